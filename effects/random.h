@@ -1,0 +1,8 @@
+// The process-wide random source every randomised effect draws from: a
+// linear congruential generator whose exact sequence is part of each
+// effect's result.
+#pragma once
+
+// state = state * 214013 + 2531011 (mod 2^32); result = (state >> 16) & 0x7FFF.
+void SeedRandom(unsigned int seed);
+int NextRandom(); // 0 .. 32767

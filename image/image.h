@@ -1,0 +1,63 @@
+// The 24-bit picture every part of the saver works on: a bitmap header block
+// of 1,064 bytes, a pixel array stored bottom row first with rows padded to
+// 4 bytes, and the cached sizes that address it.
+#pragma once
+
+#include "platform/draw/dc.h"
+#include "platform/files/file.h"
+#include "platform/types/wintypes.h"
+
+class CImage {
+public:
+    CImage(); // 16 x 16, 24-bit, white
+    CImage(const CImage& source);
+    CImage& operator=(const CImage&) = delete;
+    virtual ~CImage();
+
+    BOOL Create(int nWidth, int nHeight, BYTE fill);
+    BOOL LoadBitmapResource(UINT nId);
+    BOOL Load(LPCTSTR lpszPath);
+    BOOL Read(CFile& file);
+    BOOL Write(CFile& file);
+
+    BOOL Draw(CDC* pDC, int x, int y);
+    BOOL Draw(CDC* pDC, CRect rcDest);
+    BOOL Draw(CDC* pDC, CRect rcDest, CRect rcSrc);
+
+    BITMAPINFO* GetInfo() const { return m_pInfo; }
+    BYTE* GetBits() const { return m_pBits; }
+    int GetWidth() const;
+    int GetHeight() const; // the row count, |biHeight|
+    int GetBitCount() const;
+    int GetBytesPerPixel() const { return m_nBytesPerPixel; }
+    int GetRowBytes() const { return m_nRowBytes; }
+    BYTE* GetPixelAddress(int x, int y) const;
+
+    // 0x00BBGGRR from the pixel's blue, green, red bytes; no bounds check.
+    COLORREF GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, COLORREF cr);
+
+    // The pixels as a drawing surface (24-bit pictures only; otherwise a
+    // surface without pixels).
+    CSurface GetSurface() const;
+
+private:
+    void RecalcSizes();
+    void FreePixels();
+
+    BITMAPINFO* m_pInfo;
+    BYTE* m_pBits;
+    int m_nBytesPerPixel;
+    int m_nRowBytes;
+};
+
+// A drawing context whose drawing lands in a picture's pixels; the picture
+// must outlive it.
+class CImageDC : public CDC {
+public:
+    explicit CImageDC(CImage* pImage);
+    ~CImageDC() override;
+
+private:
+    CImage* m_pImage;
+};

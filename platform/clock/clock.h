@@ -1,0 +1,14 @@
+// The calendar clock the effects seed their random draws from, and a
+// monotonic clock for timers. Tools and tests can freeze the calendar.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// Current calendar time in whole seconds (the frozen value when frozen).
+std::time_t GetCalendarSeconds();
+void FreezeCalendarClock(std::time_t t);
+void UnfreezeCalendarClock();
+
+// Milliseconds from an arbitrary start, never going back.
+std::uint64_t GetMonotonicMillis();

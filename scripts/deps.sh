@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages pixsav builds, tests and runs with, when any
+# is missing. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+    libx11-dev libxext-dev libxrandr-dev libxtst-dev
+    libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+    xvfb xauth x11-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
