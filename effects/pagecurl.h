@@ -1,0 +1,33 @@
+// A page whose corner has been lifted and rolled into a cone: the uncovered
+// strip shows a flat back colour, the roll is shaded like a glossy cylinder,
+// its open mouth is darkened and an antialiased line marks the fold edge.
+#pragma once
+
+#include "effects/effect.h"
+
+class CPageCurlEffect : public CEffect {
+public:
+    // Kinds 0..7 choose the corner and the edge the roll runs along; any
+    // other kind leaves pictures unchanged. The fold angle is in degrees,
+    // the shade opacity 0..1. The back colour starts white.
+    CPageCurlEffect(int nKind, double dFoldAngle, double dShadeOpacity);
+
+    void SetBackColor(COLORREF color);
+
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+
+    // Rolls along a horizontal edge (kinds 0, 3, 4, 7) or a vertical one
+    // (kinds 1, 2, 5, 6); FALSE when cancelled.
+    BOOL CurlHorizontal(CImage* pImage);
+    BOOL CurlVertical(CImage* pImage);
+
+    // The grey level of the rolled paper at shade index u (0 at the far side
+    // of the roll, 59 at the fold edge), 0..255.
+    static int GetShadeLevel(double u);
+
+protected:
+    int m_nKind;
+    double m_dFoldAngle;
+    double m_dShadeOpacity;
+    COLORREF m_backColor;
+};
