@@ -31,6 +31,8 @@ public:
     int GetBitCount() const;
     int GetBytesPerPixel() const { return m_nBytesPerPixel; }
     int GetRowBytes() const { return m_nRowBytes; }
+    // Bytes in the pixel array: row stride times row count.
+    size_t GetPixelArraySize() const;
     BYTE* GetPixelAddress(int x, int y) const;
 
     // 0x00BBGGRR from the pixel's blue, green, red bytes; no bounds check.
@@ -41,9 +43,17 @@ public:
     // surface without pixels).
     CSurface GetSurface() const;
 
+    // Largest picture a file may describe: more is refused before allocating.
+    static constexpr long long kMaxPixels = 1LL << 28;
+    static constexpr long long kMaxPixelBytes = 1LL << 30;
+
 private:
     void RecalcSizes();
     void FreePixels();
+    // Takes ownership of both blocks and makes them the picture.
+    void Replace(BITMAPINFO* pInfo, BYTE* pBits);
+    BOOL ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression,
+                    BOOL bTopDown);
 
     BITMAPINFO* m_pInfo;
     BYTE* m_pBits;

@@ -1,0 +1,226 @@
+// Reading a BMP file image into a picture: file header, 40- or 12-byte info
+// header, colour table or bit-field masks, then plain or run-length coded
+// pixels. Every size comes from the file, so each is checked before use.
+#include "image/bmprle.h"
+#include "image/image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+DWORD Dword(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8)
+         | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+}
+
+struct CFreeDeleter {
+    void operator()(BYTE* p) const { std::free(p); }
+};
+using CPixelBlock = std::unique_ptr<BYTE, CFreeDeleter>;
+
+// Colour count of a header: biClrUsed, or the full table of an indexed depth.
+DWORD ColorCount(const BITMAPINFOHEADER& h)
+{
+    if (h.biClrUsed != 0)
+        return h.biClrUsed;
+    switch (h.biBitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+// The depths and codings a picture can hold.
+bool IsSupportedFormat(const BITMAPINFOHEADER& h)
+{
+    switch (h.biCompression) {
+    case BI_RGB:
+        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16
+            || h.biBitCount == 24 || h.biBitCount == 32;
+    case BI_RLE8: return h.biBitCount == 8;
+    case BI_RLE4: return h.biBitCount == 4;
+    case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+    default: return false;
+    }
+}
+
+void FlipRows(BYTE* pBits, int nRows, int nRowBytes)
+{
+    std::vector<BYTE> tmp(static_cast<size_t>(nRowBytes));
+    for (int top = 0, bottom = nRows - 1; top < bottom; ++top, --bottom) {
+        BYTE* a = pBits + static_cast<std::ptrdiff_t>(top) * nRowBytes;
+        BYTE* b = pBits + static_cast<std::ptrdiff_t>(bottom) * nRowBytes;
+        std::memcpy(tmp.data(), a, tmp.size());
+        std::memcpy(a, b, tmp.size());
+        std::memcpy(b, tmp.data(), tmp.size());
+    }
+}
+
+} // namespace
+
+BOOL CImage::Load(LPCTSTR lpszPath)
+{
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+        return FALSE;
+    BOOL bRead = Read(file);
+    file.Close();
+    return bRead;
+}
+
+BOOL CImage::Read(CFile& file)
+{
+    LONGLONG nStart = static_cast<LONGLONG>(file.GetPosition());
+
+    BYTE fh[14];
+    if (file.Read(fh, sizeof fh) != sizeof fh || Word(fh) != 0x4D42)
+        return FALSE;
+    DWORD bfSize = Dword(fh + 2);
+    DWORD bfOffBits = Dword(fh + 10);
+
+    // Forty bytes are read first whatever the header's size.
+    BYTE ih[40];
+    if (file.Read(ih, sizeof ih) != sizeof ih)
+        return FALSE;
+    BITMAPINFOHEADER h{};
+    bool bCore = false;
+    DWORD biSize = Dword(ih);
+    if (biSize == 40) {
+        h.biSize = 40;
+        h.biWidth = static_cast<LONG>(Dword(ih + 4));
+        h.biHeight = static_cast<LONG>(Dword(ih + 8));
+        h.biPlanes = Word(ih + 12);
+        h.biBitCount = Word(ih + 14);
+        h.biCompression = Dword(ih + 16);
+        h.biSizeImage = Dword(ih + 20);
+        h.biXPelsPerMeter = static_cast<LONG>(Dword(ih + 24));
+        h.biYPelsPerMeter = static_cast<LONG>(Dword(ih + 28));
+        h.biClrUsed = Dword(ih + 32);
+        h.biClrImportant = Dword(ih + 36);
+    } else if (biSize == 12) {
+        bCore = true;
+        h.biSize = 40;
+        h.biWidth = Word(ih + 4);
+        h.biHeight = Word(ih + 6);
+        h.biPlanes = Word(ih + 8);
+        h.biBitCount = Word(ih + 10);
+        if (file.Seek(nStart + 14 + 12, CFile::begin) < 0)
+            return FALSE;
+    } else {
+        return FALSE;
+    }
+
+    // A hostile header must not make us allocate: refuse it here.
+    if (h.biWidth <= 0 || h.biHeight == 0 || !IsSupportedFormat(h))
+        return FALSE;
+    long long nRows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    long long nStride = (static_cast<long long>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    if (static_cast<long long>(h.biWidth) * nRows > kMaxPixels || nStride * nRows > kMaxPixelBytes)
+        return FALSE;
+    BOOL bTopDown = h.biHeight < 0;
+
+    std::unique_ptr<BITMAPINFO> pInfo(new BITMAPINFO{});
+    if (h.biCompression == BI_BITFIELDS) {
+        // The red, green and blue masks follow the header; drawing finds them
+        // in the first three colour entries. Any colour table after them is
+        // only a palette hint for true-colour files and is not kept.
+        BYTE masks[12];
+        if (file.Read(masks, sizeof masks) != sizeof masks)
+            return FALSE;
+        std::memcpy(pInfo->bmiColors, masks, sizeof masks);
+        h.biClrUsed = 0;
+    } else {
+        // The block has room for 256 entries; a longer table is cut there.
+        DWORD n = ColorCount(h);
+        if (n > 256)
+            n = 256;
+        if (bCore) {
+            BYTE triples[256 * 3];
+            if (file.Read(triples, n * 3) != n * 3)
+                return FALSE;
+            for (DWORD i = 0; i < n; ++i) {
+                RGBQUAD& q = pInfo->bmiColors[i];
+                q.rgbBlue = triples[i * 3];
+                q.rgbGreen = triples[i * 3 + 1];
+                q.rgbRed = triples[i * 3 + 2];
+                q.rgbReserved = 0;
+            }
+        } else if (file.Read(pInfo->bmiColors, n * 4) != n * 4) {
+            return FALSE;
+        }
+        // The header names the table it carries, so writing it back is a
+        // valid file.
+        h.biClrUsed = n;
+        if (h.biClrImportant > n)
+            h.biClrImportant = 0;
+    }
+
+    // Zeroed, so rows a short read leaves out are black.
+    size_t nArray = static_cast<size_t>(nStride * nRows);
+    CPixelBlock pBits(static_cast<BYTE*>(std::calloc(nArray, 1)));
+    if (pBits == nullptr)
+        return FALSE; // the picture stays as it was
+
+    DWORD nCompression = h.biCompression;
+    // Memory is bottom-up and plain from here on, whatever the file stored.
+    h.biHeight = static_cast<LONG>(nRows);
+    if (nCompression == BI_RLE8 || nCompression == BI_RLE4)
+        h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(nArray);
+    pInfo->bmiHeader = h;
+    Replace(pInfo.release(), pBits.release());
+
+    return ReadPixels(file, nStart, bfSize, bfOffBits, nCompression, bTopDown);
+}
+
+BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits,
+                        DWORD nCompression, BOOL bTopDown)
+{
+    if (file.Seek(nStart + bfOffBits, CFile::begin) < 0)
+        return FALSE;
+    size_t nArray = GetPixelArraySize();
+    long long nCount = static_cast<long long>(bfSize) - static_cast<long long>(bfOffBits);
+    BOOL bComplete;
+    if (nCompression == BI_RLE8 || nCompression == BI_RLE4) {
+        // Coded data can be longer than the rows it decodes to: at worst two
+        // bytes per pixel plus a code per row.
+        long long nLimit = 2 * static_cast<long long>(nArray) * (nCompression == BI_RLE4 ? 2 : 1)
+                         + 4 * static_cast<long long>(GetHeight()) + 2;
+        if (nCount < 0 || nCount > nLimit)
+            nCount = nLimit;
+        std::vector<BYTE> data(static_cast<size_t>(nCount));
+        size_t nRead = 0;
+        while (nRead < data.size()) {
+            UINT nPiece = static_cast<UINT>(std::min<size_t>(data.size() - nRead, 1u << 20));
+            UINT n = file.Read(data.data() + nRead, nPiece);
+            nRead += n;
+            if (n < nPiece)
+                break;
+        }
+        bComplete = DecodeRle(data.data(), nRead, GetBitCount(), m_pBits, GetWidth(), GetHeight(),
+                              m_nRowBytes);
+    } else {
+        if (nCount < 0 || static_cast<unsigned long long>(nCount) > nArray)
+            nCount = static_cast<long long>(nArray);
+        size_t nRead = 0;
+        size_t nWant = static_cast<size_t>(nCount);
+        while (nRead < nWant) {
+            UINT nPiece = static_cast<UINT>(std::min<size_t>(nWant - nRead, 1u << 30));
+            UINT n = file.Read(m_pBits + nRead, nPiece);
+            nRead += n;
+            if (n < nPiece)
+                break;
+        }
+        bComplete = nRead == nWant;
+    }
+    if (bTopDown)
+        FlipRows(m_pBits, GetHeight(), m_nRowBytes);
+    return bComplete && !file.HasError();
+}

@@ -1,0 +1,131 @@
+// A binary file over a POSIX descriptor, and the file-status query. Reads and
+// writes loop over partial transfers and interrupted calls.
+#include "platform/files/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::CFile() : m_fd(-1), m_bError(false) {}
+
+CFile::~CFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags)
+{
+    Close();
+    m_bError = false;
+    if (lpszFileName == nullptr)
+        return FALSE;
+    int flags = O_CLOEXEC;
+    if (nOpenFlags & modeReadWrite)
+        flags |= O_RDWR;
+    else if (nOpenFlags & modeWrite)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    if (nOpenFlags & modeCreate)
+        flags |= O_CREAT | O_TRUNC;
+    int fd;
+    do {
+        fd = ::open(lpszFileName, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return FALSE;
+    // Reading a directory fails only at read(); refuse it here instead.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return FALSE;
+    }
+    m_fd = fd;
+    m_strPath = lpszFileName;
+    return TRUE;
+}
+
+void CFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+UINT CFile::Read(void* lpBuf, UINT nCount)
+{
+    if (m_fd < 0)
+        return 0;
+    BYTE* p = static_cast<BYTE*>(lpBuf);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::read(m_fd, p + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_bError = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        nDone += static_cast<UINT>(n);
+    }
+    return nDone;
+}
+
+BOOL CFile::Write(const void* lpBuf, UINT nCount)
+{
+    if (m_fd < 0)
+        return FALSE;
+    const BYTE* p = static_cast<const BYTE*>(lpBuf);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::write(m_fd, p + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_bError = true;
+            return FALSE;
+        }
+        nDone += static_cast<UINT>(n);
+    }
+    return TRUE;
+}
+
+LONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
+{
+    if (m_fd < 0)
+        return -1;
+    int whence = nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : SEEK_SET;
+    off_t pos = ::lseek(m_fd, static_cast<off_t>(lOff), whence);
+    return pos < 0 ? -1 : static_cast<LONGLONG>(pos);
+}
+
+ULONGLONG CFile::GetPosition() const
+{
+    if (m_fd < 0)
+        return 0;
+    off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    return pos < 0 ? 0 : static_cast<ULONGLONG>(pos);
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return static_cast<ULONGLONG>(st.st_size);
+}
+
+BOOL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus)
+{
+    struct stat st;
+    if (lpszFileName == nullptr || ::stat(lpszFileName, &st) != 0)
+        return FALSE;
+    rStatus.m_mtime = st.st_mtime;
+    rStatus.m_size = static_cast<ULONGLONG>(st.st_size);
+    rStatus.m_bDirectory = S_ISDIR(st.st_mode) ? TRUE : FALSE;
+    return TRUE;
+}
