@@ -56,6 +56,8 @@ constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = 263;
 constexpr MCIERROR MCIERR_FILE_NOT_FOUND = 275;
 constexpr MCIERROR MCIERR_INVALID_FILE = 296;
 constexpr MCIERROR MCIERR_SEQ_NOMIDIPRESENT = 336;
+constexpr MCIERROR MCIERR_SEQ_PORT_INUSE = 337;
+constexpr MCIERROR MCIERR_MISSING_PARAMETER = 273;
 
 struct MCI_OPEN_PARMS {
     DWORD_PTR dwCallback;
@@ -86,11 +88,13 @@ class CAudioOutput {
 public:
     virtual ~CAudioOutput() = default;
     // A whole RIFF wave file in memory; wait: return only when it has ended.
+    // The output copies what it keeps: the bytes need live only for the call.
     virtual BOOL PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait) = 0;
     // Opens a MIDI file for playing once in the background: an MCI error
     // code, 0 on success.
     virtual MCIERROR OpenSequence(LPCTSTR pszPath) = 0;
     virtual MCIERROR PlaySequence() = 0;
+    virtual MCIERROR StopSequence() { return MCIERR_NO_ERROR; }
     virtual void CloseSequence() = 0;
 };
 
