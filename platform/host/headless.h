@@ -1,0 +1,51 @@
+// A screen in memory with a virtual clock: timers fire at once in clock
+// terms, and every transition frame can be handed to a sink (the render
+// tool saves them as files). 96 DPI.
+#pragma once
+
+#include "platform/host/screen.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class CHeadlessScreen : public CScreen {
+public:
+    using FrameSink = std::function<void(const CSurface& frame)>;
+
+    CHeadlessScreen(int nWidth, int nHeight, int nDpi = 96);
+
+    CSurface GetFrameBuffer() override;
+    void Present(const CRect& rc) override;
+    void OnFrameDrawn() override;
+    void Flush() override {}
+    std::uint64_t GetTimeMillis() override { return m_nNow; }
+    CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
+
+    // Called with the frame buffer after each picture drawing.
+    void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
+    // Events handed out by the next waits, before any time passes.
+    void QueueEvent(const CScreenEvent& ev) { m_events.push_back(ev); }
+    // A new client size: the frame buffer is remade black and a kindResize
+    // is queued.
+    void Resize(int nWidth, int nHeight);
+
+    int GetFrameCount() const { return m_nFrames; }
+    // Union of the rectangles presented since the last call.
+    CRect TakePresented();
+
+private:
+    void Allocate(int nWidth, int nHeight);
+
+    int m_nWidth;
+    int m_nHeight;
+    int m_nDpi;
+    int m_nRowBytes;
+    std::vector<BYTE> m_pixels;
+    std::uint64_t m_nNow;
+    int m_nFrames;
+    CRect m_rcPresented;
+    std::deque<CScreenEvent> m_events;
+    FrameSink m_frameSink;
+};

@@ -1,0 +1,63 @@
+// The saver thread's message queue: posted messages first, then the screen's
+// events turned into window messages, then due timers, as WM_TIMER. Timers
+// run on the screen's clock.
+#pragma once
+
+#include "platform/host/screen.h"
+#include "platform/host/winmsg.h"
+#include "platform/types/wintypes.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class CMessageQueue {
+public:
+    explicit CMessageQueue(CScreen* pScreen);
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+    // The window the screen's events are delivered to (the CWnd sets it).
+    void SetEventWindow(HWND hWnd) { m_hWndEvents = hWnd; }
+
+    void Post(const MSG& msg);
+    // GetMessage answers FALSE (WM_QUIT) once the queue before it is empty.
+    void PostQuit(int nExitCode);
+
+    // A periodic timer firing nElapse ms (10 at least) from now and every
+    // nElapse ms after; setting an existing id restarts it. Returns the id,
+    // 0 for id 0.
+    UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse);
+    BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent);
+    void KillTimers(HWND hWnd);
+    BOOL HasTimers() const { return !m_timers.empty(); }
+
+    // Waits for the next message; FALSE with WM_QUIT in pMsg when the loop
+    // must end.
+    BOOL GetMessage(MSG* pMsg);
+    int GetExitCode() const { return m_nExitCode; }
+
+    // Shortest period a timer runs with.
+    static constexpr UINT kMinElapse = 10;
+
+private:
+    struct CTimer {
+        HWND hWnd;
+        UINT_PTR nId;
+        UINT nElapse;
+        std::uint64_t nDue;
+    };
+    // Turns a screen event into messages for the event window.
+    void PostScreenEvent(const CScreenEvent& ev);
+
+    CScreen* m_pScreen;
+    HWND m_hWndEvents; // where screen events go: the saver window
+    std::deque<MSG> m_messages;
+    std::vector<CTimer> m_timers;
+    BOOL m_bQuit;
+    int m_nExitCode;
+};
+
+// SetTimer and KillTimer on the queue of the handle's window.
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent);

@@ -1,0 +1,65 @@
+// The seam between the screen-saver framework and a display: a back end gives
+// the saver window's frame buffer, shows what changed, paces transition
+// frames, keeps the clock and waits for events. Headless and X11 implement it.
+#pragma once
+
+#include "platform/draw/dc.h"
+#include "platform/types/wintypes.h"
+
+#include <cstdint>
+
+// What a back end reports from WaitForEvent. Input is reported as it is; the
+// framework (DefScreenSaverProc) decides whether it ends the run.
+struct CScreenEvent {
+    enum Kind {
+        kindNone,      // the wait reached its time with nothing to report
+        kindKey,       // a key was pressed
+        kindButton,    // a mouse button was pressed
+        kindMotion,    // the pointer is at (x, y), client coordinates
+        kindFocusLost, // the window lost the input focus to another window
+        kindClose,     // the run must end: close button, signal, parent gone, display gone
+        kindResize,    // the client area is now x by y pixels; the frame buffer was remade
+        kindExpose,    // rc needs redrawing (the framework blackens the whole window)
+    };
+    Kind kind = kindNone;
+    int x = 0;
+    int y = 0;
+    CRect rc;
+};
+
+class CScreen {
+public:
+    static constexpr std::uint64_t kWaitForever = UINT64_MAX;
+
+    virtual ~CScreen() = default;
+
+    // The window's 24-bit frame buffer: client width and height, and the DPI
+    // text and transition steps scale by. It stays valid until WaitForEvent
+    // reports kindResize; device contexts are opened on it per message.
+    virtual CSurface GetFrameBuffer() = 0;
+
+    // rc (frame-buffer coordinates, already clipped to it) was changed. It
+    // must reach the glass no later than the next OnFrameDrawn or Flush.
+    virtual void Present(const CRect& rc) = 0;
+
+    // One picture drawing has ended: a transition frame. Everything presented
+    // so far must be visible when this returns. A real display waits here for
+    // the next refresh (one frame per refresh, never skipped); the headless
+    // screen hands the frame to its frame sink and returns at once.
+    virtual void OnFrameDrawn() = 0;
+
+    // The end of a dispatched message: everything presented reaches the
+    // glass. No waiting for a refresh is needed.
+    virtual void Flush() = 0;
+
+    // The clock timers run on, in milliseconds, never going back. Virtual for
+    // the headless screen, monotonic for a real display.
+    virtual std::uint64_t GetTimeMillis() = 0;
+
+    // Waits until an event arrives or the clock reaches nUntilMillis
+    // (kWaitForever: no time limit), and returns the first event or kindNone
+    // at the time limit. The headless clock jumps to nUntilMillis at once; a
+    // headless wait without limit and without events reports kindClose, since
+    // nothing could ever arrive.
+    virtual CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) = 0;
+};

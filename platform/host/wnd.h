@@ -1,0 +1,61 @@
+// The window object of the saver window: its handle, its client rectangle
+// (the screen's frame buffer) and the window procedure its messages go to.
+#pragma once
+
+#include "platform/host/screen.h"
+#include "platform/host/winmsg.h"
+#include "platform/types/wintypes.h"
+
+class CMessageQueue;
+
+class CWnd {
+public:
+    // bCloseOnInput: a full-screen run ends on a key, a button, pointer
+    // motion or focus loss; a preview run does not.
+    CWnd(CScreen* pScreen, CMessageQueue* pQueue, WNDPROC pfnWndProc, BOOL bCloseOnInput);
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // The window object of a handle this class gave out; null for null.
+    static CWnd* FromHandle(HWND hWnd);
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // Sends WM_CREATE and queues the first erase. FALSE when already created.
+    BOOL Create();
+    // Sends WM_DESTROY (once) and stops the window's timers; later messages
+    // are not delivered.
+    BOOL DestroyWindow();
+    BOOL IsWindow() const { return m_bCreated && !m_bDestroyed; }
+
+    // {0, 0, width, height} of the frame buffer, read again on every call.
+    void GetClientRect(LPRECT lpRect) const;
+
+    // Calls the window procedure, unless the window is destroyed.
+    LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    CScreen* GetScreen() const { return m_pScreen; }
+    CMessageQueue* GetQueue() const { return m_pQueue; }
+    BOOL GetCloseOnInput() const { return m_bCloseOnInput; }
+
+    // Where the pointer was first seen, for the motion threshold.
+    BOOL m_bPointerSeen;
+    CPoint m_ptPointerFirst;
+
+    HWND m_hWnd;
+
+private:
+    CScreen* m_pScreen;
+    CMessageQueue* m_pQueue;
+    WNDPROC m_pfnWndProc;
+    BOOL m_bCloseOnInput;
+    BOOL m_bCreated;
+    BOOL m_bDestroyed;
+};
+
+// The Win32-style calls on a handle.
+BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL DestroyWindow(HWND hWnd);
