@@ -6,7 +6,13 @@
 #include "platform/draw/gdiobj.h"
 #include "platform/types/wintypes.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+namespace draw {
+class CStretchScratch;
+}
 
 // A 24-bit pixel surface: blue, green, red, rows padded to 4 bytes.
 struct CSurface {
@@ -90,6 +96,16 @@ protected:
 private:
     // Spans are filled through the clip once, at this edge.
     void FillRectClipped(const CRect& rc, COLORREF cr);
+    // One row span [x0, x1) of row y, through the clip.
+    void FillSpanClipped(int y, int x0, int x1, COLORREF cr);
+    // The drawable area: the surface, or the clip's bounding box within it.
+    CRect GetVisibleBox() const;
+    // The part of rc that can be written to, or empty; the hooks receive it.
+    CRect GetChangedBox(const CRect& rc) const;
+    // Rectangle with a pen wider than one pixel: a frame inside the box.
+    void FrameRectClipped(const CRect& rc, int nWidth, COLORREF cr);
+    // The visible spans of destination row y within [x0, x1), left to right.
+    void GetRowSpans(int y, int x0, int x1, std::vector<std::pair<int, int>>& spans) const;
 
     CSurface m_surface;
     CPen* m_pPen;
@@ -100,4 +116,6 @@ private:
     CPoint m_ptCurrent;
     bool m_bClip;
     std::vector<CRect> m_clipRects;
+    // Buffers of the stretched drawing, kept between calls.
+    std::unique_ptr<draw::CStretchScratch> m_pStretch;
 };

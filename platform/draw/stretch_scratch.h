@@ -1,0 +1,34 @@
+// Buffers the stretched drawing keeps in its context between calls, so that
+// the repeated draws of a transition allocate nothing.
+#pragma once
+
+#include "platform/types/wintypes.h"
+
+#include <utility>
+#include <vector>
+
+namespace draw {
+
+// The source samples (relative to the source rectangle) one destination
+// index reads, with weights summing to one in fixed point.
+struct CTap {
+    int nFirst = 0;
+    int nCount = 0;
+    int nWeights = 0; // offset into the weight array
+};
+
+class CStretchScratch {
+public:
+    std::vector<CTap> colTaps;
+    std::vector<DWORD> colWeights;
+    std::vector<CTap> rowTaps;
+    std::vector<DWORD> rowWeights;
+    std::vector<WORD> inter; // one vertically combined row, 8.8 fixed point
+    std::vector<std::pair<int, int>> spans;
+    std::vector<const BYTE*> rows; // the source rows of one destination row
+    // Converted source rows, by source row; rows are asked for in order.
+    std::vector<std::vector<BYTE>> rowCache;
+    std::vector<int> rowCacheIndex;
+};
+
+} // namespace draw
