@@ -3,6 +3,10 @@
 // effect's result.
 #pragma once
 
+#include <cstddef>
+
 // state = state * 214013 + 2531011 (mod 2^32); result = (state >> 16) & 0x7FFF.
 void SeedRandom(unsigned int seed);
 int NextRandom(); // 0 .. 32767
+// The next nCount results, exactly as nCount calls of NextRandom give them.
+void NextRandomBlock(int* pOut, std::size_t nCount);

@@ -1,0 +1,17 @@
+// Add Noise: random brightness grain; each pixel's three channels move the
+// same way (lighter or darker) by independent random amounts.
+#pragma once
+
+#include "effects/effect.h"
+
+class CAddNoiseEffect : public CEffect {
+public:
+    // dAmount: the largest change of a channel is about dAmount x 255.
+    explicit CAddNoiseEffect(double dAmount);
+
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+    double GetAmount() const { return m_dAmount; }
+
+protected:
+    double m_dAmount;
+};

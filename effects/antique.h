@@ -1,0 +1,23 @@
+// Antique: the old-photograph look, a brown monotone followed by a light
+// grain of noise.
+#pragma once
+
+#include "effects/addnoise.h"
+#include "effects/monotone.h"
+
+class CAntiqueEffect : public CEffect {
+public:
+    // nMode 1: tone then noise; any other value: tone only.
+    CAntiqueEffect(int nMode, COLORREF crTone);
+    ~CAntiqueEffect() override = default;
+
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+    // Both parts' steps, whatever the mode.
+    int GetStepCount(CImage* pImage) override;
+
+protected:
+    int m_nMode;
+    COLORREF m_crTone;
+    CMonotoneEffect m_monotone;
+    CAddNoiseEffect m_noise;
+};

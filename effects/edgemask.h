@@ -1,0 +1,56 @@
+// Edge mask: an irregular, hand-painted border. A greyscale mask from an
+// "EDGE" resource is stretched over the whole picture; where it is white the
+// picture shows, where it is black the flat edge colour, grey blends the two.
+#pragma once
+
+#include "effects/effect.h"
+
+#include <cstddef>
+
+// "EDGE" resource layout: little-endian u32 version, u32 N (run data bytes),
+// i32 width, i32 height, char[64] NUL-padded name, then N bytes of
+// (value, count) pairs, one stream over all width x height mask bytes.
+constexpr std::size_t kEdgeHeaderSize = 80;
+constexpr std::size_t kEdgeNameSize = 64;
+constexpr const char* RT_EDGE = "EDGE";
+
+class CEdgeMaskEffect : public CEffect {
+public:
+    CEdgeMaskEffect();
+    ~CEdgeMaskEffect() override;
+    CEdgeMaskEffect(const CEdgeMaskEffect&) = delete;
+    CEdgeMaskEffect& operator=(const CEdgeMaskEffect&) = delete;
+
+    // The caption is always the mask's own name from its resource header.
+    CString GetName() const override { return m_strMaskName; }
+    // pExtra, when not null, receives the fitted mask as a grey picture.
+    // A mask that cannot be decoded leaves the picture unchanged.
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+
+    // Chooses the resource and takes its name; does not decode.
+    BOOL SetMaskResource(WORD nId);
+    void SetEdgeColor(COLORREF crEdge) { m_edgeColor = crEdge; }
+    COLORREF GetEdgeColor() const { return m_edgeColor; }
+    // Decodes the chosen resource; FALSE (nothing decoded) when it is
+    // missing or malformed.
+    BOOL LoadMask();
+    void FreeMask();
+    // 0 outside the decoded mask.
+    BYTE GetMaskValue(int x, int y) const;
+    int GetMaskWidth() const { return m_nMaskWidth; }
+    int GetMaskHeight() const { return m_nMaskHeight; }
+    BOOL IsMaskLoaded() const { return m_bMaskLoaded; }
+
+    // Decodes run data into a new mask of nWidth x nHeight bytes; null when
+    // the data is malformed (see edgemask.cpp).
+    static BYTE* DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight);
+
+protected:
+    COLORREF m_edgeColor;
+    int m_nMaskWidth;
+    int m_nMaskHeight;
+    CString m_strMaskName;
+    BYTE* m_pMask;
+    BOOL m_bMaskLoaded;
+    WORD m_nMaskId;
+};

@@ -1,0 +1,18 @@
+// Monotone: every pixel's brightness is laid on a ramp from the tone colour
+// (what black becomes) up to nearly white, so the picture looks printed in
+// one ink.
+#pragma once
+
+#include "effects/effect.h"
+
+class CMonotoneEffect : public CEffect {
+public:
+    explicit CMonotoneEffect(COLORREF crTone);
+
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+    void SetColor(COLORREF crTone) { m_crTone = crTone; }
+    COLORREF GetColor() const { return m_crTone; }
+
+protected:
+    COLORREF m_crTone;
+};

@@ -1,0 +1,36 @@
+// Texture: a tiled grey relief picture embossed onto the slide; each pixel
+// is lightened or darkened by the brightness of the texture pixel over it,
+// so the texture's ridges and grooves show through the photograph.
+#pragma once
+
+#include "effects/effect.h"
+
+class CTextureEffect : public CEffect {
+public:
+    CTextureEffect();
+    ~CTextureEffect() override = default;
+
+    BOOL Apply(CImage* pImage, CImage* pExtra) override;
+
+    // A bitmap resource id; when not 0 it wins over the path.
+    BOOL SetTextureResource(WORD nId)
+    {
+        m_nTextureId = nId;
+        return TRUE;
+    }
+    // A texture BMP file, possibly on a removable disc the user is asked for.
+    void SetTexturePath(const CString& strPath) { m_strTexturePath = strPath; }
+    WORD GetTextureResource() const { return m_nTextureId; }
+    const CString& GetTexturePath() const { return m_strTexturePath; }
+
+protected:
+    // Asks for the disc until a file exists at the path.
+    void WaitForTextureFile(const CString& strPath);
+    // One modal prompt with only an OK button.
+    virtual void ShowDiscPrompt(const CString& strText);
+    // The walk itself, with a 24-bit texture.
+    BOOL ApplyTexture(CImage* pImage, const CImage& texture);
+
+    CString m_strTexturePath;
+    WORD m_nTextureId;
+};
