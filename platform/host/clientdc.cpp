@@ -1,0 +1,23 @@
+// The client-area context: the frame buffer as the surface, the screen told
+// of every change and every finished picture drawing.
+#include "platform/host/clientdc.h"
+
+CClientDC::CClientDC(CWnd* pWnd) : m_pScreen(pWnd->GetScreen())
+{
+    AttachSurface(m_pScreen->GetFrameBuffer());
+}
+
+CClientDC::~CClientDC()
+{
+    DetachSurface();
+}
+
+void CClientDC::OnSurfaceChanged(const CRect& rcChanged)
+{
+    m_pScreen->Present(rcChanged);
+}
+
+void CClientDC::OnPictureDrawn()
+{
+    m_pScreen->OnFrameDrawn();
+}

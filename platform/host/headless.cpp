@@ -1,0 +1,83 @@
+// The headless screen: a black frame buffer in memory, a clock that jumps to
+// whatever time it is asked to wait for.
+#include "platform/host/headless.h"
+
+#include <algorithm>
+
+CHeadlessScreen::CHeadlessScreen(int nWidth, int nHeight, int nDpi)
+    : m_nWidth(0), m_nHeight(0), m_nDpi(nDpi), m_nRowBytes(0), m_nNow(0), m_nFrames(0)
+{
+    Allocate(nWidth, nHeight);
+}
+
+void CHeadlessScreen::Allocate(int nWidth, int nHeight)
+{
+    m_nWidth = std::max(nWidth, 0);
+    m_nHeight = std::max(nHeight, 0);
+    m_nRowBytes = (m_nWidth * 3 + 3) & ~3;
+    m_pixels.assign(static_cast<std::size_t>(m_nRowBytes) * m_nHeight, 0);
+}
+
+CSurface CHeadlessScreen::GetFrameBuffer()
+{
+    CSurface surface;
+    surface.pBits = m_pixels.empty() ? nullptr : m_pixels.data();
+    surface.nWidth = m_nWidth;
+    surface.nHeight = m_nHeight;
+    surface.nRowBytes = m_nRowBytes;
+    surface.bBottomUp = true; // the layout of a 24-bit bitmap file
+    surface.nDpi = m_nDpi;
+    return surface;
+}
+
+void CHeadlessScreen::Present(const CRect& rc)
+{
+    if (rc.IsRectEmpty())
+        return;
+    if (m_rcPresented.IsRectEmpty()) {
+        m_rcPresented = rc;
+        return;
+    }
+    m_rcPresented.SetRect(std::min(m_rcPresented.left, rc.left), std::min(m_rcPresented.top, rc.top),
+                          std::max(m_rcPresented.right, rc.right), std::max(m_rcPresented.bottom, rc.bottom));
+}
+
+void CHeadlessScreen::OnFrameDrawn()
+{
+    ++m_nFrames;
+    if (m_frameSink)
+        m_frameSink(GetFrameBuffer());
+}
+
+CScreenEvent CHeadlessScreen::WaitForEvent(std::uint64_t nUntilMillis)
+{
+    if (!m_events.empty()) {
+        const CScreenEvent ev = m_events.front();
+        m_events.pop_front();
+        return ev;
+    }
+    CScreenEvent ev;
+    if (nUntilMillis == kWaitForever) {
+        ev.kind = CScreenEvent::kindClose;
+        return ev;
+    }
+    m_nNow = std::max(m_nNow, nUntilMillis);
+    return ev;
+}
+
+void CHeadlessScreen::Resize(int nWidth, int nHeight)
+{
+    Allocate(nWidth, nHeight);
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindResize;
+    ev.x = m_nWidth;
+    ev.y = m_nHeight;
+    m_events.push_back(ev);
+}
+
+CRect CHeadlessScreen::TakePresented()
+{
+    const CRect rc = m_rcPresented;
+    m_rcPresented = CRect();
+    return rc;
+}

@@ -1,0 +1,119 @@
+// Message order: posted messages, then screen events, then timers that are
+// due, so a slow tick never piles up timer messages behind it.
+#include "platform/host/msgqueue.h"
+
+#include "platform/host/wnd.h"
+
+#include <algorithm>
+
+CMessageQueue::CMessageQueue(CScreen* pScreen)
+    : m_pScreen(pScreen), m_hWndEvents(nullptr), m_bQuit(FALSE), m_nExitCode(0)
+{
+}
+
+void CMessageQueue::Post(const MSG& msg)
+{
+    m_messages.push_back(msg);
+}
+
+void CMessageQueue::PostQuit(int nExitCode)
+{
+    m_bQuit = TRUE;
+    m_nExitCode = nExitCode;
+}
+
+UINT_PTR CMessageQueue::SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse)
+{
+    if (nIDEvent == 0)
+        return 0;
+    nElapse = std::max(nElapse, kMinElapse);
+    const std::uint64_t nDue = m_pScreen->GetTimeMillis() + nElapse;
+    for (CTimer& timer : m_timers) {
+        if (timer.hWnd == hWnd && timer.nId == nIDEvent) {
+            timer.nElapse = nElapse;
+            timer.nDue = nDue;
+            return nIDEvent;
+        }
+    }
+    m_timers.push_back(CTimer{hWnd, nIDEvent, nElapse, nDue});
+    return nIDEvent;
+}
+
+BOOL CMessageQueue::KillTimer(HWND hWnd, UINT_PTR nIDEvent)
+{
+    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                                 [&](const CTimer& t) { return t.hWnd == hWnd && t.nId == nIDEvent; });
+    if (it == m_timers.end())
+        return FALSE;
+    m_timers.erase(it);
+    // A WM_TIMER already waiting for it goes too.
+    std::erase_if(m_messages, [&](const MSG& m) {
+        return m.hwnd == hWnd && m.message == WM_TIMER && m.wParam == nIDEvent;
+    });
+    return TRUE;
+}
+
+void CMessageQueue::KillTimers(HWND hWnd)
+{
+    std::erase_if(m_timers, [&](const CTimer& t) { return t.hWnd == hWnd; });
+}
+
+void CMessageQueue::PostScreenEvent(const CScreenEvent& ev)
+{
+    HWND hWnd = m_hWndEvents;
+    if (hWnd == nullptr)
+        return;
+    switch (ev.kind) {
+    case CScreenEvent::kindKey: Post(MSG{hWnd, WM_KEYDOWN, 0, 0}); break;
+    case CScreenEvent::kindButton: Post(MSG{hWnd, WM_LBUTTONDOWN, 0, 0}); break;
+    case CScreenEvent::kindMotion: Post(MSG{hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(ev.x, ev.y)}); break;
+    case CScreenEvent::kindFocusLost: Post(MSG{hWnd, WM_ACTIVATEAPP, FALSE, 0}); break;
+    case CScreenEvent::kindClose: Post(MSG{hWnd, WM_CLOSE, 0, 0}); break;
+    case CScreenEvent::kindResize:
+        Post(MSG{hWnd, WM_SIZE, 0, MAKELPARAM(ev.x, ev.y)});
+        Post(MSG{hWnd, WM_ERASEBKGND, 0, 0});
+        break;
+    case CScreenEvent::kindExpose: Post(MSG{hWnd, WM_ERASEBKGND, 0, 0}); break;
+    case CScreenEvent::kindNone: break;
+    }
+}
+
+BOOL CMessageQueue::GetMessage(MSG* pMsg)
+{
+    for (;;) {
+        if (!m_messages.empty()) {
+            *pMsg = m_messages.front();
+            m_messages.pop_front();
+            return TRUE;
+        }
+        if (m_bQuit) {
+            *pMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m_nExitCode), 0};
+            return FALSE;
+        }
+        const std::uint64_t nNow = m_pScreen->GetTimeMillis();
+        auto due = std::min_element(m_timers.begin(), m_timers.end(),
+                                    [](const CTimer& a, const CTimer& b) { return a.nDue < b.nDue; });
+        if (due != m_timers.end() && due->nDue <= nNow) {
+            due->nDue = nNow + due->nElapse;
+            *pMsg = MSG{due->hWnd, WM_TIMER, due->nId, 0};
+            return TRUE;
+        }
+        const std::uint64_t nUntil = due != m_timers.end() ? due->nDue : CScreen::kWaitForever;
+        const CScreenEvent ev = m_pScreen->WaitForEvent(nUntil);
+        PostScreenEvent(ev);
+    }
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (pWnd == nullptr || !pWnd->IsWindow())
+        return 0;
+    return pWnd->GetQueue()->SetTimer(hWnd, nIDEvent, nElapse);
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd == nullptr ? FALSE : pWnd->GetQueue()->KillTimer(hWnd, nIDEvent);
+}
