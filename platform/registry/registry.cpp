@@ -1,0 +1,289 @@
+// The registry calls over the two roots. An open key is a handle naming a
+// root and a path; every call looks the path up in the root's file as it is
+// at that moment, as another process may have changed it.
+#include "platform/registry/registry.h"
+
+#include "platform/registry/reg_text.h"
+#include "platform/registry/registry_root.h"
+#include "platform/registry/registry_store.h"
+
+#include <cstring>
+#include <set>
+
+struct HKEY__ {
+    CRegistryRoot* m_pRoot;
+    CStringArray m_path;
+};
+
+namespace {
+
+// The process-wide registry: the two roots and the open handles.
+class CRegistry {
+public:
+    CRegistry() : m_user("HKEY_CURRENT_USER", TRUE), m_machine("HKEY_LOCAL_MACHINE", FALSE) {}
+
+    CRegistryRoot* GetRoot(HKEY hKey)
+    {
+        if (hKey == HKEY_CURRENT_USER)
+            return &m_user;
+        if (hKey == HKEY_LOCAL_MACHINE)
+            return &m_machine;
+        return nullptr;
+    }
+
+    // The root and full path of a predefined or open key.
+    LONG Resolve(HKEY hKey, CRegistryRoot*& pRoot, CStringArray& path)
+    {
+        path.clear();
+        pRoot = GetRoot(hKey);
+        if (pRoot != nullptr)
+            return ERROR_SUCCESS;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_handles.count(hKey) == 0)
+            return ERROR_INVALID_HANDLE;
+        pRoot = hKey->m_pRoot;
+        path = hKey->m_path;
+        return ERROR_SUCCESS;
+    }
+
+    HKEY AddHandle(CRegistryRoot* pRoot, CStringArray path)
+    {
+        HKEY hKey = new HKEY__{pRoot, std::move(path)};
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_handles.insert(hKey);
+        return hKey;
+    }
+
+    LONG CloseHandle(HKEY hKey)
+    {
+        if (GetRoot(hKey) != nullptr)
+            return ERROR_SUCCESS;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_handles.erase(hKey) == 0)
+            return ERROR_INVALID_HANDLE;
+        delete hKey;
+        return ERROR_SUCCESS;
+    }
+
+private:
+    CRegistryRoot m_user;
+    CRegistryRoot m_machine;
+    std::mutex m_mutex;
+    std::set<HKEY> m_handles;
+};
+
+CRegistry& GetRegistry()
+{
+    // Never destroyed: registry calls stay valid during process exit.
+    static CRegistry* pRegistry = new CRegistry;
+    return *pRegistry;
+}
+
+// Splits "a\b\c" onto path. Null or empty adds nothing.
+LONG AppendSubKey(LPCTSTR lpSubKey, CStringArray& path)
+{
+    if (lpSubKey == nullptr || *lpSubKey == '\0')
+        return ERROR_SUCCESS;
+    std::string_view s(lpSubKey);
+    while (true) {
+        size_t end = s.find('\\');
+        std::string_view name = s.substr(0, end);
+        if (!IsStorableKeyName(name))
+            return ERROR_BAD_PATHNAME;
+        path.emplace_back(name);
+        if (end == std::string_view::npos)
+            return ERROR_SUCCESS;
+        s.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
+{
+    if (phkResult == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result == ERROR_SUCCESS)
+        result = AppendSubKey(lpSubKey, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    result = pRoot->Read([&](const CRegKeyNode& root) {
+        return root.FindPath(path) != nullptr ? ERROR_SUCCESS
+                                                                       : ERROR_FILE_NOT_FOUND;
+    });
+    if (result == ERROR_SUCCESS)
+        *phkResult = GetRegistry().AddHandle(pRoot, std::move(path));
+    return result;
+}
+
+LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, LPTSTR, DWORD, REGSAM, void*,
+                    PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+    if (phkResult == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    CRegistryRoot* pRoot;
+    CStringArray base;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, base);
+    CStringArray path = base;
+    if (result == ERROR_SUCCESS)
+        result = AppendSubKey(lpSubKey, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+
+    // An existing key needs no lock and no write, so a read-only root opens.
+    bool bExists = false;
+    result = pRoot->Read([&](const CRegKeyNode& root) {
+        bExists = root.FindPath(path) != nullptr;
+        return ERROR_SUCCESS;
+    });
+    bool bCreated = false;
+    if (result == ERROR_SUCCESS && !bExists) {
+        result = pRoot->Modify([&](CRegKeyNode& root, bool& bChanged) {
+            CRegKeyNode* pKey = root.FindPath(base);
+            if (pKey == nullptr)
+                return ERROR_KEY_DELETED;
+            for (size_t i = base.size(); i < path.size(); ++i) {
+                CRegKeyNode* pNext = pKey->FindSubkey(path[i]);
+                if (pNext == nullptr) {
+                    pNext = pKey->AddSubkey(path[i]);
+                    bChanged = bCreated = true;
+                }
+                pKey = pNext;
+            }
+            return ERROR_SUCCESS;
+        });
+    }
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (lpdwDisposition != nullptr)
+        *lpdwDisposition = bCreated ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *phkResult = GetRegistry().AddHandle(pRoot, std::move(path));
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Type and data of a value into the caller's buffer, as the query returns them.
+LONG CopyValueOut(const CRegValue* pValue, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (lpType != nullptr)
+        *lpType = pValue->m_dwType;
+    if (lpcbData == nullptr)
+        return ERROR_SUCCESS;
+    // Values are capped by the file size, far below 4 GiB.
+    DWORD cbValue = static_cast<DWORD>(pValue->m_data.size());
+    LONG r = ERROR_SUCCESS;
+    if (lpData != nullptr) {
+        if (*lpcbData < cbValue)
+            r = ERROR_MORE_DATA;
+        else if (cbValue > 0)
+            std::memcpy(lpData, pValue->m_data.data(), cbValue);
+    }
+    *lpcbData = cbValue;
+    return r;
+}
+
+}  // namespace
+
+LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                     LPDWORD lpcbData)
+{
+    if (lpData != nullptr && lpcbData == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    std::string_view name = lpValueName != nullptr ? lpValueName : "";
+    return pRoot->Read([&](const CRegKeyNode& root) {
+        const CRegKeyNode* pKey = root.FindPath(path);
+        if (pKey == nullptr)
+            return ERROR_KEY_DELETED;
+        const CRegValue* pValue = pKey->FindValue(name);
+        if (pValue == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        return CopyValueOut(pValue, lpType, lpData, lpcbData);
+    });
+}
+
+LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                  LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (lpValueName == nullptr || lpcchValueName == nullptr ||
+        (lpData != nullptr && lpcbData == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    return pRoot->Read([&](const CRegKeyNode& root) {
+        const CRegKeyNode* pKey = root.FindPath(path);
+        if (pKey == nullptr)
+            return ERROR_KEY_DELETED;
+        if (dwIndex >= pKey->GetValues().size())
+            return ERROR_NO_MORE_ITEMS;
+        const CRegValue& value = pKey->GetValues()[dwIndex];
+        if (*lpcchValueName <= value.m_strName.size())
+            return ERROR_MORE_DATA;
+        std::memcpy(lpValueName, value.m_strName.c_str(), value.m_strName.size() + 1);
+        *lpcchValueName = static_cast<DWORD>(value.m_strName.size());
+        return CopyValueOut(&value, lpType, lpData, lpcbData);
+    });
+}
+
+LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                   DWORD cbData)
+{
+    std::string_view name = lpValueName != nullptr ? lpValueName : "";
+    if ((lpData == nullptr && cbData > 0) || !IsStorableValueName(name))
+        return ERROR_INVALID_PARAMETER;
+    if (cbData > kMaxRegistryFileSize)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    std::vector<BYTE> data(lpData, lpData + cbData);
+    return pRoot->Modify([&](CRegKeyNode& root, bool& bChanged) {
+        CRegKeyNode* pKey = root.FindPath(path);
+        if (pKey == nullptr)
+            return ERROR_KEY_DELETED;
+        const CRegValue* pOld = pKey->FindValue(name);
+        // Rewriting a value unchanged costs no save.
+        bChanged = pOld == nullptr || pOld->m_dwType != dwType || pOld->m_data != data;
+        if (bChanged)
+            pKey->SetValue(name, dwType, std::move(data));
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegCloseKey(HKEY hKey)
+{
+    return GetRegistry().CloseHandle(hKey);
+}
+
+CString GetRegistryFilePath(HKEY hRoot)
+{
+    CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot);
+    return pRoot != nullptr ? pRoot->GetFilePath() : CString();
+}
+
+CRegistryLock::CRegistryLock(HKEY hRoot) : m_hRoot(hRoot), m_lResult(ERROR_INVALID_HANDLE)
+{
+    if (CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot))
+        m_lResult = pRoot->Lock();
+}
+
+CRegistryLock::~CRegistryLock()
+{
+    if (m_lResult == ERROR_SUCCESS)
+        GetRegistry().GetRoot(m_hRoot)->Unlock();
+}

@@ -1,0 +1,192 @@
+// A registry root over its file. Reads reuse the last parse while the file's
+// identity (inode, size, times) is unchanged; writes always re-read under the
+// lock, so values other processes saved meanwhile are kept.
+#include "platform/registry/registry_root.h"
+
+#include "platform/registry/reg_text.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kMaxReportedLines = 10;
+
+CString FolderOf(const CString& strPath)
+{
+    size_t slash = strPath.find_last_of('/');
+    return slash == CString::npos || slash == 0 ? CString("/") : strPath.substr(0, slash);
+}
+
+}  // namespace
+
+CRegistryRoot::CRegistryRoot(CString strName, BOOL bPerUser)
+    : m_strName(std::move(strName)), m_bPerUser(bPerUser)
+{
+}
+
+CString CRegistryRoot::GetFilePath()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_nLockDepth > 0)
+        return m_strLockedPath;
+    return m_bPerUser ? GetUserRegistryPath() : GetMachineRegistryPath();
+}
+
+LONG CRegistryRoot::Lock()
+{
+    m_mutex.lock();
+    if (m_nLockDepth == 0) {
+        CString strPath = GetFilePath();
+        LONG result = strPath.empty() ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
+        if (result == ERROR_SUCCESS)
+            result = MakeFolders(FolderOf(strPath), m_bPerUser ? 0700 : 0755);
+        if (result == ERROR_SUCCESS)
+            result = m_lockFile.Lock(strPath + ".lock");
+        if (result != ERROR_SUCCESS) {
+            m_mutex.unlock();
+            return result;
+        }
+        m_strLockedPath = strPath;
+    }
+    ++m_nLockDepth;
+    return ERROR_SUCCESS;
+}
+
+void CRegistryRoot::Unlock()
+{
+    if (--m_nLockDepth == 0)
+        m_lockFile.Unlock();
+    m_mutex.unlock();
+}
+
+void CRegistryRoot::Report(const CString& strPath, size_t nHash, const CString& lines)
+{
+    if (strPath == m_strReportedPath && nHash == m_nReportedHash)
+        return;
+    m_strReportedPath = strPath;
+    m_nReportedHash = nHash;
+    std::fputs(lines.c_str(), stderr);
+}
+
+std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const CString& data,
+                                                  bool& bDamaged)
+{
+    std::vector<CRegTextProblem> problems;
+    std::unique_ptr<CRegKeyNode> pTree = ParseRegistryText(data, m_strName, problems);
+    bDamaged = !problems.empty();
+    if (bDamaged) {
+        CString lines;
+        int nShown = 0;
+        for (const CRegTextProblem& problem : problems) {
+            if (nShown++ == kMaxReportedLines)
+                break;
+            lines += "pixsav: " + strPath + ":" + std::to_string(problem.m_nLine) +
+                     ": line skipped: " + problem.m_strReason + "\n";
+        }
+        if (problems.size() > kMaxReportedLines)
+            lines += "pixsav: " + strPath + ": " +
+                     std::to_string(problems.size() - kMaxReportedLines) + " more lines skipped\n";
+        Report(strPath, std::hash<CString>()(data), lines);
+    }
+    return pTree;
+}
+
+LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    CString strPath = GetFilePath();
+    CFileIdentity identity;
+    if (strPath.empty() || !GetFileIdentity(strPath, identity))
+        return fn(CRegKeyNode(m_strName));
+    if (m_pCached == nullptr || strPath != m_strCachedPath || !(identity == m_cachedIdentity)) {
+        CString data;
+        int nErrno = 0;
+        switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
+        case ERegFileRead::Missing:
+            return fn(CRegKeyNode(m_strName));
+        case ERegFileRead::Failed:
+            return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+        case ERegFileRead::TooLarge:
+            Report(strPath, static_cast<size_t>(identity.m_size),
+                   "pixsav: " + strPath + ": file too large, ignored\n");
+            m_pCached = std::make_unique<CRegKeyNode>(m_strName);
+            break;
+        case ERegFileRead::Ok: {
+            bool bDamaged;
+            m_pCached = Parse(strPath, data, bDamaged);
+            break;
+        }
+        }
+        m_strCachedPath = strPath;
+        m_cachedIdentity = identity;
+    }
+    return fn(*m_pCached);
+}
+
+LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
+{
+    LONG result = Lock();
+    if (result != ERROR_SUCCESS)
+        return result;
+    struct CUnlock {
+        CRegistryRoot* m_pRoot;
+        ~CUnlock() { m_pRoot->Unlock(); }
+    } unlock{this};
+
+    const CString strPath = m_strLockedPath;
+    CString data;
+    CFileIdentity identity;
+    int nErrno = 0;
+    bool bDamaged = false;
+    std::unique_ptr<CRegKeyNode> pTree;
+    switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
+    case ERegFileRead::Missing:
+        pTree = std::make_unique<CRegKeyNode>(m_strName);
+        break;
+    case ERegFileRead::Failed:
+        // Never replace a file that could not be read.
+        return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    case ERegFileRead::TooLarge:
+        pTree = std::make_unique<CRegKeyNode>(m_strName);
+        bDamaged = true;
+        break;
+    case ERegFileRead::Ok:
+        pTree = Parse(strPath, data, bDamaged);
+        break;
+    }
+
+    bool bChanged = false;
+    result = fn(*pTree, bChanged);
+    if (result != ERROR_SUCCESS || !bChanged)
+        return result;
+    CString text = FormatRegistryText(*pTree);
+    if (text.size() > kMaxRegistryFileSize)
+        return ERROR_NOT_ENOUGH_MEMORY;
+
+    if (bDamaged) {
+        CString strBadPath;
+        result = KeepDamagedFile(strPath, strBadPath);
+        if (result != ERROR_SUCCESS)
+            return result;
+        std::fputs(("pixsav: " + strPath + ": kept the damaged file as " + strBadPath + "\n").c_str(),
+                   stderr);
+    }
+    // A file someone made readable to others keeps its mode.
+    mode_t mode = m_bPerUser ? 0600 : 0644;
+    struct stat st;
+    if (::stat(strPath.c_str(), &st) == 0)
+        mode = st.st_mode & 0777;
+    result = ReplaceFileAtomically(strPath, text, mode);
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (GetFileIdentity(strPath, identity)) {
+        m_pCached = std::move(pTree);
+        m_strCachedPath = strPath;
+        m_cachedIdentity = identity;
+    }
+    return ERROR_SUCCESS;
+}

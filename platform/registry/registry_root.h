@@ -1,0 +1,55 @@
+// One registry root and its file: reads served from the file as it is now,
+// changes made under the store's lock on a fresh read and saved atomically.
+#pragma once
+
+#include "platform/registry/reg_tree.h"
+#include "platform/registry/registry_io.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CRegistryRoot {
+public:
+    // bPerUser: the root's file and folder are private to the user.
+    CRegistryRoot(CString strName, BOOL bPerUser);
+    CRegistryRoot(const CRegistryRoot&) = delete;
+    CRegistryRoot& operator=(const CRegistryRoot&) = delete;
+
+    const CString& GetName() const { return m_strName; }
+    // The file in use now; while locked, the one the lock was taken on.
+    CString GetFilePath();
+
+    // Holds the store's lock file. Nests within the process: only the
+    // outermost Lock takes it and the matching Unlock releases it.
+    LONG Lock();
+    void Unlock();
+
+    // fn sees the keys as the file holds them now.
+    LONG Read(const std::function<LONG(const CRegKeyNode&)>& fn);
+    // Under the lock, fn changes a fresh read of the file and sets bChanged
+    // when there is something to save.
+    LONG Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn);
+
+private:
+    std::unique_ptr<CRegKeyNode> Parse(const CString& strPath, const CString& data,
+                                       bool& bDamaged);
+    void Report(const CString& strPath, size_t nHash, const CString& lines);
+
+    CString m_strName;
+    BOOL m_bPerUser;
+    std::recursive_mutex m_mutex;  // held while locked, and by every call
+
+    int m_nLockDepth = 0;
+    CString m_strLockedPath;
+    CLockFile m_lockFile;
+
+    // The last tree read or written, and the file it came from.
+    std::unique_ptr<CRegKeyNode> m_pCached;
+    CString m_strCachedPath;
+    CFileIdentity m_cachedIdentity;
+
+    // Damage is reported once per file content.
+    CString m_strReportedPath;
+    size_t m_nReportedHash = 0;
+};

@@ -1,0 +1,62 @@
+// The saver's settings: the picture list, the speed, the three switches and
+// the MIDI file, loaded from the user's registry and saved back on request.
+#pragma once
+
+#include "platform/types/wintypes.h"
+#include "settings/image_entry.h"
+#include "settings/image_iterator.h"
+
+#include <vector>
+
+class CSaverSettings {
+public:
+    // Loads from the registry.
+    CSaverSettings();
+    virtual ~CSaverSettings();
+    CSaverSettings(const CSaverSettings&) = delete;
+    CSaverSettings& operator=(const CSaverSettings&) = delete;
+
+    // Reads every value; missing ones give the defaults, and pictures that
+    // are missing or not .bmp are left out.
+    void Load();
+    // Writes every value, going on past failures. TRUE when all were stored.
+    // Picture values above the new count are left as they are.
+    BOOL Save();
+
+    int GetSpeed() const { return m_nSpeed; }
+    void SetSpeed(int nSpeed) { m_nSpeed = nSpeed; }
+    BOOL GetEnableTransitions() const { return m_bEnableTransitions; }
+    void SetEnableTransitions(BOOL bEnable) { m_bEnableTransitions = bEnable; }
+    BOOL GetEnableSound() const { return m_bEnableSound; }
+    void SetEnableSound(BOOL bEnable) { m_bEnableSound = bEnable; }
+    BOOL GetEnableMusic() const { return m_bEnableMusic; }
+    void SetEnableMusic(BOOL bEnable) { m_bEnableMusic = bEnable; }
+    CString GetMidiFileName() const { return m_strMidiFileName; }
+    void SetMidiFileName(const CString& path) { m_strMidiFileName = path; }
+
+    // Appends without any check.
+    void AddImage(const CString& path) { m_images.push_back(path); }
+    void RemoveAllImages() { m_images.clear(); }
+    // Replaces the list in memory only, as a demo or test does; nothing is
+    // stored unless Save() is called.
+    void SetImages(const CStringArray& images) { m_images = images; }
+    // A new iterator at the first picture; the caller deletes it.
+    CImageIterator* CreateImageIterator() const { return new CImageIterator(&m_images); }
+
+    // Every stored picture value from "Image1" to "NumImages", as stored,
+    // with the verdict Load() gives it. Missing values are not listed.
+    std::vector<CImageEntry> ReadImageEntries() const;
+    const CString& GetKeyPath() const { return m_strKeyPath; }
+
+private:
+    CStringArray m_images;
+    int m_nSpeed;
+    BOOL m_bEnableTransitions;
+    BOOL m_bEnableSound;
+    BOOL m_bEnableMusic;
+    CString m_strMidiFileName;
+    CString m_strKeyPath;
+};
+
+// The process-wide settings, created and loaded on first use.
+CSaverSettings* GetSaverSettings();
