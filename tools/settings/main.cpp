@@ -1,0 +1,292 @@
+// pixsav-settings: shows and changes the saver's settings from the command
+// line, through the same settings object and checks as the configuration
+// dialog. Each change holds the store's lock from its load to its save.
+#include "platform/files/file.h"
+#include "platform/registry/registry_store.h"
+#include "settings/file_path.h"
+#include "settings/registry_access.h"
+#include "settings/settings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Shows and changes the Pixwell Screen Saver settings.\n"
+    "\n"
+    "Commands:\n"
+    "  show                     print every setting and the picture list as the\n"
+    "                           saver loads it, with dropped entries and why\n"
+    "  add-image PATH...        append pictures (.bmp files that exist)\n"
+    "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
+    "  clear-images             empty the picture list\n"
+    "  set speed N              slide speed, 0 (slowest) to 100 (fastest)\n"
+    "  set transitions on|off   reveal slides through transitions\n"
+    "  set sound on|off         play the slide sound\n"
+    "  set music on|off         play the MIDI file\n"
+    "  set midi PATH            the MIDI file; \"\" for none\n"
+    "  --help                   print this help\n"
+    "\n"
+    "Paths are stored as absolute paths. Any change saves the picture list as the\n"
+    "saver loads it, so dropped entries leave the store.\n"
+    "Settings file: $XDG_CONFIG_HOME/pixsav/registry.reg (~/.config when unset).\n";
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "pixsav-settings: %s\nTry 'pixsav-settings --help'.\n", message);
+    return kExitUsage;
+}
+
+int Failure(const CString& message)
+{
+    std::fprintf(stderr, "pixsav-settings: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+const char* DescribeRegistryError(LONG lError)
+{
+    switch (lError) {
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_DISK_FULL:
+        return "disk full";
+    case ERROR_PATH_NOT_FOUND:
+        return "no home folder or no such folder";
+    case ERROR_BAD_PATHNAME:
+        return "bad path";
+    default:
+        return "write error";
+    }
+}
+
+// A whole number in [nMin, nMax], nothing else.
+bool ParseNumber(const char* text, long nMin, long nMax, long& result)
+{
+    if (*text == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < nMin || v > nMax)
+        return false;
+    result = v;
+    return true;
+}
+
+bool ParseSwitch(const char* text, BOOL& result)
+{
+    if (std::strcmp(text, "on") == 0)
+        result = TRUE;
+    else if (std::strcmp(text, "off") == 0)
+        result = FALSE;
+    else
+        return false;
+    return true;
+}
+
+// The path made absolute against the current folder, "." and ".." folded.
+bool MakeAbsolute(const char* text, CString& result)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(text, error);
+    if (error)
+        return false;
+    result = path.lexically_normal().string();
+    return true;
+}
+
+CString DescribeSwitch(BOOL bValue)
+{
+    if (bValue == FALSE)
+        return "off";
+    if (bValue == TRUE)
+        return "on";
+    return "on (" + std::to_string(bValue) + ")";
+}
+
+int Show()
+{
+    CSaverSettings* pSettings = GetSaverSettings();
+    std::printf("Settings file: %s\n", GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
+    std::printf("Speed: %d\n", pSettings->GetSpeed());
+    std::printf("Transitions: %s\n", DescribeSwitch(pSettings->GetEnableTransitions()).c_str());
+    std::printf("Sound: %s\n", DescribeSwitch(pSettings->GetEnableSound()).c_str());
+    std::printf("Music: %s\n", DescribeSwitch(pSettings->GetEnableMusic()).c_str());
+    CString midi = pSettings->GetMidiFileName();
+    std::printf("MIDI file: %s\n", midi.empty() ? "(none)" : midi.c_str());
+
+    // The entries as stored, numbered as the loaded list numbers them.
+    std::vector<CImageEntry> entries = pSettings->ReadImageEntries();
+    int nShown = 0;
+    for (const CImageEntry& entry : entries)
+        nShown += entry.m_check == EImageCheck::Kept ? 1 : 0;
+    LONG nCount = static_cast<LONG>(
+        RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
+    long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - static_cast<long long>(entries.size());
+    std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing (\"NumImages\" = %ld)\n",
+                nShown, static_cast<int>(entries.size()) - nShown, nMissing, static_cast<long>(nCount));
+    nShown = 0;
+    for (const CImageEntry& entry : entries) {
+        if (entry.m_check == EImageCheck::Kept)
+            std::printf("  %d  %s\n", ++nShown, entry.m_strPath.c_str());
+        else
+            std::printf("  -  %s  (Image%d dropped: %s)\n",
+                        entry.m_strPath.empty() ? "\"\"" : entry.m_strPath.c_str(),
+                        entry.m_nNumber, DescribeImageCheck(entry.m_check));
+    }
+    return 0;
+}
+
+// Loads, changes and saves under the store's lock, so no other writer
+// (another command, a dialog's OK) slips in between.
+int Change(const std::function<int(CSaverSettings&)>& change)
+{
+    CRegistryLock lock(HKEY_CURRENT_USER);
+    CString path = GetRegistryFilePath(HKEY_CURRENT_USER);
+    if (!lock.IsLocked())
+        return Failure("cannot lock the settings file " + path + ": " +
+                       DescribeRegistryError(lock.GetError()));
+    CSaverSettings* pSettings = GetSaverSettings();
+    int nResult = change(*pSettings);
+    if (nResult != 0)
+        return nResult;
+    if (!pSettings->Save())
+        return Failure("could not save the settings to " + path);
+    return 0;
+}
+
+int AddImages(int argc, char** argv)
+{
+    if (argc < 1)
+        return UsageError("add-image needs at least one PATH");
+    CStringArray paths;
+    for (int i = 0; i < argc; ++i) {
+        CString path;
+        if (!MakeAbsolute(argv[i], path))
+            return Failure(CString(argv[i]) + ": cannot make the path absolute");
+        if (!HasBmpExtension(path))
+            return Failure(CString(argv[i]) + ": This version only supports the BMP file format.");
+        CFileStatus status;
+        if (!CFile::GetStatus(path.c_str(), status))
+            return Failure(CString(argv[i]) + ": no such file");
+        if (status.m_bDirectory)
+            return Failure(CString(argv[i]) + ": is a folder, not a picture");
+        paths.push_back(path);
+    }
+    return Change([&](CSaverSettings& settings) {
+        for (const CString& path : paths)
+            settings.AddImage(path);
+        return 0;
+    });
+}
+
+int RemoveImage(int argc, char** argv)
+{
+    long nIndex;
+    if (argc != 1 || !ParseNumber(argv[0], 1, INT_MAX, nIndex))
+        return UsageError("remove-image needs one INDEX, a whole number from 1");
+    return Change([&](CSaverSettings& settings) {
+        CStringArray images;
+        std::unique_ptr<CImageIterator> pIterator(settings.CreateImageIterator());
+        for (pIterator->First(); !pIterator->IsDone(); pIterator->Next())
+            images.push_back(pIterator->CurrentItem());
+        if (static_cast<size_t>(nIndex) > images.size())
+            return Failure("no picture " + std::to_string(nIndex) + ": the list has " +
+                           std::to_string(images.size()));
+        images.erase(images.begin() + (nIndex - 1));
+        settings.RemoveAllImages();
+        for (const CString& path : images)
+            settings.AddImage(path);
+        return 0;
+    });
+}
+
+int Set(int argc, char** argv)
+{
+    if (argc != 2)
+        return UsageError("set needs a NAME and a VALUE");
+    const char* name = argv[0];
+    const char* value = argv[1];
+    if (std::strcmp(name, "speed") == 0) {
+        long nSpeed;
+        if (!ParseNumber(value, 0, 100, nSpeed))
+            return UsageError("speed must be a whole number from 0 to 100");
+        return Change([&](CSaverSettings& settings) {
+            settings.SetSpeed(static_cast<int>(nSpeed));
+            return 0;
+        });
+    }
+    if (std::strcmp(name, "midi") == 0) {
+        CString path;
+        if (*value != '\0' && !MakeAbsolute(value, path))
+            return Failure(CString(value) + ": cannot make the path absolute");
+        CFileStatus status;
+        if (!path.empty() && !CFile::GetStatus(path.c_str(), status))
+            std::fprintf(stderr, "pixsav-settings: warning: %s does not exist\n", path.c_str());
+        return Change([&](CSaverSettings& settings) {
+            settings.SetMidiFileName(path);
+            return 0;
+        });
+    }
+    void (CSaverSettings::*setter)(BOOL) = nullptr;
+    if (std::strcmp(name, "transitions") == 0)
+        setter = &CSaverSettings::SetEnableTransitions;
+    else if (std::strcmp(name, "sound") == 0)
+        setter = &CSaverSettings::SetEnableSound;
+    else if (std::strcmp(name, "music") == 0)
+        setter = &CSaverSettings::SetEnableMusic;
+    else
+        return UsageError("set knows speed, transitions, sound, music and midi");
+    BOOL bValue;
+    if (!ParseSwitch(value, bValue))
+        return UsageError("a switch is either on or off");
+    return Change([&](CSaverSettings& settings) {
+        (settings.*setter)(bValue);
+        return 0;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return UsageError("no command given");
+    const char* command = argv[1];
+    int nArgs = argc - 2;
+    char** args = argv + 2;
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+        std::strcmp(command, "help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "show") == 0)
+        return nArgs == 0 ? Show() : UsageError("show takes no arguments");
+    if (std::strcmp(command, "add-image") == 0)
+        return AddImages(nArgs, args);
+    if (std::strcmp(command, "remove-image") == 0)
+        return RemoveImage(nArgs, args);
+    if (std::strcmp(command, "clear-images") == 0) {
+        if (nArgs != 0)
+            return UsageError("clear-images takes no arguments");
+        return Change([](CSaverSettings& settings) {
+            settings.RemoveAllImages();
+            return 0;
+        });
+    }
+    if (std::strcmp(command, "set") == 0)
+        return Set(nArgs, args);
+    return UsageError((CString("unknown command '") + command + "'").c_str());
+}
