@@ -1,0 +1,189 @@
+// pixsav-fx: runs one of the saver's effects on a BMP file and writes the
+// 24-bit result, loading the file as a slide would; or lists the effects.
+#include "platform/clock/clock.h"
+#include "platform/files/file.h"
+#include "tools/fx/fxeffects.h"
+#include "tools/fx/fxslide.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+    "       pixsav-fx --list\n"
+    "\n"
+    "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
+    "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
+    "depth is converted to 24 bits, and a file that cannot be read becomes the\n"
+    "16 x 16 white picture (reported on stderr, exit status 1).\n"
+    "\n"
+    "  --effect E   an effect's caption or index from --list, or none\n"
+    "  --time T     seed the effect's random draws from calendar second T\n"
+    "               instead of the current time\n"
+    "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
+    "  --help       print this help\n";
+
+struct CFxOptions {
+    bool bList = false;
+    bool bHelp = false;
+    bool bHasTime = false;
+    long long nTime = 0;
+    bool bHasEffect = false;
+    CString strEffect;
+    CStringArray paths;
+};
+
+int UsageError(const char* pszFormat, const char* pszArg)
+{
+    std::fprintf(stderr, "pixsav-fx: ");
+    std::fprintf(stderr, pszFormat, pszArg);
+    std::fprintf(stderr, "\nTry 'pixsav-fx --help'.\n");
+    return kExitUsage;
+}
+
+bool ParseTime(const char* psz, long long& rnTime)
+{
+    if (*psz == '\0')
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    long long n = std::strtoll(psz, &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0')
+        return false;
+    rnTime = n;
+    return true;
+}
+
+// Fills rOptions; answers kExitOk or the usage error's status.
+int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
+{
+    bool bOptionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (bOptionsEnd || arg[0] != '-' || arg[1] == '\0') {
+            rOptions.paths.push_back(arg);
+            continue;
+        }
+        CString strArg = arg;
+        CString strValue;
+        bool bInlineValue = false;
+        size_t nEq = strArg.find('=');
+        if (strArg.rfind("--", 0) == 0 && nEq != CString::npos) {
+            strValue = strArg.substr(nEq + 1);
+            strArg = strArg.substr(0, nEq);
+            bInlineValue = true;
+        }
+        auto TakeValue = [&](CString& rValue) {
+            if (bInlineValue) {
+                rValue = strValue;
+                return true;
+            }
+            if (i + 1 >= argc)
+                return false;
+            rValue = argv[++i];
+            return true;
+        };
+        if (strArg == "--") {
+            bOptionsEnd = true;
+        } else if (strArg == "--help" || strArg == "-h") {
+            rOptions.bHelp = true;
+        } else if (strArg == "--list") {
+            rOptions.bList = true;
+        } else if (strArg == "--effect") {
+            if (rOptions.bHasEffect)
+                return UsageError("%s given twice", "--effect");
+            if (!TakeValue(rOptions.strEffect))
+                return UsageError("%s needs a value", "--effect");
+            rOptions.bHasEffect = true;
+        } else if (strArg == "--time") {
+            CString strTime;
+            if (!TakeValue(strTime))
+                return UsageError("%s needs a value", "--time");
+            if (!ParseTime(strTime.c_str(), rOptions.nTime))
+                return UsageError("--time wants whole seconds, not '%s'", strTime.c_str());
+            rOptions.bHasTime = true;
+        } else {
+            return UsageError("unknown option '%s'", arg);
+        }
+        if (bInlineValue && strArg != "--effect" && strArg != "--time")
+            return UsageError("%s takes no value", strArg.c_str());
+    }
+    return kExitOk;
+}
+
+int ListEffects()
+{
+    for (const CFxEffectEntry& entry : ListFxEffects())
+        std::printf("%d\t%s\n", entry.nIndex, entry.strCaption.c_str());
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+int RunEffect(const CFxOptions& options)
+{
+    std::unique_ptr<CEffect> pEffect;
+    if (!FindFxEffect(options.strEffect, pEffect))
+        return UsageError("no effect called '%s' (see --list)", options.strEffect.c_str());
+    if (options.bHasTime)
+        FreezeCalendarClock(static_cast<std::time_t>(options.nTime));
+
+    const CString& strIn = options.paths[0];
+    const CString& strOut = options.paths[1];
+    int nStatus = kExitOk;
+    BOOL bRead = FALSE;
+    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), bRead);
+    if (!bRead) {
+        CFileStatus status;
+        const char* pszWhy = !CFile::GetStatus(strIn.c_str(), status) ? "no such file"
+                           : status.m_bDirectory                      ? "a directory"
+                                                                      : "not a BMP file the saver can read, or cut short";
+        std::fprintf(stderr, "pixsav-fx: %s: %s; writing what the slide would show\n", strIn.c_str(), pszWhy);
+        nStatus = kExitFailed;
+    }
+
+    if (pEffect != nullptr)
+        pEffect->Apply(pImage.get(), nullptr);
+
+    CFile file;
+    if (!file.Open(strOut.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+        std::fprintf(stderr, "pixsav-fx: %s: cannot create: %s\n", strOut.c_str(), std::strerror(errno));
+        return kExitFailed;
+    }
+    if (!pImage->Write(file)) {
+        std::fprintf(stderr, "pixsav-fx: %s: write failed\n", strOut.c_str());
+        return kExitFailed;
+    }
+    file.Close();
+    return nStatus;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CFxOptions options;
+    int nStatus = ParseArguments(argc, argv, options);
+    if (nStatus != kExitOk)
+        return nStatus;
+    if (options.bHelp) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (options.bList) {
+        if (options.bHasEffect || options.bHasTime || !options.paths.empty())
+            return UsageError("%s takes nothing else", "--list");
+        return ListEffects();
+    }
+    if (!options.bHasEffect)
+        return UsageError("%s is missing", "--effect NAME|INDEX|none");
+    if (options.paths.size() != 2)
+        return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
+    return RunEffect(options);
+}
