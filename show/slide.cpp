@@ -1,0 +1,83 @@
+// A slide's drawing: the expensive work first, so the previous slide stays
+// on the screen while this one is prepared and while its sound plays.
+#include "show/slide.h"
+
+#include "platform/audio/mmsystem.h"
+#include "settings/settings.h"
+#include "show/fitrect.h"
+
+CSlide::CSlide(const CString& path, CEffect* pEffect) : m_path(path), m_pImage(nullptr), m_pEffect(pEffect) {}
+
+CSlide::~CSlide()
+{
+    delete m_pImage;
+}
+
+CImage* CSlide::GetImage()
+{
+    if (m_pImage != nullptr)
+        return m_pImage;
+    // A picture that cannot be read stays the 16 x 16 white default and is
+    // processed like any other.
+    CImage* pImage = new CImage;
+    pImage->Load(m_path.c_str());
+    if (pImage->GetBitCount() != 24) {
+        CImage* pConverted = new CImage;
+        pConverted->Create(pImage->GetWidth(), pImage->GetHeight(), 255);
+        {
+            CImageDC dc(pConverted);
+            pImage->Draw(&dc, 0, 0);
+        }
+        delete pImage;
+        pImage = pConverted;
+    }
+    if (m_pEffect != nullptr)
+        m_pEffect->Apply(pImage, nullptr);
+    m_pImage = pImage;
+    return m_pImage;
+}
+
+void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine)
+{
+    CImage* pImage = GetImage();
+    CSaverSettings* pSettings = GetSaverSettings();
+    if (pSettings->GetEnableSound())
+        PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
+
+    const int nWidth = rcArea.right - rcArea.left;
+    const int nHeight = rcArea.bottom - rcArea.top;
+    pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);
+
+    const CString strCaption = m_pEffect != nullptr ? m_pEffect->GetName() : CString();
+    CRect rcScratch = rcArea;
+    pDC->DrawText(strCaption, &rcScratch, DT_CALCRECT);
+    const int nTextHeight = rcScratch.bottom - rcScratch.top;
+    const int lh = static_cast<int>(nTextHeight * 1.2);
+
+    const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
+    const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
+
+    CRect rcCaption(rcArea.left, rcArea.bottom - lh, rcArea.right, rcArea.bottom);
+    pDC->DrawText(strCaption, &rcCaption, DT_CENTER);
+    // The area always starts at (0, 0): the saver passes the whole client.
+    if (!strPromoLine.empty() && nWidth >= kPromoLineMinWidth) {
+        CRect rcPromo(0, lh, rcArea.right, 2 * lh);
+        pDC->DrawText(strPromoLine, &rcPromo, DT_CENTER);
+    }
+
+    // Two line heights stay free at the top (an empty band, then the
+    // promotional line's) and one at the bottom (the caption).
+    const CRect rcTarget(rcArea.left, rcArea.top + 2 * lh, rcArea.right, rcArea.bottom - lh);
+    // Too small a window leaves no room for the picture: captions only.
+    if (rcTarget.Width() > 0 && rcTarget.Height() > 0) {
+        const CRect rcDest =
+            FitRect(rcTarget, CRect(0, 0, pImage->GetWidth(), pImage->GetHeight()), FALSE);
+        if (pSettings->GetEnableTransitions() && pTransition != nullptr)
+            pTransition->Draw(pDC, pImage, rcDest);
+        else
+            pImage->Draw(pDC, rcDest);
+    }
+
+    pDC->SetTextColor(crOldText);
+    pDC->SetBkMode(nOldBkMode);
+}

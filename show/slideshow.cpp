@@ -1,0 +1,73 @@
+// The show's catalogue, playlist and choice of the next slide: slide, transition
+// and promotional line each advance with the tick, independently.
+#include "show/slideshow.h"
+
+#include "effects/catalogue.h"
+#include "settings/registry_access.h"
+#include "settings/settings.h"
+#include "show/horzclose.h"
+#include "show/slidetransition.h"
+#include "show/vertclose.h"
+#include "show/zoom.h"
+
+#include <memory>
+
+#ifndef PIXSAV_WEB_ADDRESS
+#error "PIXSAV_WEB_ADDRESS: the web address of the fourth promotional line comes from the build"
+#endif
+
+CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0) {}
+
+CSlideShow::~CSlideShow() = default;
+
+void CSlideShow::Initialize()
+{
+    // Any failure to read counts as not installed.
+    m_bCompanionInstalled =
+        !RegReadString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir").empty();
+
+    m_transitions.push_back(std::make_unique<CHorzCloseTransition>(2));
+    m_transitions.push_back(std::make_unique<CVertCloseTransition>(2));
+    m_transitions.push_back(std::make_unique<CSlideTransition>(1, 5));
+    m_transitions.push_back(std::make_unique<CSlideTransition>(-1, 5));
+    m_transitions.push_back(std::make_unique<CZoomTransition>(4));
+
+    m_promoLines.push_back("Now anyone can create thousands of photo effects just like the professionals...");
+    m_promoLines.push_back("with Pixwell.");
+    m_promoLines.push_back("Call Corvale Software at (800) 555-0142 to order...");
+    m_promoLines.push_back(CString("or order online at ") + PIXSAV_WEB_ADDRESS);
+
+    for (std::unique_ptr<CEffect>& pEffect : CreateEffectCatalogue())
+        m_effects.push_back(std::move(pEffect));
+
+    CImageIterator* pIterator = GetSaverSettings()->CreateImageIterator();
+    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
+        const CString path = pIterator->CurrentItem();
+        for (std::unique_ptr<CEffect>& pEffect : m_effects)
+            m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get()));
+    }
+    delete pIterator;
+}
+
+void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
+{
+    const int n = static_cast<int>(m_slides.size());
+    if (n == 0) {
+        // Without DT_SINGLELINE, DT_VCENTER does nothing: the wrapped lines
+        // start at the top of the area.
+        const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
+        const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
+        pDC->DrawText(kNoImagesText, &rcArea, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+        pDC->SetTextColor(crOldText);
+        pDC->SetBkMode(nOldBkMode);
+        return;
+    }
+    const int k = m_nTick;
+    CSlide* pSlide = m_slides[k % n].get();
+    CTransition* pTransition = m_transitions[k % m_transitions.size()].get();
+    CString strPromoLine;
+    if (!m_bCompanionInstalled)
+        strPromoLine = m_promoLines[k % m_promoLines.size()];
+    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine);
+    m_nTick = k + 1;
+}

@@ -1,0 +1,36 @@
+// The slide show: every picture of the settings through every effect of the
+// catalogue, one slide per timer tick, with the tick's transition and, while
+// the companion product is absent, the tick's promotional line.
+#pragma once
+
+#include "effects/effect.h"
+#include "platform/draw/dc.h"
+#include "platform/types/wintypes.h"
+#include "show/slide.h"
+#include "show/transition.h"
+
+#include <memory>
+#include <vector>
+
+class CSlideShow {
+public:
+    CSlideShow();
+    virtual ~CSlideShow();
+    CSlideShow(const CSlideShow&) = delete;
+    CSlideShow& operator=(const CSlideShow&) = delete;
+
+    // Once, when the saver window is created.
+    void Initialize();
+    // Once per tick, with the whole client area.
+    void ShowNext(CDC* pDC, CRect rcArea);
+
+    std::vector<std::unique_ptr<CSlide>> m_slides; // picture-major: slide i = picture i / 9, effect i % 9
+    CStringArray m_promoLines;
+    std::vector<std::unique_ptr<CEffect>> m_effects; // catalogue order
+    std::vector<std::unique_ptr<CTransition>> m_transitions;
+    BOOL m_bCompanionInstalled;
+    int m_nTick; // slides drawn so far
+};
+
+// Shown on every tick while there are no slides.
+constexpr const char* kNoImagesText = "Use the settings to add images.";

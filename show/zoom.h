@@ -1,0 +1,13 @@
+// The picture grows from the middle of its rectangle, each copy over the
+// smaller ones before it, until it fills the rectangle.
+#pragma once
+
+#include "show/transition.h"
+
+class CZoomTransition : public CTransition {
+public:
+    explicit CZoomTransition(int nStep) : m_nStep(nStep) {}
+    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
+
+    int m_nStep; // base growth per frame on each side, in pixels
+};

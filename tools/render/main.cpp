@@ -1,0 +1,232 @@
+// pixsav-render: the saver on a screen in memory. The real window procedure
+// runs with the settings loaded as the saver loads them: WM_CREATE, N timer
+// ticks (each firing at once on the virtual clock), WM_DESTROY. Every tick's
+// screen is saved, and what the tick showed is written to show.txt.
+#include "image/image.h"
+#include "platform/audio/mmsystem.h"
+#include "platform/clock/clock.h"
+#include "platform/files/file.h"
+#include "platform/host/headless.h"
+#include "platform/host/msgqueue.h"
+#include "platform/host/scrnsave.h"
+#include "platform/host/wnd.h"
+#include "saver/saverproc.h"
+#include "settings/settings.h"
+#include "tools/render/contactsheet.h"
+#include "tools/render/demo.h"
+#include "tools/render/options.h"
+#include "tools/render/png.h"
+#include "tools/render/recorder.h"
+#include "tools/render/watch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool SaveSurface(const CSurface& surface, const std::string& strPath)
+{
+    CImage image;
+    if (!image.Create(surface.nWidth, surface.nHeight, 0))
+        return false;
+    for (int y = 0; y < surface.nHeight; ++y)
+        std::memcpy(image.GetPixelAddress(0, y), surface.Row(y), static_cast<size_t>(surface.nWidth) * 3);
+    CFile file;
+    if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    const BOOL bOk = image.Write(file);
+    file.Close();
+    return bOk && !file.HasError();
+}
+
+std::string TickName(const std::string& strOut, int nTick)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "/tick-%04d", nTick);
+    return strOut + sz;
+}
+
+// One render run: the screen, the sound recorder and what was seen.
+class CRenderRun {
+public:
+    explicit CRenderRun(const CRenderOptions& options)
+        : m_options(options), m_screen(options.nWidth, options.nHeight), m_nTick(0), m_nFrame(0)
+    {
+    }
+
+    int Run();
+
+private:
+    bool Fail(const std::string& strMessage)
+    {
+        std::fprintf(stderr, "pixsav-render: %s\n", strMessage.c_str());
+        return false;
+    }
+    bool SaveTick();
+    void WriteShowLine(const CTickRecord& tick, const CString& strPromo, bool bSound);
+    void KeepContactSheetSlides(CSlideShow* pShow);
+
+    const CRenderOptions& m_options;
+    CHeadlessScreen m_screen;
+    CRecordingAudioOutput m_audio;
+    std::unique_ptr<CShowWatch> m_pWatch;
+    FILE* m_pShowFile = nullptr;
+    int m_nTick;
+    int m_nFrame;
+    bool m_bFrameFailed = false;
+    std::vector<std::unique_ptr<CImage>> m_sheetPictures;
+    CStringArray m_sheetCaptions;
+};
+
+bool CRenderRun::SaveTick()
+{
+    if (m_options.strOut.empty())
+        return true;
+    const std::string strPath = TickName(m_options.strOut, m_nTick) + ".bmp";
+    if (!SaveSurface(m_screen.GetFrameBuffer(), strPath))
+        return Fail("cannot write " + strPath);
+    return true;
+}
+
+void CRenderRun::WriteShowLine(const CTickRecord& tick, const CString& strPromo, bool bSound)
+{
+    if (m_pShowFile == nullptr)
+        return;
+    const std::string strSlide = tick.nSlide >= 0 ? std::to_string(tick.nSlide) : "-";
+    const std::string strCaption = tick.nSlide >= 0 ? tick.strCaption : "-";
+    const std::string strTransition = tick.nTransition >= 0 ? std::to_string(tick.nTransition) : "-";
+    std::fprintf(m_pShowFile, "%d\t%s\t%s\t%s\t%s\t%s\n", m_nTick, strSlide.c_str(), strCaption.c_str(),
+                 strTransition.c_str(), strPromo.c_str(), bSound ? "yes" : "no");
+}
+
+void CRenderRun::KeepContactSheetSlides(CSlideShow* pShow)
+{
+    // The first picture's nine slides, as processed during ticks 0 to 8.
+    for (size_t i = 0; i < 9 && i < pShow->m_slides.size(); ++i) {
+        CSlide* pSlide = pShow->m_slides[i].get();
+        if (pSlide->m_pImage == nullptr)
+            continue;
+        m_sheetPictures.push_back(std::make_unique<CImage>(*pSlide->m_pImage));
+        m_sheetCaptions.push_back(pSlide->m_pEffect->GetName());
+    }
+}
+
+int CRenderRun::Run()
+{
+    if (m_options.bTime)
+        FreezeCalendarClock(m_options.nTime);
+    SetAudioOutput(&m_audio);
+
+    CDemoPictures demo;
+    CString strError;
+    if (m_options.bDemo) {
+        if (!demo.Extract(strError))
+            return Fail(strError), 1;
+        // In memory only: the stored settings stay as they are.
+        GetSaverSettings()->SetImages(demo.GetPaths());
+    }
+
+    if (!m_options.strOut.empty()) {
+        if (mkdir(m_options.strOut.c_str(), 0777) != 0 && errno != EEXIST)
+            return Fail("cannot make " + m_options.strOut + ": " + std::strerror(errno)), 1;
+        const std::string strShow = m_options.strOut + "/show.txt";
+        m_pShowFile = std::fopen(strShow.c_str(), "w");
+        if (m_pShowFile == nullptr)
+            return Fail("cannot write " + strShow), 1;
+    }
+    if (m_options.bAllFrames && !m_options.strOut.empty()) {
+        m_screen.SetFrameSink([this](const CSurface& frame) {
+            char sz[32];
+            std::snprintf(sz, sizeof sz, "-frame-%04d.bmp", m_nFrame++);
+            const std::string strPath = TickName(m_options.strOut, m_nTick) + sz;
+            if (!m_bFrameFailed && !SaveSurface(frame, strPath))
+                m_bFrameFailed = !Fail("cannot write " + strPath);
+        });
+    }
+
+    const bool bProgress = isatty(STDERR_FILENO) != 0;
+    CMessageQueue queue(&m_screen);
+    CWnd wnd(&m_screen, &queue, ScreenSaverProc, FALSE);
+    wnd.Create();
+    CSlideShow* pShow = GetSaverShow();
+    m_pWatch = std::make_unique<CShowWatch>(pShow);
+    if (m_options.nTicks == 0)
+        wnd.PostMessage(WM_CLOSE, 0, 0);
+
+    bool bOk = true;
+    MSG msg;
+    while (queue.GetMessage(&msg)) {
+        const bool bTick = msg.message == WM_TIMER;
+        int nSlidesBefore = 0;
+        if (bTick) {
+            m_pWatch->BeginTick();
+            m_audio.m_nWaves = 0;
+            m_nFrame = 0;
+            nSlidesBefore = pShow->m_nTick;
+        }
+        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
+        m_screen.Flush();
+        if (!bTick)
+            continue;
+        const CTickRecord& tick = m_pWatch->GetTick();
+        // The line the slide carried: the show's for this tick, when one was
+        // drawn at all (companion absent, width from 320).
+        CString strPromo;
+        if (tick.nSlide >= 0 && !pShow->m_bCompanionInstalled && m_options.nWidth >= kPromoLineMinWidth)
+            strPromo = pShow->m_promoLines[static_cast<size_t>(nSlidesBefore) % pShow->m_promoLines.size()];
+        WriteShowLine(tick, strPromo, m_audio.m_nWaves > 0);
+        bOk = SaveTick() && bOk && !m_bFrameFailed;
+        if (m_nTick == 8 && !m_options.strContactSheet.empty())
+            KeepContactSheetSlides(pShow);
+        ++m_nTick;
+        if (bProgress)
+            std::fprintf(stderr, "\rpixsav-render: tick %d of %d", m_nTick, m_options.nTicks);
+        if (m_nTick == m_options.nTicks || !bOk)
+            wnd.PostMessage(WM_CLOSE, 0, 0);
+    }
+    if (bProgress)
+        std::fprintf(stderr, "\n");
+    SetAudioOutput(nullptr);
+    if (m_pShowFile != nullptr && std::fclose(m_pShowFile) != 0)
+        bOk = Fail("cannot write show.txt");
+
+    if (bOk && !m_options.strContactSheet.empty()) {
+        if (m_sheetPictures.size() < 9) {
+            bOk = Fail("no contact sheet: the show has no pictures (configure some, or use --demo)");
+        } else {
+            std::vector<const CImage*> pictures;
+            for (const auto& pPicture : m_sheetPictures)
+                pictures.push_back(pPicture.get());
+            CImage sheet;
+            BuildContactSheet(pictures, m_sheetCaptions, sheet);
+            if (!WritePng(m_options.strContactSheet, sheet))
+                bOk = Fail("cannot write " + m_options.strContactSheet);
+        }
+    }
+    return bOk ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kRenderUsage, stdout);
+            return 0;
+        }
+    }
+    CRenderOptions options;
+    std::string strError;
+    if (!ParseRenderOptions(argc, argv, options, strError)) {
+        std::fprintf(stderr, "pixsav-render: %s\n%s", strError.c_str(), kRenderUsage);
+        return 2;
+    }
+    CRenderRun run(options);
+    return run.Run();
+}

@@ -1,0 +1,32 @@
+// The render tool's command line:
+//   pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]
+//                 [--contact-sheet FILE.png] --out DIR
+#pragma once
+
+#include <ctime>
+#include <string>
+
+struct CRenderOptions {
+    int nWidth = 0;
+    int nHeight = 0;
+    int nTicks = -1;
+    bool bTime = false;
+    std::time_t nTime = 0;
+    bool bAllFrames = false;
+    bool bDemo = false;
+    std::string strOut;          // may be empty only with a contact sheet
+    std::string strContactSheet; // empty: none
+};
+
+// FALSE with a message for the user when the command line is not usable.
+bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::string& strError);
+
+constexpr const char* kRenderUsage =
+    "usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
+    "                     [--contact-sheet FILE.png] --out DIR\n"
+    "Runs the saver on a screen in memory: N slide ticks, each timer firing at once.\n"
+    "Writes DIR/tick-KKKK.bmp after each tick, DIR/tick-KKKK-frame-FFFF.bmp after each\n"
+    "picture drawing with --frames all, and DIR/show.txt. --time T freezes the calendar\n"
+    "clock the effects seed from at T (seconds). --demo shows the built-in pictures in\n"
+    "place of the configured ones. --contact-sheet writes the first picture's nine\n"
+    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n";
