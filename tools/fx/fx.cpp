@@ -2,23 +2,29 @@
 // 24-bit result, loading the file as a slide would; or lists the effects.
 #include "platform/clock/clock.h"
 #include "platform/files/file.h"
+#include "platform/resources/resource.h"
+#include "resources/module.h"
 #include "tools/fx/fxeffects.h"
+#include "tools/fx/fxprogress.h"
 #include "tools/fx/fxslide.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 const char kUsage[] =
     "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
     "       pixsav-fx --list\n"
+    "       pixsav-fx --export-resources DIR\n"
     "\n"
     "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
     "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
@@ -29,6 +35,13 @@ const char kUsage[] =
     "  --time T     seed the effect's random draws from calendar second T\n"
     "               instead of the current time\n"
     "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
+    "  --export-resources DIR\n"
+    "               write the saver's artwork, as embedded, into DIR:\n"
+    "               bitmap-135.bmp, bitmap-136.bmp, edge-133.edge,\n"
+    "               edge-134.edge and wave-132.wav\n"
+    "\n"
+    "A progress bar is shown on stderr when it is a terminal. Ctrl-C cancels\n"
+    "the effect; nothing is written and the exit status is 130.\n"
     "  --help       print this help\n";
 
 struct CFxOptions {
@@ -38,6 +51,8 @@ struct CFxOptions {
     long long nTime = 0;
     bool bHasEffect = false;
     CString strEffect;
+    bool bExport = false;
+    CString strExportDir;
     CStringArray paths;
 };
 
@@ -103,6 +118,12 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             if (!TakeValue(rOptions.strEffect))
                 return UsageError("%s needs a value", "--effect");
             rOptions.bHasEffect = true;
+        } else if (strArg == "--export-resources") {
+            if (rOptions.bExport)
+                return UsageError("%s given twice", "--export-resources");
+            if (!TakeValue(rOptions.strExportDir) || rOptions.strExportDir.empty())
+                return UsageError("%s needs a directory", "--export-resources");
+            rOptions.bExport = true;
         } else if (strArg == "--time") {
             CString strTime;
             if (!TakeValue(strTime))
@@ -113,7 +134,7 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
         } else {
             return UsageError("unknown option '%s'", arg);
         }
-        if (bInlineValue && strArg != "--effect" && strArg != "--time")
+        if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources")
             return UsageError("%s takes no value", strArg.c_str());
     }
     return kExitOk;
@@ -124,6 +145,46 @@ int ListEffects()
     for (const CFxEffectEntry& entry : ListFxEffects())
         std::printf("%d\t%s\n", entry.nIndex, entry.strCaption.c_str());
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+// The resource bytes exactly as embedded; the sound only once it exists.
+int ExportResources(const CString& strDir)
+{
+    struct {
+        UINT nId;
+        const char* pszType;
+        const char* pszFile;
+        bool bOptional;
+    } const resources[] = {
+        {135, RT_BITMAP, "bitmap-135.bmp", false}, {136, RT_BITMAP, "bitmap-136.bmp", false},
+        {133, "EDGE", "edge-133.edge", false},     {134, "EDGE", "edge-134.edge", false},
+        {132, "WAVE", "wave-132.wav", true},
+    };
+    int nStatus = kExitOk;
+    for (const auto& resource : resources) {
+        const BYTE* pData = nullptr;
+        size_t nSize = 0;
+        if (!FindResourceData(resource.nId, resource.pszType, &pData, &nSize)) {
+            if (!resource.bOptional) {
+                std::fprintf(stderr, "pixsav-fx: resource %s %u is not in this build\n", resource.pszType,
+                             resource.nId);
+                nStatus = kExitFailed;
+            }
+            continue;
+        }
+        const CString strPath = strDir + "/" + resource.pszFile;
+        CFile file;
+        if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+            std::fprintf(stderr, "pixsav-fx: %s: cannot create: %s\n", strPath.c_str(), std::strerror(errno));
+            return kExitFailed;
+        }
+        if (!file.Write(pData, static_cast<UINT>(nSize))) {
+            std::fprintf(stderr, "pixsav-fx: %s: write failed\n", strPath.c_str());
+            return kExitFailed;
+        }
+        file.Close();
+    }
+    return nStatus;
 }
 
 int RunEffect(const CFxOptions& options)
@@ -148,8 +209,17 @@ int RunEffect(const CFxOptions& options)
         nStatus = kExitFailed;
     }
 
-    if (pEffect != nullptr)
-        pEffect->Apply(pImage.get(), nullptr);
+    if (pEffect != nullptr) {
+        CFxProgress progress(pEffect->GetStepCount(pImage.get()), isatty(STDERR_FILENO) == 1);
+        pEffect->SetProgress(&progress);
+        const BOOL bDone = pEffect->Apply(pImage.get(), nullptr);
+        pEffect->SetProgress(nullptr);
+        // An interrupt the effect did not see (it ended first) cancels too.
+        if (!bDone || progress.IsCancelled()) {
+            std::fprintf(stderr, "pixsav-fx: interrupted; %s not written\n", strOut.c_str());
+            return kExitInterrupted;
+        }
+    }
 
     CFile file;
     if (!file.Open(strOut.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
@@ -168,6 +238,7 @@ int RunEffect(const CFxOptions& options)
 
 int main(int argc, char** argv)
 {
+    AfxSetResourceHandle(GetPixsavModule());
     CFxOptions options;
     int nStatus = ParseArguments(argc, argv, options);
     if (nStatus != kExitOk)
@@ -175,6 +246,11 @@ int main(int argc, char** argv)
     if (options.bHelp) {
         std::fputs(kUsage, stdout);
         return kExitOk;
+    }
+    if (options.bExport) {
+        if (options.bList || options.bHasEffect || options.bHasTime || !options.paths.empty())
+            return UsageError("%s takes nothing else", "--export-resources");
+        return ExportResources(options.strExportDir);
     }
     if (options.bList) {
         if (options.bHasEffect || options.bHasTime || !options.paths.empty())

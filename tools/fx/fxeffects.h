@@ -1,5 +1,5 @@
-// The effects the tool can run, found by catalogue name or index, and the
-// list it prints for --list.
+// The effects the tool can run, found by catalogue caption or index, and
+// the list it prints for --list.
 #pragma once
 
 #include "effects/effect.h"
@@ -13,9 +13,11 @@ struct CFxEffectEntry {
     CString strCaption;
 };
 
-// The catalogue in slide order, one entry per effect.
+// The catalogue in slide order, one entry per effect. The resource module
+// must be current (the edge masks' captions come from their resources).
 std::vector<CFxEffectEntry> ListFxEffects();
 
-// strName is a caption, an index or "none". TRUE when it names something;
-// rpEffect is then the effect to apply, or empty for "none".
+// strName is a caption (any case), an index 0..8 or "none". TRUE when it
+// names something; rpEffect is then the catalogue's effect, configured as
+// the show configures it, or empty for "none".
 BOOL FindFxEffect(const CString& strName, std::unique_ptr<CEffect>& rpEffect);
