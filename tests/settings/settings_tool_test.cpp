@@ -1,0 +1,231 @@
+// pixsav-settings end to end, run as a separate program against a temporary
+// configuration home.
+#include "settings/registry_access.h"
+#include "tests/registry/temp_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+
+namespace {
+
+const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
+
+struct CRunResult {
+    int m_nStatus = -1;
+    std::string m_strOut;
+    std::string m_strErr;
+};
+
+// Starts the tool in folder cwd with the current environment.
+pid_t StartTool(const std::vector<std::string>& args, const std::string& cwd, int outFd, int errFd)
+{
+    pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::chdir(cwd.c_str()) != 0)
+        ::_exit(127);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(PIXSAV_SETTINGS_TOOL));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(PIXSAV_SETTINGS_TOOL, argv.data());
+    ::_exit(127);
+}
+
+CRunResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "/")
+{
+    int out[2], err[2];
+    CRunResult result;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = StartTool(args, cwd, out[1], err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
+    // Drain both pipes until the tool closes them.
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.m_strOut, &result.m_strErr};
+    int nOpen = 2;
+    while (nOpen > 0 && ::poll(fds, 2, -1) >= 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --nOpen;
+            }
+        }
+    }
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.m_nStatus = WEXITSTATUS(status);
+    return result;
+}
+
+class SettingsToolTest : public ::testing::Test {
+protected:
+    SettingsToolTest() { std::filesystem::create_directories(Pictures()); }
+
+    std::filesystem::path Pictures() const { return m_config.Root() / "pictures"; }
+    std::string Picture(const std::string& name) const
+    {
+        std::filesystem::path path = Pictures() / name;
+        CTempConfig::WriteText(path, "BM");
+        return path.string();
+    }
+
+    CTempConfig m_config;
+};
+
+TEST_F(SettingsToolTest, UsageErrorsExitWithTwo)
+{
+    const std::vector<std::string> cases[] = {
+        {},
+        {"frobnicate"},
+        {"show", "extra"},
+        {"add-image"},
+        {"remove-image"},
+        {"remove-image", "0"},
+        {"remove-image", "x"},
+        {"clear-images", "now"},
+        {"set", "speed"},
+        {"set", "speed", "101"},
+        {"set", "speed", "-1"},
+        {"set", "speed", "5x"},
+        {"set", "sound", "yes"},
+        {"set", "colour", "on"},
+    };
+    for (const auto& args : cases) {
+        CRunResult r = RunTool(args);
+        EXPECT_EQ(r.m_nStatus, 2) << (args.empty() ? "(none)" : args[0]) << " " << args.size();
+        EXPECT_NE(r.m_strErr.find("pixsav-settings: "), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_config.UserFile()));
+    CRunResult help = RunTool({"--help"});
+    EXPECT_EQ(help.m_nStatus, 0);
+    EXPECT_NE(help.m_strOut.find("add-image PATH"), std::string::npos);
+}
+
+TEST_F(SettingsToolTest, SettingsChangeAndShowAsTheSaverLoadsThem)
+{
+    ASSERT_EQ(RunTool({"set", "speed", "75"}).m_nStatus, 0);
+    ASSERT_EQ(RunTool({"set", "transitions", "on"}).m_nStatus, 0);
+    ASSERT_EQ(RunTool({"set", "music", "on"}).m_nStatus, 0);
+    ASSERT_EQ(RunTool({"set", "music", "off"}).m_nStatus, 0);
+    ASSERT_EQ(RunTool({"set", "sound", "on"}).m_nStatus, 0);
+    std::string midi = Picture("tune.mid");
+    ASSERT_EQ(RunTool({"set", "midi", "tune.mid"}, Pictures().string()).m_nStatus, 0);
+
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "Speed"), 75u);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "EnableTransitions"), 1u);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "EnableSound"), 1u);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "EnableMusic"), 0u);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "MidiFileName"), midi);
+
+    CRunResult show = RunTool({"show"});
+    EXPECT_EQ(show.m_nStatus, 0);
+    for (const std::string& line : {std::string("Speed: 75\n"), std::string("Transitions: on\n"),
+                                    std::string("Sound: on\n"), std::string("Music: off\n"),
+                                    "MIDI file: " + midi + "\n"})
+        EXPECT_NE(show.m_strOut.find(line), std::string::npos) << line << show.m_strOut;
+
+    ASSERT_EQ(RunTool({"set", "midi", ""}).m_nStatus, 0);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "MidiFileName"), "");
+}
+
+TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
+{
+    std::string a = Picture("a.bmp"), b = Picture("b.BMP"), c = Picture("c.bmp");
+    Picture("d.jpg");
+    const std::string cwd = Pictures().string();
+    ASSERT_EQ(RunTool({"add-image", "a.bmp", "./sub/../b.BMP", c}, cwd).m_nStatus, 0);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 3u);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), a);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), b);
+
+    // Refused pictures change nothing, even next to good ones.
+    CRunResult jpg = RunTool({"add-image", "a.bmp", "d.jpg"}, cwd);
+    EXPECT_EQ(jpg.m_nStatus, 1);
+    EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."),
+              std::string::npos);
+    CRunResult missing = RunTool({"add-image", "nothere.bmp"}, cwd);
+    EXPECT_EQ(missing.m_nStatus, 1);
+    EXPECT_NE(missing.m_strErr.find("nothere.bmp: no such file"), std::string::npos);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 3u);
+
+    // Entries the saver would drop are listed with the reason.
+    std::filesystem::remove(b);
+    ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image4", (Pictures() / "d.jpg").string()), 0);
+    ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
+    CRunResult show = RunTool({"show"});
+    EXPECT_EQ(show.m_nStatus, 0);
+    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered values missing"),
+              std::string::npos)
+        << show.m_strOut;
+    EXPECT_NE(show.m_strOut.find("  1  " + a + "\n"), std::string::npos) << show.m_strOut;
+    EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"),
+              std::string::npos)
+        << show.m_strOut;
+    EXPECT_NE(show.m_strOut.find("  2  " + c + "\n"), std::string::npos) << show.m_strOut;
+    EXPECT_NE(show.m_strOut.find("(Image4 dropped: not .bmp)"), std::string::npos) << show.m_strOut;
+
+    // Removing by the shown number saves the list as loaded.
+    ASSERT_EQ(RunTool({"remove-image", "1"}).m_nStatus, 0);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 1u);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), c);
+    CRunResult range = RunTool({"remove-image", "2"});
+    EXPECT_EQ(range.m_nStatus, 1);
+    EXPECT_NE(range.m_strErr.find("no picture 2"), std::string::npos);
+
+    ASSERT_EQ(RunTool({"clear-images"}).m_nStatus, 0);
+    EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 0u);
+}
+
+TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)
+{
+    constexpr int kPerWriter = 15;
+    std::vector<std::string> names[2];
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 0; i < kPerWriter; ++i)
+            names[w].push_back(Picture("w" + std::to_string(w) + "_" + std::to_string(i) + ".bmp"));
+    }
+    // Two writers, each adding its pictures one command at a time.
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            for (const std::string& name : names[w]) {
+                if (RunTool({"add-image", name}).m_nStatus != 0)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 2u * kPerWriter);
+    std::vector<std::string> stored;
+    for (int i = 1; i <= 2 * kPerWriter; ++i)
+        stored.push_back(RegReadString(HKEY_CURRENT_USER, kKey, "Image" + std::to_string(i)));
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> all = names[0];
+    all.insert(all.end(), names[1].begin(), names[1].end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(stored, all);
+}
+
+}  // namespace
