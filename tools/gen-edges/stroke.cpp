@@ -23,14 +23,14 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
     CMask mask{nWidth, nHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(nWidth) * nHeight)};
     const double left = nWidth * 0.065, right = nWidth * 0.935;
     const double top = nHeight * 0.06;
-    const double bodyEnd = nHeight * 0.64;     // where bristles start to run out
+    const double bodyEnd = nHeight * 0.73;     // where bristles start to run out
     const double longest = nHeight * 0.975;    // the longest bristle's tip
     for (int y = 0; y < nHeight; ++y)
         for (int x = 0; x < nWidth; ++x) {
             double px = x + 0.5, py = y + 0.5;
             // The bristle zone starts higher under some clumps than others.
             double clump = gen::FractalNoise1(px / 26.0, kSeed + 3, 2);
-            double start = bodyEnd + (gen::FractalNoise1(px / 60.0, kSeed + 7, 2) - 0.5) * 50.0;
+            double start = bodyEnd + (gen::FractalNoise1(px / 60.0, kSeed + 7, 2) - 0.5) * 36.0;
             double depth = (py - start) / (longest - start); // 0..1 in the bristle zone
             // Sides waver and draw in a little where the brush lifts.
             double pinch = py > bodyEnd ? (py - bodyEnd) * (py - bodyEnd) / 1500.0 : 0.0;
