@@ -51,10 +51,12 @@ bool IsSupportedFormat(const BITMAPINFOHEADER& h)
     }
 }
 
-void FlipRows(BYTE* pBits, int nRows, int nRowBytes)
+// Turns the picture upside down. Only the first nStored rows hold data; the
+// rest are zero, and pairs of zero rows need no swap.
+void FlipRows(BYTE* pBits, int nRows, int nRowBytes, int nStored)
 {
     std::vector<BYTE> tmp(static_cast<size_t>(nRowBytes));
-    for (int top = 0, bottom = nRows - 1; top < bottom; ++top, --bottom) {
+    for (int top = 0, bottom = nRows - 1; top < bottom && top < nStored; ++top, --bottom) {
         BYTE* a = pBits + static_cast<std::ptrdiff_t>(top) * nRowBytes;
         BYTE* b = pBits + static_cast<std::ptrdiff_t>(bottom) * nRowBytes;
         std::memcpy(tmp.data(), a, tmp.size());
@@ -188,6 +190,7 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
     size_t nArray = GetPixelArraySize();
     long long nCount = static_cast<long long>(bfSize) - static_cast<long long>(bfOffBits);
     BOOL bComplete;
+    int nRowsStored = GetHeight(); // rows the data may have reached
     if (nCompression == BI_RLE8 || nCompression == BI_RLE4) {
         // Coded data can be longer than the rows it decodes to: at worst two
         // bytes per pixel plus a code per row.
@@ -195,15 +198,20 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
                          + 4 * static_cast<long long>(GetHeight()) + 2;
         if (nCount < 0 || nCount > nLimit)
             nCount = nLimit;
-        std::vector<BYTE> data(static_cast<size_t>(nCount));
-        size_t nRead = 0;
-        while (nRead < data.size()) {
-            UINT nPiece = static_cast<UINT>(std::min<size_t>(data.size() - nRead, 1u << 20));
-            UINT n = file.Read(data.data() + nRead, nPiece);
-            nRead += n;
+        // Grown as the data arrives, so a header that promises more than
+        // the file holds costs no more memory than the file.
+        std::vector<BYTE> data;
+        size_t nWant = static_cast<size_t>(nCount);
+        while (data.size() < nWant) {
+            size_t nHave = data.size();
+            size_t nPiece = std::min<size_t>(nWant - nHave, 1u << 16);
+            data.resize(nHave + nPiece);
+            UINT n = file.Read(data.data() + nHave, static_cast<UINT>(nPiece));
+            data.resize(nHave + n);
             if (n < nPiece)
                 break;
         }
+        size_t nRead = data.size();
         bComplete = DecodeRle(data.data(), nRead, GetBitCount(), m_pBits, GetWidth(), GetHeight(),
                               m_nRowBytes);
     } else {
@@ -219,8 +227,9 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
                 break;
         }
         bComplete = nRead == nWant;
+        nRowsStored = static_cast<int>((nRead + m_nRowBytes - 1) / m_nRowBytes);
     }
     if (bTopDown)
-        FlipRows(m_pBits, GetHeight(), m_nRowBytes);
+        FlipRows(m_pBits, GetHeight(), m_nRowBytes, nRowsStored);
     return bComplete && !file.HasError();
 }
