@@ -18,14 +18,15 @@ CString RegReadString(HKEY root, const CString& keyPath, const CString& valueNam
     BYTE buffer[kStringBufferSize] = {};
     DWORD cbData = kStringBufferSize;
     DWORD dwType = 0;
-    CString result;
-    if (RegQueryValueEx(hKey, valueName.c_str(), nullptr, &dwType, buffer, &cbData) == ERROR_SUCCESS) {
+    CString text;
+    LONG result = RegQueryValueEx(hKey, valueName.c_str(), nullptr, &dwType, buffer, &cbData);
+    if (result == ERROR_SUCCESS) {
         // A value stored without its NUL ends at its last byte.
-        const char* text = reinterpret_cast<const char*>(buffer);
-        result.assign(text, strnlen(text, cbData));
+        const char* p = reinterpret_cast<const char*>(buffer);
+        text.assign(p, strnlen(p, cbData));
     }
     RegCloseKey(hKey);
-    return result;
+    return text;
 }
 
 DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName)
@@ -36,7 +37,8 @@ DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName)
     BYTE buffer[4] = {0, 0, 0, 0};
     DWORD cbData = sizeof buffer;
     DWORD dwType = 0;
-    if (RegQueryValueEx(hKey, valueName.c_str(), nullptr, &dwType, buffer, &cbData) != ERROR_SUCCESS)
+    LONG result = RegQueryValueEx(hKey, valueName.c_str(), nullptr, &dwType, buffer, &cbData);
+    if (result != ERROR_SUCCESS)
         std::memset(buffer, 0, sizeof buffer);
     RegCloseKey(hKey);
     return static_cast<DWORD>(buffer[0]) | (static_cast<DWORD>(buffer[1]) << 8) |

@@ -83,12 +83,12 @@ CSaverSettings::~CSaverSettings() = default;
 
 void CSaverSettings::Load()
 {
-    m_nSpeed = static_cast<int>(RegReadDword(HKEY_CURRENT_USER, m_strKeyPath, "Speed"));
-    m_bEnableTransitions =
-        static_cast<BOOL>(RegReadDword(HKEY_CURRENT_USER, m_strKeyPath, "EnableTransitions"));
-    m_bEnableSound = static_cast<BOOL>(RegReadDword(HKEY_CURRENT_USER, m_strKeyPath, "EnableSound"));
-    m_bEnableMusic = static_cast<BOOL>(RegReadDword(HKEY_CURRENT_USER, m_strKeyPath, "EnableMusic"));
-    m_strMidiFileName = RegReadString(HKEY_CURRENT_USER, m_strKeyPath, "MidiFileName");
+    const HKEY root = HKEY_CURRENT_USER;
+    m_nSpeed = static_cast<int>(RegReadDword(root, m_strKeyPath, "Speed"));
+    m_bEnableTransitions = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableTransitions"));
+    m_bEnableSound = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableSound"));
+    m_bEnableMusic = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableMusic"));
+    m_strMidiFileName = RegReadString(root, m_strKeyPath, "MidiFileName");
     RemoveAllImages();
     for (const CImageEntry& entry : ReadImageEntries()) {
         if (entry.m_check == EImageCheck::Kept)

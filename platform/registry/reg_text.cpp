@@ -190,7 +190,8 @@ private:
         size_t start = 0;
         while (true) {
             size_t end = s.find('\\', start);
-            std::string_view name = s.substr(start, end == std::string_view::npos ? s.npos : end - start);
+            size_t nLength = end == std::string_view::npos ? s.npos : end - start;
+            std::string_view name = s.substr(start, nLength);
             if (name.empty()) {
                 Problem("empty key name");
                 return;
@@ -287,7 +288,8 @@ private:
         dwType = REG_BINARY;
         if (!s.empty() && s.front() == '(') {
             size_t close = s.find(')');
-            if (close == std::string_view::npos || !ParseHexNumber(s.substr(1, close - 1), 8, dwType)) {
+            if (close == std::string_view::npos ||
+                !ParseHexNumber(s.substr(1, close - 1), 8, dwType)) {
                 Problem("bad hex value type");
                 return false;
             }

@@ -60,8 +60,11 @@ void IdentityFromStat(const struct stat& st, CFileIdentity& identity)
     identity.m_dev = st.st_dev;
     identity.m_ino = st.st_ino;
     identity.m_size = st.st_size;
-    identity.m_mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    identity.m_ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    auto ns = [](const struct timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    };
+    identity.m_mtimeNs = ns(st.st_mtim);
+    identity.m_ctimeNs = ns(st.st_ctim);
 }
 
 LONG FsyncFolder(const CString& strFolder)
@@ -154,7 +157,7 @@ ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdenti
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *pErrno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        *pErrno = errno;
         ::close(fd);
         return ERegFileRead::Failed;
     }

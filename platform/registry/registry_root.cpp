@@ -172,8 +172,8 @@ LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged
         result = KeepDamagedFile(strPath, strBadPath);
         if (result != ERROR_SUCCESS)
             return result;
-        std::fputs(("pixsav: " + strPath + ": kept the damaged file as " + strBadPath + "\n").c_str(),
-                   stderr);
+        CString note = "pixsav: " + strPath + ": kept the damaged file as " + strBadPath + "\n";
+        std::fputs(note.c_str(), stderr);
     }
     // A file someone made readable to others keeps its mode.
     mode_t mode = m_bPerUser ? 0600 : 0644;

@@ -57,7 +57,8 @@ TEST(RegTextTest, HandWrittenFileWithOddSpacingCommentsAndEscapesLoads)
         "[HKEY_CURRENT_USER\\Software\\Empty]\n";
     std::vector<CRegTextProblem> problems;
     auto pRoot = ParseRegistryText(text, "HKEY_CURRENT_USER", problems);
-    EXPECT_TRUE(problems.empty()) << problems.front().m_nLine << ": " << problems.front().m_strReason;
+    ASSERT_TRUE(problems.empty()) << "line " << problems.front().m_nLine << ": "
+                                  << problems.front().m_strReason;
 
     const CRegKeyNode* pConfig = Key(*pRoot, {"SOFTWARE", "corvale software", "PixSav", "Config"});
     ExpectValue(pConfig, "speed", REG_DWORD, {0x2A, 0, 0, 0});

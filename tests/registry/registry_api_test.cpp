@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -141,7 +142,8 @@ TEST_F(RegistryApiTest, QueryFillsTheCallersBufferOrReportsTheSizeNeeded)
     cb = sizeof buffer;
     EXPECT_EQ(RegQueryValueEx(hKey, "", nullptr, nullptr, buffer, &cb), ERROR_SUCCESS);
     EXPECT_EQ(cb, 8u);
-    EXPECT_EQ(RegQueryValueEx(hKey, "Missing", nullptr, nullptr, buffer, &cb), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueEx(hKey, "Missing", nullptr, nullptr, buffer, &cb),
+              ERROR_FILE_NOT_FOUND);
 
     const BYTE dword[4] = {0x2a, 0, 0, 0};
     EXPECT_EQ(RegSetValueEx(hKey, "Speed", 0, REG_DWORD, dword, 4), ERROR_SUCCESS);
@@ -168,7 +170,8 @@ TEST_F(RegistryApiTest, EnumerationListsValuesInStoredOrder)
     }
     EXPECT_EQ(names, "bac");
     cch = 1;  // no room for the NUL
-    EXPECT_EQ(RegEnumValue(hKey, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumValue(hKey, 0, name, &cch, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
     cch = sizeof name;
     EXPECT_EQ(RegEnumValue(hKey, 3, name, &cch, nullptr, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
@@ -249,16 +252,33 @@ TEST_F(RegistryApiTest, MachineFileIsTheFirstFoundAlongXdgConfigDirs)
 
 TEST_F(RegistryApiTest, UnwritableMachineRootFailsWritesButStillReads)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     const char* kStudio = "Software\\Corvale Software\\PixStudio";
     CTempConfig::WriteText(m_config.MachineFile(),
                            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Corvale Software\\PixStudio]\n"
                            "\"InstallDir\"=\"/opt\"\n");
-    ::chmod(m_config.MachineFile().parent_path().c_str(), 0555);
-    EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, kStudio, "Other", "x"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir"), "/opt");
-    ::chmod(m_config.MachineFile().parent_path().c_str(), 0755);
+    std::filesystem::path folder = m_config.MachineFile().parent_path();
+    ASSERT_EQ(::chmod(m_config.Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.parent_path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(m_config.MachineFile().c_str(), 0444), 0);
+    // As an ordinary user: the superuser would pass every permission check.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        if (SetString(HKEY_LOCAL_MACHINE, kStudio, "Other", "x") != ERROR_ACCESS_DENIED)
+            ::_exit(11);
+        if (GetString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir") != "/opt")
+            ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(CTempConfig::ReadText(m_config.MachineFile()).find("Other"), std::string::npos);
 }
 
 TEST_F(RegistryApiTest, WritesFailWhenTheFileCannotBeStored)

@@ -110,7 +110,8 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
         const CRegKeyNode* pKey = pRoot->FindPath({"Software", "Test"});
         ASSERT_NE(pKey, nullptr);
         for (int i : confirmed)
-            ASSERT_EQ(DwordOf(pKey, "V" + std::to_string(i)), static_cast<DWORD>(i)) << "round " << round;
+            ASSERT_EQ(DwordOf(pKey, "V" + std::to_string(i)), static_cast<DWORD>(i))
+                << "round " << round;
         EXPECT_GE(DwordOf(pKey, "Latest"), static_cast<DWORD>(confirmed.back()));
         // The save in progress may or may not have landed; either way the
         // file is whole. The next writer starts past it.

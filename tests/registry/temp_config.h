@@ -16,7 +16,8 @@ class CTempConfig {
 public:
     CTempConfig()
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "pixsav-test-XXXXXX").string();
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::string templ = (base / "pixsav-test-XXXXXX").string();
         if (::mkdtemp(templ.data()) == nullptr)
             std::abort();
         m_root = templ;

@@ -41,8 +41,8 @@ protected:
         ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                  &hKey, nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueEx(hKey, name, 0, dwType, data.data(), static_cast<DWORD>(data.size())),
-                  ERROR_SUCCESS);
+        DWORD cb = static_cast<DWORD>(data.size());
+        ASSERT_EQ(RegSetValueEx(hKey, name, 0, dwType, data.data(), cb), ERROR_SUCCESS);
         RegCloseKey(hKey);
     }
 
@@ -254,7 +254,8 @@ TEST_F(SettingsTest, StringsOfMoreThan259CharactersReadEmpty)
     for (size_t n : {0, 1, 258, 259, 260, 1000}) {
         std::string text(n, 'x');
         Set("MidiFileName", text);
-        EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "MidiFileName"), n <= 259 ? text : "") << n;
+        CString expected = n <= 259 ? text : "";
+        EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "MidiFileName"), expected) << n;
     }
 }
 
@@ -301,7 +302,8 @@ TEST_F(SettingsTest, CompanionInstallDirIsReadFromTheMachineRoot)
     const char* kStudio = "Software\\Corvale Software\\PixStudio";
     EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir"), "");
     CTempConfig::WriteText(m_config.MachineFile(),
-                           "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvale Software\\PixStudio]\n"
+                           "REGEDIT4\n\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvale Software\\PixStudio]\n"
                            "\"InstallDir\"=\"/opt/pixstudio\"\n");
     EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir"), "/opt/pixstudio");
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kStudio, "InstallDir"), "");

@@ -165,7 +165,8 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
 
     // Entries the saver would drop are listed with the reason.
     std::filesystem::remove(b);
-    ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image4", (Pictures() / "d.jpg").string()), 0);
+    std::string jpgPath = (Pictures() / "d.jpg").string();
+    ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image4", jpgPath), 0);
     ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
     CRunResult show = RunTool({"show"});
     EXPECT_EQ(show.m_nStatus, 0);

@@ -135,8 +135,10 @@ int Show()
     LONG nCount = static_cast<LONG>(
         RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
     long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - static_cast<long long>(entries.size());
-    std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing (\"NumImages\" = %ld)\n",
-                nShown, static_cast<int>(entries.size()) - nShown, nMissing, static_cast<long>(nCount));
+    std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing"
+                " (\"NumImages\" = %ld)\n",
+                nShown, static_cast<int>(entries.size()) - nShown, nMissing,
+                static_cast<long>(nCount));
     nShown = 0;
     for (const CImageEntry& entry : entries) {
         if (entry.m_check == EImageCheck::Kept)
