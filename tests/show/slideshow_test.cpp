@@ -1,0 +1,207 @@
+// The show: its catalogue and picture-major playlist, which slide, transition
+// and promotional line each tick uses, the companion check, and the text
+// shown while there are no pictures.
+#include "platform/registry/registry.h"
+#include "platform/resources/resource.h"
+#include "resources/module.h"
+#include "settings/registry_access.h"
+#include "settings/settings.h"
+#include "show/slideshow.h"
+#include "tests/show/show_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char* const kCaptions[] = {"Jigsaw Puzzle", "Mural",           "Page Curl",     "Circle Swirl", "Paint Stroke",
+                                 "Antique",       "Color Quadrants", "Impressionism", "Colored Chalk"};
+
+class SlideShowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pConfig = std::make_unique<CPrivateConfig>();
+        AfxSetResourceHandle(GetPixsavModule());
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->Load(); // from the empty private registry
+        pSettings->SetEnableSound(FALSE);
+        pSettings->SetEnableTransitions(TRUE);
+    }
+
+    std::string WritePicture(const std::string& strName)
+    {
+        CImage image;
+        image.Create(4, 4, 128);
+        const std::string strPath = m_pConfig->Root() + "/" + strName;
+        CFile file;
+        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_TRUE(image.Write(file));
+        file.Close();
+        return strPath;
+    }
+
+    // Every slide's effect replaced by one that notes its slide, every
+    // transition by one that notes its number; both draw as the real ones do.
+    void WatchShow(CSlideShow& show)
+    {
+        for (size_t i = 0; i < show.m_slides.size(); ++i) {
+            m_effects.push_back(std::make_unique<CCountingEffect>("slide " + std::to_string(i)));
+            show.m_slides[i]->m_pEffect = m_effects.back().get();
+        }
+        m_transitions.clear();
+        for (auto& pTransition : show.m_transitions) {
+            auto pRecording = std::make_unique<CRecordingTransition>();
+            m_transitions.push_back(pRecording.get());
+            pTransition = std::move(pRecording);
+        }
+    }
+    int DrawnSlide(int nBefore[]) const
+    {
+        int nDrawn = -1;
+        for (size_t i = 0; i < m_effects.size(); ++i)
+            if (m_effects[i]->m_nNamed != nBefore[i])
+                nDrawn = static_cast<int>(i);
+        return nDrawn;
+    }
+
+    std::unique_ptr<CPrivateConfig> m_pConfig;
+    std::vector<std::unique_ptr<CCountingEffect>> m_effects;
+    std::vector<CRecordingTransition*> m_transitions;
+};
+
+TEST_F(SlideShowTest, TheCatalogueHoldsFiveTransitionsFourLinesAndNineEffects)
+{
+    CSlideShow show;
+    EXPECT_EQ(show.m_nTick, 0);
+    EXPECT_FALSE(show.m_bCompanionInstalled);
+    show.Initialize();
+    EXPECT_EQ(show.m_transitions.size(), 5u);
+    ASSERT_EQ(show.m_promoLines.size(), 4u);
+    EXPECT_EQ(show.m_promoLines[0], "Now anyone can create thousands of photo effects just like the professionals...");
+    EXPECT_EQ(show.m_promoLines[1], "with Pixwell.");
+    EXPECT_EQ(show.m_promoLines[2], "Call Corvale Software at (800) 555-0142 to order...");
+    EXPECT_EQ(show.m_promoLines[3], "or order online at " PIXSAV_WEB_ADDRESS);
+    ASSERT_EQ(show.m_effects.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(show.m_effects[i]->GetName(), kCaptions[i]);
+    EXPECT_TRUE(show.m_slides.empty());
+}
+
+TEST_F(SlideShowTest, ThePlaylistIsPictureMajor)
+{
+    const std::string strA = WritePicture("a.bmp");
+    const std::string strB = WritePicture("b.bmp");
+    for (const CStringArray& pictures : {CStringArray{strA}, CStringArray{strA, strB}}) {
+        GetSaverSettings()->SetImages(pictures);
+        CSlideShow show;
+        show.Initialize();
+        ASSERT_EQ(show.m_slides.size(), pictures.size() * 9);
+        for (size_t i = 0; i < show.m_slides.size(); ++i) {
+            EXPECT_EQ(show.m_slides[i]->m_path, pictures[i / 9]) << "slide " << i;
+            EXPECT_EQ(show.m_slides[i]->m_pEffect, show.m_effects[i % 9].get()) << "slide " << i;
+            EXPECT_EQ(show.m_slides[i]->m_pEffect->GetName(), kCaptions[i % 9]) << "slide " << i;
+            EXPECT_EQ(show.m_slides[i]->m_pImage, nullptr);
+        }
+    }
+}
+
+// Two pictures: 18 slides, 5 transitions, 4 lines, each advancing with the
+// tick on its own, across the picture boundary and the lap.
+TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp"), WritePicture("b.bmp")});
+    CSlideShow show;
+    show.Initialize();
+    WatchShow(show);
+    CImage screen;
+    screen.Create(400, 200, 0);
+    CFrameCountingDC dc(&screen);
+    const int lh = MeasureLineHeight(dc, "slide 0");
+    for (int k = 0; k < 40; ++k) {
+        std::vector<int> named;
+        for (const auto& pEffect : m_effects)
+            named.push_back(pEffect->m_nNamed);
+        std::vector<int> calls;
+        for (CRecordingTransition* pTransition : m_transitions)
+            calls.push_back(pTransition->m_nCalls);
+
+        show.ShowNext(&dc, CRect(0, 0, 400, 200));
+
+        EXPECT_EQ(show.m_nTick, k + 1);
+        EXPECT_EQ(DrawnSlide(named.data()), k % 18) << "tick " << k;
+        for (int t = 0; t < 5; ++t)
+            EXPECT_EQ(m_transitions[t]->m_nCalls - calls[t], t == k % 5 ? 1 : 0) << "tick " << k;
+
+        // The line band holds exactly promotional line k mod 4.
+        CImage expected;
+        expected.Create(400, 200, 0);
+        CImageDC dcExpected(&expected);
+        dcExpected.SetTextColor(RGB(255, 255, 255));
+        dcExpected.SetBkMode(TRANSPARENT);
+        CRect rcLine(0, lh, 400, 2 * lh);
+        dcExpected.DrawText(show.m_promoLines[k % 4], &rcLine, DT_CENTER);
+        EXPECT_EQ(ReadRows(screen, 0, 2 * lh), ReadRows(expected, 0, 2 * lh)) << "tick " << k;
+    }
+    // Forty ticks are more than two laps: each slide was processed once.
+    for (size_t i = 0; i < show.m_slides.size(); ++i)
+        EXPECT_EQ(m_effects[i]->m_nApplied, 1) << "slide " << i;
+}
+
+TEST_F(SlideShowTest, WithTheCompanionInstalledNoLineIsEverDrawn)
+{
+    ASSERT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir",
+                             "/opt/pixstudio"),
+              ERROR_SUCCESS);
+    GetSaverSettings()->SetImages({WritePicture("a.bmp")});
+    CSlideShow show;
+    show.Initialize();
+    EXPECT_TRUE(show.m_bCompanionInstalled);
+    WatchShow(show);
+    CImage screen;
+    screen.Create(400, 200, 0);
+    CFrameCountingDC dc(&screen);
+    const int lh = MeasureLineHeight(dc, "slide 0");
+    for (int k = 0; k < 8; ++k) {
+        show.ShowNext(&dc, CRect(0, 0, 400, 200));
+        EXPECT_FALSE(AnyLit(screen, 0, 2 * lh)) << "tick " << k;
+        EXPECT_TRUE(AnyLit(screen, 200 - lh, 200)) << "the caption stays, tick " << k;
+    }
+    EXPECT_EQ(show.m_nTick, 8);
+}
+
+TEST_F(SlideShowTest, AnEmptyInstallDirMeansNotInstalled)
+{
+    ASSERT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir", ""),
+              ERROR_SUCCESS);
+    CSlideShow show;
+    show.Initialize();
+    EXPECT_FALSE(show.m_bCompanionInstalled);
+}
+
+TEST_F(SlideShowTest, WithoutPicturesEveryTickWritesTheSameTextAndTheTickStays)
+{
+    CSlideShow show;
+    show.Initialize();
+    CImage screen;
+    screen.Create(200, 120, 0);
+    CFrameCountingDC dc(&screen);
+    show.ShowNext(&dc, CRect(0, 0, 200, 120));
+    const std::vector<COLORREF> first = ReadRows(screen, 0, 120);
+    // Wrapped at word breaks from the top; white on the black window.
+    EXPECT_TRUE(AnyLit(screen, 0, 20));
+    EXPECT_FALSE(AnyLit(screen, 80, 120));
+    EXPECT_EQ(dc.GetTextColor(), RGB(0, 0, 0)) << "the text colour is restored";
+    for (int k = 1; k < 4; ++k) {
+        // Smoothed text drawn over itself grows at its edges: compare each
+        // tick's text on a black window.
+        dc.PatBlt(0, 0, 200, 120, BLACKNESS);
+        show.ShowNext(&dc, CRect(0, 0, 200, 120));
+        EXPECT_EQ(ReadRows(screen, 0, 120), first) << "tick " << k;
+    }
+    EXPECT_EQ(show.m_nTick, 0);
+    EXPECT_EQ(dc.m_nFrames, 0);
+}
+
+} // namespace
