@@ -7,6 +7,7 @@
 #include "image/color.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -82,6 +83,77 @@ struct CCurlGeometry {
     }
 };
 
+// The first x in [lo, hi) where a predicate that turns from false to true
+// (and stays true) holds; hi when it never does.
+template <class Pred>
+int FirstTrue(int lo, int hi, Pred&& pred)
+{
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The angular position s of a wedge pixel, from the angle a = atan2(y, x)
+// (horizontal rolls) or atan2(y, x + epsilon) (vertical ones).
+struct CAngleMap {
+    double dStart; // beta, or the far angle
+    double dSpan;
+
+    double GetPosition(double a) const { return Clamp01((a - dStart) / dSpan); }
+};
+
+// Shadow darkness from s: trunc(s * 255) or, mirrored, trunc((1 - s) * 255).
+int GetDarkness(double s, bool bFromFar)
+{
+    return static_cast<int>((bFromFar ? s : 1 - s) * 255.0);
+}
+
+// Shade index from s: 59 (1 - s) for horizontal rolls, 59 s for vertical.
+double GetShadeIndex(double s, bool bHorizontal)
+{
+    return bHorizontal ? 59.0 * (1 - s) : 59.0 * s;
+}
+
+// Shadow darkness and paper shade of a wedge pixel from its angle.
+struct CCurlShader {
+    CAngleMap map;
+    bool bHorizontal;
+    int k; // paper shading weight
+
+    void Shade(BYTE* p, bool bShadow, double a) const
+    {
+        const double s = map.GetPosition(a);
+        if (bShadow)
+            ShadePixel(p, GetDarkness(s, bHorizontal));
+        else
+            ShadePaper(p, CPageCurlEffect::GetShadeLevel(GetShadeIndex(s, bHorizontal)), k);
+    }
+};
+
+// Maps frame x to the pixel of a row: col = x, or W - x when mirrored.
+struct CRowMap {
+    BYTE* pRow;
+    int nWidth;
+    bool bMirrorX;
+
+    BYTE* Pixel(int x) const { return pRow + 3 * static_cast<std::ptrdiff_t>(bMirrorX ? nWidth - x : x); }
+
+    // Frame x in [x0, x1) to the back colour.
+    void FillBack(int x0, int x1, COLORREF cr) const
+    {
+        if (x0 >= x1)
+            return;
+        BYTE* p = bMirrorX ? Pixel(x1 - 1) : Pixel(x0);
+        for (int i = x0; i < x1; ++i, p += 3)
+            SetBackPixel(p, cr);
+    }
+};
+
 } // namespace
 
 CPageCurlEffect::CPageCurlEffect(int nKind, double dFoldAngle, double dShadeOpacity)
@@ -97,6 +169,10 @@ void CPageCurlEffect::SetBackColor(COLORREF color)
 
 int CPageCurlEffect::GetShadeLevel(double u)
 {
+    if (!(u >= 0.0))
+        u = 0.0; // also a NaN from a degenerate geometry: stay inside the table
+    if (u > 59.0)
+        u = 59.0;
     const int i0 = static_cast<int>(std::floor(u));
     const int i1 = static_cast<int>(std::ceil(u));
     const double f = u - i0;
@@ -139,31 +215,42 @@ BOOL CPageCurlEffect::CurlHorizontal(CImage* pImage)
     geo.nPx = static_cast<int>(geo.nMx - R * std::sin(beta));
     geo.nPy = static_cast<int>(geo.nMy + R * std::cos(beta));
     geo.FinishSlopes();
-    const double dSpan = (geo.dFarAngle - beta) + kEpsilon;
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
+    const CCurlShader shader = {{beta, (geo.dFarAngle - beta) + kEpsilon}, true, k};
+    // With slopes of at least 0 the two ray tests change once along a row.
+    const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
+    const int xFirst = bMirrorX ? 1 : 0;
+    const int xEnd = xFirst + nWidth;
 
     for (int row = 0; row < nHeight; ++row) {
-        BYTE* p = pImage->GetPixelAddress(0, row);
+        const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, bMirrorX};
         const int y = bMirrorY ? nHeight - row : row;
-        for (int col = 0; col < nWidth; ++col, p += 3) {
-            const int x = bMirrorX ? nWidth - col : col;
-            if (geo.kF * x > y) {
-                SetBackPixel(p, m_backColor);
-                continue;
-            }
-            if (geo.kP * x < y)
-                continue; // the flat page
+        const auto isBack = [&](int x) { return geo.kF * x > y; };
+        const auto isFlat = [&](int x) { return geo.kP * x < y; };
+        int xWedge = xFirst, xBack = xEnd;
+        if (bMonotone) {
+            xBack = FirstTrue(xFirst, xEnd, isBack);
+            xWedge = FirstTrue(xFirst, xBack, [&](int x) { return !isFlat(x); });
+            map.FillBack(xBack, xEnd, m_backColor);
+        }
+        // 0 flat, 1 back colour, 2 shadow, 3 rolled paper.
+        const auto classify = [&](int x) {
+            if (isBack(x))
+                return 1;
+            if (isFlat(x))
+                return 0;
             const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
             const double d = geo.Distance(x, y);
-            if (d <= R || (y > Ly && y > geo.nMy)) {
-                const double s = Clamp01((std::atan2(static_cast<double>(y), static_cast<double>(x)) - beta) / dSpan);
-                ShadePixel(p, static_cast<int>(s * 255.0));
-            } else if (x > geo.nFx) {
-                SetBackPixel(p, m_backColor);
-            } else {
-                const double s = Clamp01((std::atan2(static_cast<double>(y), static_cast<double>(x)) - beta) / dSpan);
-                ShadePaper(p, GetShadeLevel(59.0 * (1 - s)), k);
-            }
+            if (d <= R || (y > Ly && y > geo.nMy))
+                return 2;
+            return x > geo.nFx ? 1 : 3;
+        };
+        for (int x = xWedge; x < xBack; ++x) {
+            const int nClass = classify(x);
+            if (nClass == 1)
+                SetBackPixel(map.Pixel(x), m_backColor);
+            else if (nClass >= 2)
+                shader.Shade(map.Pixel(x), nClass == 2, std::atan2(static_cast<double>(y), static_cast<double>(x)));
         }
         if (ReportStepCancelled())
             return FALSE;
@@ -195,31 +282,41 @@ BOOL CPageCurlEffect::CurlVertical(CImage* pImage)
     geo.nPx = static_cast<int>(geo.nMx + R * std::sin(theta));
     geo.nPy = static_cast<int>(geo.nMy - R * std::cos(theta));
     geo.FinishSlopes();
-    const double dSpan = (theta - geo.dFarAngle) + kEpsilon;
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
+    const CCurlShader shader = {{geo.dFarAngle, (theta - geo.dFarAngle) + kEpsilon}, false, k};
+    const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
+    const int xFirst = bMirrorX ? 1 : 0;
+    const int xEnd = xFirst + nWidth;
 
     for (int row = 0; row < nHeight; ++row) {
-        BYTE* p = pImage->GetPixelAddress(0, row);
+        const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, bMirrorX};
         const int y = bMirrorY ? nHeight - row : row;
-        for (int col = 0; col < nWidth; ++col, p += 3) {
-            const int x = bMirrorX ? nWidth - col : col;
-            if (y > geo.kF * x) {
-                SetBackPixel(p, m_backColor);
-                continue;
-            }
-            if (geo.kP * x > y)
-                continue; // the flat page
+        const auto isBack = [&](int x) { return y > geo.kF * x; };
+        const auto isFlat = [&](int x) { return geo.kP * x > y; };
+        int xWedge = xFirst, xFlat = xEnd;
+        if (bMonotone) {
+            xWedge = FirstTrue(xFirst, xEnd, [&](int x) { return !isBack(x); });
+            xFlat = FirstTrue(xWedge, xEnd, isFlat);
+            map.FillBack(xFirst, xWedge, m_backColor);
+        }
+        // 0 flat, 1 back colour, 2 shadow, 3 rolled paper.
+        const auto classify = [&](int x) {
+            if (isBack(x))
+                return 1;
+            if (isFlat(x))
+                return 0;
             const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
             const double d = geo.Distance(x, y);
-            if (d <= R || (y > Ly && x > geo.nMx)) {
-                const double s = Clamp01((std::atan2(static_cast<double>(y), x + kEpsilon) - geo.dFarAngle) / dSpan);
-                ShadePixel(p, static_cast<int>((1 - s) * 255.0));
-            } else if (y > geo.nFy) {
-                SetBackPixel(p, m_backColor);
-            } else {
-                const double s = Clamp01((std::atan2(static_cast<double>(y), x + kEpsilon) - geo.dFarAngle) / dSpan);
-                ShadePaper(p, GetShadeLevel(59.0 * s), k);
-            }
+            if (d <= R || (y > Ly && x > geo.nMx))
+                return 2;
+            return y > geo.nFy ? 1 : 3;
+        };
+        for (int x = xWedge; x < xFlat; ++x) {
+            const int nClass = classify(x);
+            if (nClass == 1)
+                SetBackPixel(map.Pixel(x), m_backColor);
+            else if (nClass >= 2)
+                shader.Shade(map.Pixel(x), nClass == 2, std::atan2(static_cast<double>(y), x + kEpsilon));
         }
         if (ReportStepCancelled())
             return FALSE;
