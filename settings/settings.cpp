@@ -115,8 +115,10 @@ std::vector<CImageEntry> CSaverSettings::ReadImageEntries() const
 
 BOOL CSaverSettings::Save()
 {
-    // Another process's Save cannot interleave its values with these.
-    CRegistryLock lock(HKEY_CURRENT_USER);
+    // All values reach the file in one replacement: a crash leaves the old
+    // settings or the new ones, and another process's Save cannot
+    // interleave its values with these.
+    CRegistryBatch batch(HKEY_CURRENT_USER);
     const HKEY root = HKEY_CURRENT_USER;
     bool bOk = true;
     auto dword = [&](const char* name, DWORD value) {
@@ -133,6 +135,7 @@ BOOL CSaverSettings::Save()
     dword("NumImages", static_cast<DWORD>(m_images.size()));
     for (size_t i = 0; i < m_images.size(); ++i)
         string(ImageValueName(static_cast<int>(i + 1)), m_images[i]);
+    bOk = batch.Commit() == ERROR_SUCCESS && bOk;
     return bOk ? TRUE : FALSE;
 }
 

@@ -19,8 +19,9 @@ public:
     // Reads every value; missing ones give the defaults, and pictures that
     // are missing or not .bmp are left out.
     void Load();
-    // Writes every value, going on past failures. TRUE when all were stored.
-    // Picture values above the new count are left as they are.
+    // Writes every value, going on past failures; the file is replaced once,
+    // with all of them. TRUE when all were stored. Picture values above the
+    // new count are left as they are.
     BOOL Save();
 
     int GetSpeed() const { return m_nSpeed; }

@@ -287,3 +287,22 @@ CRegistryLock::~CRegistryLock()
     if (m_lResult == ERROR_SUCCESS)
         GetRegistry().GetRoot(m_hRoot)->Unlock();
 }
+
+CRegistryBatch::CRegistryBatch(HKEY hRoot) : m_hRoot(hRoot), m_bActive(FALSE)
+{
+    CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot);
+    m_bActive = pRoot != nullptr && pRoot->BeginBatch() == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+CRegistryBatch::~CRegistryBatch()
+{
+    Commit();
+}
+
+LONG CRegistryBatch::Commit()
+{
+    if (!m_bActive)
+        return ERROR_SUCCESS;
+    m_bActive = FALSE;
+    return GetRegistry().GetRoot(m_hRoot)->EndBatch();
+}

@@ -98,6 +98,8 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
 LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_nBatchDepth > 0)
+        return fn(*m_pWorking);  // this process's pending changes
     CString strPath = GetFilePath();
     CFileIdentity identity;
     if (strPath.empty() || !GetFileIdentity(strPath, identity))
@@ -111,8 +113,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
         case ERegFileRead::Failed:
             return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
         case ERegFileRead::TooLarge:
-            Report(strPath, static_cast<size_t>(identity.m_size),
-                   "pixsav: " + strPath + ": file too large, ignored\n");
+            ReportTooLarge(strPath, identity);
             m_pCached = std::make_unique<CRegKeyNode>(m_strName);
             break;
         case ERegFileRead::Ok: {
@@ -127,49 +128,47 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
     return fn(*m_pCached);
 }
 
-LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
+void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
 {
-    LONG result = Lock();
-    if (result != ERROR_SUCCESS)
-        return result;
-    struct CUnlock {
-        CRegistryRoot* m_pRoot;
-        ~CUnlock() { m_pRoot->Unlock(); }
-    } unlock{this};
+    Report(strPath, static_cast<size_t>(identity.m_size),
+           "pixsav: " + strPath + ": file too large, ignored\n");
+}
 
-    const CString strPath = m_strLockedPath;
+LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree,
+                                 bool& bDamaged)
+{
     CString data;
     CFileIdentity identity;
     int nErrno = 0;
-    bool bDamaged = false;
-    std::unique_ptr<CRegKeyNode> pTree;
+    bDamaged = false;
     switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
     case ERegFileRead::Missing:
         pTree = std::make_unique<CRegKeyNode>(m_strName);
-        break;
+        return ERROR_SUCCESS;
     case ERegFileRead::Failed:
         // Never replace a file that could not be read.
         return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
     case ERegFileRead::TooLarge:
+        ReportTooLarge(strPath, identity);
         pTree = std::make_unique<CRegKeyNode>(m_strName);
         bDamaged = true;
-        break;
+        return ERROR_SUCCESS;
     case ERegFileRead::Ok:
         pTree = Parse(strPath, data, bDamaged);
-        break;
+        return ERROR_SUCCESS;
     }
+    return ERROR_READ_FAULT;
+}
 
-    bool bChanged = false;
-    result = fn(*pTree, bChanged);
-    if (result != ERROR_SUCCESS || !bChanged)
-        return result;
+LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree,
+                          bool bDamaged)
+{
     CString text = FormatRegistryText(*pTree);
     if (text.size() > kMaxRegistryFileSize)
         return ERROR_NOT_ENOUGH_MEMORY;
-
     if (bDamaged) {
         CString strBadPath;
-        result = KeepDamagedFile(strPath, strBadPath);
+        LONG result = KeepDamagedFile(strPath, strBadPath);
         if (result != ERROR_SUCCESS)
             return result;
         CString note = "pixsav: " + strPath + ": kept the damaged file as " + strBadPath + "\n";
@@ -180,13 +179,70 @@ LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged
     struct stat st;
     if (::stat(strPath.c_str(), &st) == 0)
         mode = st.st_mode & 0777;
-    result = ReplaceFileAtomically(strPath, text, mode);
+    LONG result = ReplaceFileAtomically(strPath, text, mode);
     if (result != ERROR_SUCCESS)
         return result;
+    CFileIdentity identity;
     if (GetFileIdentity(strPath, identity)) {
         m_pCached = std::move(pTree);
         m_strCachedPath = strPath;
         m_cachedIdentity = identity;
     }
     return ERROR_SUCCESS;
+}
+
+LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
+{
+    LONG result = Lock();
+    if (result != ERROR_SUCCESS)
+        return result;
+    struct CUnlock {
+        CRegistryRoot* m_pRoot;
+        ~CUnlock() { m_pRoot->Unlock(); }
+    } unlock{this};
+
+    bool bChanged = false;
+    if (m_nBatchDepth > 0) {
+        result = fn(*m_pWorking, bChanged);
+        m_bWorkingChanged = m_bWorkingChanged || bChanged;
+        return result;
+    }
+    std::unique_ptr<CRegKeyNode> pTree;
+    bool bDamaged;
+    result = LoadForWrite(m_strLockedPath, pTree, bDamaged);
+    if (result != ERROR_SUCCESS)
+        return result;
+    result = fn(*pTree, bChanged);
+    if (result != ERROR_SUCCESS || !bChanged)
+        return result;
+    return Store(m_strLockedPath, std::move(pTree), bDamaged);
+}
+
+LONG CRegistryRoot::BeginBatch()
+{
+    LONG result = Lock();
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (m_nBatchDepth == 0) {
+        result = LoadForWrite(m_strLockedPath, m_pWorking, m_bWorkingDamaged);
+        if (result != ERROR_SUCCESS) {
+            Unlock();
+            return result;
+        }
+        m_bWorkingChanged = false;
+    }
+    ++m_nBatchDepth;
+    return ERROR_SUCCESS;
+}
+
+LONG CRegistryRoot::EndBatch()
+{
+    LONG result = ERROR_SUCCESS;
+    if (--m_nBatchDepth == 0) {
+        std::unique_ptr<CRegKeyNode> pTree = std::move(m_pWorking);
+        if (m_bWorkingChanged)
+            result = Store(m_strLockedPath, std::move(pTree), m_bWorkingDamaged);
+    }
+    Unlock();
+    return result;
 }

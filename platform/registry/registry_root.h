@@ -1,5 +1,6 @@
 // One registry root and its file: reads served from the file as it is now,
-// changes made under the store's lock on a fresh read and saved atomically.
+// changes made under the store's lock on a fresh read and saved atomically,
+// one by one or several together in a batch.
 #pragma once
 
 #include "platform/registry/reg_tree.h"
@@ -28,10 +29,19 @@ public:
     // fn sees the keys as the file holds them now.
     LONG Read(const std::function<LONG(const CRegKeyNode&)>& fn);
     // Under the lock, fn changes a fresh read of the file and sets bChanged
-    // when there is something to save.
+    // when there is something to save. Within a batch the change is kept
+    // in memory until the batch ends.
     LONG Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn);
 
+    // A batch holds the lock and collects changes; the outermost EndBatch
+    // saves them all in one atomic replacement and returns its result.
+    LONG BeginBatch();
+    LONG EndBatch();
+
 private:
+    LONG LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree, bool& bDamaged);
+    LONG Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged);
+    void ReportTooLarge(const CString& strPath, const CFileIdentity& identity);
     std::unique_ptr<CRegKeyNode> Parse(const CString& strPath, const CString& data,
                                        bool& bDamaged);
     void Report(const CString& strPath, size_t nHash, const CString& lines);
@@ -43,6 +53,12 @@ private:
     int m_nLockDepth = 0;
     CString m_strLockedPath;
     CLockFile m_lockFile;
+
+    // The open batch: the file as read when it began, with its changes.
+    int m_nBatchDepth = 0;
+    std::unique_ptr<CRegKeyNode> m_pWorking;
+    bool m_bWorkingChanged = false;
+    bool m_bWorkingDamaged = false;
 
     // The last tree read or written, and the file it came from.
     std::unique_ptr<CRegKeyNode> m_pCached;

@@ -1,5 +1,6 @@
-// Where each registry root is stored, and the store lock that makes a whole
-// load-change-save sequence exclusive among processes.
+// Where each registry root is stored, the store lock that makes a whole
+// load-change-save sequence exclusive among processes, and batches that
+// save several writes as one.
 #pragma once
 
 #include "platform/registry/registry.h"
@@ -27,4 +28,28 @@ public:
 private:
     HKEY m_hRoot;
     LONG m_lResult;
+};
+
+// Collects the writes made to the root while it lives (holding the store
+// lock) and saves them together, in one atomic replacement of the file: a
+// crash leaves all of them or none. Reads in this process see the pending
+// writes. Batches nest; only the outermost one saves.
+class CRegistryBatch {
+public:
+    explicit CRegistryBatch(HKEY hRoot);
+    // Saves what Commit has not.
+    ~CRegistryBatch();
+    CRegistryBatch(const CRegistryBatch&) = delete;
+    CRegistryBatch& operator=(const CRegistryBatch&) = delete;
+
+    // FALSE when the lock or the file's first read failed; writes then go
+    // to the file one by one.
+    BOOL IsActive() const { return m_bActive; }
+    // Saves now and ends the batch: the save's error code, 0 on success
+    // (also for a nested batch, whose writes the outer one saves).
+    LONG Commit();
+
+private:
+    HKEY m_hRoot;
+    BOOL m_bActive;
 };

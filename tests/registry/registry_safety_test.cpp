@@ -229,6 +229,46 @@ TEST_F(RegistrySafetyTest, UnreadableFileIsNeverReplaced)
     EXPECT_TRUE(std::filesystem::is_directory(m_config.UserFile()));
 }
 
+TEST_F(RegistrySafetyTest, BatchSavesItsWritesTogether)
+{
+    ASSERT_EQ(SetDword("Before", 1), ERROR_SUCCESS);
+    const std::string before = CTempConfig::ReadText(m_config.UserFile());
+    {
+        CRegistryBatch batch(HKEY_CURRENT_USER);
+        ASSERT_TRUE(batch.IsActive());
+        EXPECT_EQ(SetDword("A", 1), ERROR_SUCCESS);
+        {
+            CRegistryBatch inner(HKEY_CURRENT_USER);
+            EXPECT_EQ(SetDword("B", 2), ERROR_SUCCESS);
+            EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), before) << "saved before the end";
+        // This process reads its pending writes.
+        HKEY hKey;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+        DWORD value = 0, cb = 4;
+        EXPECT_EQ(RegQueryValueEx(hKey, "B", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 2u);
+        RegCloseKey(hKey);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    std::vector<CRegTextProblem> problems;
+    auto pRoot = LoadFile(m_config.UserFile(), problems);
+    const CRegKeyNode* pKey = pRoot->FindPath({"Software", "Test"});
+    EXPECT_EQ(DwordOf(pKey, "Before"), 1u);
+    EXPECT_EQ(DwordOf(pKey, "A"), 1u);
+    EXPECT_EQ(DwordOf(pKey, "B"), 2u);
+
+    // A batch ended without Commit still saves.
+    {
+        CRegistryBatch batch(HKEY_CURRENT_USER);
+        EXPECT_EQ(SetDword("C", 3), ERROR_SUCCESS);
+    }
+    pRoot = LoadFile(m_config.UserFile(), problems);
+    EXPECT_EQ(DwordOf(pRoot->FindPath({"Software", "Test"}), "C"), 3u);
+}
+
 TEST_F(RegistrySafetyTest, StoreLockNestsInProcessAndExcludesOtherProcesses)
 {
     std::filesystem::path lockPath = m_config.UserFile().string() + ".lock";

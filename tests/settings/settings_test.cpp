@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/wait.h>
 
 namespace {
 
@@ -235,6 +237,49 @@ TEST_F(SettingsTest, SaveWritesEveryValueInOrderWithItsType)
     CSaverSettings reloaded;
     EXPECT_EQ(Images(reloaded), (CStringArray{a, a}));
     EXPECT_EQ(reloaded.GetSpeed(), 100);
+}
+
+TEST_F(SettingsTest, SaveKilledHalfwayLeavesTheOldSettingsOrTheNew)
+{
+    // Two complete settings, saved in turn until the saver is killed: any
+    // mix of the two (a new count over old pictures) would lose pictures.
+    CStringArray lists[2];
+    for (int i = 0; i < 6; ++i)
+        lists[0].push_back(Picture("first" + std::to_string(i) + ".bmp"));
+    for (int i = 0; i < 3; ++i)
+        lists[1].push_back(Picture("second" + std::to_string(i) + ".bmp"));
+    for (int round = 0; round < 20; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            CSaverSettings settings;
+            for (int n = 0;; ++n) {
+                settings.SetImages(lists[n % 2]);
+                settings.SetSpeed(n % 2 == 0 ? 10 : 20);
+                settings.SetMidiFileName(n % 2 == 0 ? "/first.mid" : "/second.mid");
+                if (!settings.Save() || ::write(fds[1], &n, sizeof n) != sizeof n)
+                    ::_exit(1);
+            }
+        }
+        ::close(fds[1]);
+        int n = 0;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            ASSERT_EQ(::read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+        ::kill(pid, SIGKILL);
+        int status;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        CSaverSettings loaded;
+        int which = loaded.GetSpeed() == 10 ? 0 : 1;
+        ASSERT_TRUE(loaded.GetSpeed() == 10 || loaded.GetSpeed() == 20) << round;
+        EXPECT_EQ(loaded.GetMidiFileName(), which == 0 ? "/first.mid" : "/second.mid") << round;
+        EXPECT_EQ(Images(loaded), lists[which]) << round;
+    }
 }
 
 TEST_F(SettingsTest, ReplacingTheListInMemoryStoresNothing)
