@@ -1,7 +1,9 @@
 // "Paint Stroke": one broad vertical stroke, full (255 with faint 254 streaks)
 // inside, slightly uneven top and sides, ending below in ragged bristle marks
 // on a ground of 0.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/gen-common/noise.h"
 #include "tools/gen-edges/edges.h"
@@ -16,6 +18,11 @@ double Cover(double d)
     return gen::Clamp(d / 1.6 + 0.5, 0.0, 1.0);
 }
 
+struct CBristle {
+    double x, halfWidth, length, slant;
+    std::uint32_t seed;
+};
+
 } // namespace
 
 CMask MakePaintStrokeMask(int nWidth, int nHeight)
@@ -24,14 +31,24 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
     const double left = nWidth * 0.065, right = nWidth * 0.935;
     const double top = nHeight * 0.06;
     const double bodyEnd = nHeight * 0.73;     // where bristles start to run out
-    const double longest = nHeight * 0.975;    // the longest bristle's tip
+    const double longest = nHeight * 0.995;    // the longest bristle's tip
+    // Bristles side by side across the brush, lengths varying in clumps.
+    std::vector<CBristle> bristles;
+    for (int i = 0; i < 170; ++i) {
+        double x = left - 4.0 + (right - left + 8.0) * (i + gen::HashUnit(kSeed, i, 1)) / 170.0;
+        double clump = gen::FractalNoise1(x / 30.0, kSeed + 3, 2);
+        double u = 0.55 * gen::Smoothstep(0.2, 0.8, clump) + 0.45 * gen::HashUnit(kSeed, i, 2);
+        double length = (longest - bodyEnd) * (0.22 + 0.78 * u);
+        double halfWidth = 1.0 + 1.6 * gen::HashUnit(kSeed, i, 3);
+        double slant = (gen::HashUnit(kSeed, i, 4) - 0.5) * 0.06;
+        bristles.push_back({x, halfWidth, length, slant, kSeed + 100 + static_cast<std::uint32_t>(i)});
+    }
     for (int y = 0; y < nHeight; ++y)
         for (int x = 0; x < nWidth; ++x) {
             double px = x + 0.5, py = y + 0.5;
             // The bristle zone starts higher under some clumps than others.
-            double clump = gen::FractalNoise1(px / 26.0, kSeed + 3, 2);
             double start = bodyEnd + (gen::FractalNoise1(px / 60.0, kSeed + 7, 2) - 0.5) * 36.0;
-            double depth = (py - start) / (longest - start); // 0..1 in the bristle zone
+            double depth = py - start; // below the body when positive
             // Sides waver and draw in a little where the brush lifts.
             double pinch = py > bodyEnd ? (py - bodyEnd) * (py - bodyEnd) / 1500.0 : 0.0;
             double l = left + (gen::FractalNoise1(py / 45.0, kSeed, 3) - 0.5) * 10.0 + pinch;
@@ -43,15 +60,25 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
             double t = top + (gen::FractalNoise1(px / 38.0, kSeed + 2, 3) - 0.5) * 14.0 + corner;
             double cover = Cover(px - l) * Cover(r - px) * Cover(py - t);
 
-            // Bristle marks: the brush runs dry from the thinnest hairs out,
-            // so gaps open as lines and the last hairs end in tapered tips.
+            // Bristle marks: below the body only the bristles' own streaks
+            // carry paint, each ending at its own length in a tapered tip.
             if (depth > 0.0) {
-                double reach = 0.45 + 0.55 * gen::Smoothstep(0.2, 0.8, clump);
-                double hair = gen::Clamp((gen::FractalNoise1(px / 3.2, kSeed + 4, 2) - 0.2) / 0.6, 0.0, 1.0);
-                hair += (gen::FractalNoise(px / 2.5, py / 18.0, kSeed + 5, 2) - 0.5) * 0.25;
-                double run = gen::Clamp(depth / reach, 0.0, 1.0);
-                double need = -0.15 + 1.1 * std::sqrt(run) * std::sqrt(std::sqrt(run)); // run^0.75
-                cover *= gen::Clamp((hair - need) * 9.0 + 0.5, 0.0, 1.0);
+                double zone = 0.0;
+                for (const CBristle& br : bristles) {
+                    double run = (py - start) / br.length;
+                    if (run >= 1.0)
+                        continue;
+                    double half = br.halfWidth * std::sqrt(1.0 - run * run);
+                    double centre = br.x + br.slant * (py - start);
+                    double c = gen::Clamp(half - std::fabs(px - centre) + 0.5, 0.0, 1.0);
+                    // Dry breaks along the streak, more of them towards the tip.
+                    if (run > 0.4 && gen::FractalNoise1(py / 7.0, br.seed, 2) < (run - 0.4) * 0.7)
+                        c = 0.0;
+                    zone = std::max(zone, c);
+                    if (zone >= 1.0)
+                        break;
+                }
+                cover *= zone;
             }
             std::uint8_t v;
             if (cover >= 1.0) {

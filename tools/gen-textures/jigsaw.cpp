@@ -51,7 +51,8 @@ CPoint Corner(int i, int j, int w, int h)
     int wi = gen::WrapIndex(i, kPiecesX), wj = gen::WrapIndex(j, kPiecesY);
     double jx = (gen::HashUnit(kSeed, wi, wj, 1) - 0.5) * 5.0;
     double jy = (gen::HashUnit(kSeed, wi, wj, 2) - 0.5) * 5.0;
-    return {i * static_cast<double>(w) / kPiecesX + jx, j * static_cast<double>(h) / kPiecesY + jy};
+    // Half a piece off the tile's origin, so the tile edges run through flat grey.
+    return {(i + 0.5) * static_cast<double>(w) / kPiecesX + jx, (j + 0.5) * static_cast<double>(h) / kPiecesY + jy};
 }
 
 // Appends the polyline of one edge from a to b; edgeId picks its knob's side,

@@ -75,7 +75,7 @@ gen::CPicture MakeStoneWallTexture(int nWidth, int nHeight)
         for (int s = 0; s < kPerCourse[c]; ++s, ++n) {
             double cellW = static_cast<double>(nWidth) / kPerCourse[c];
             double x = (s + 0.5 + (c % 2) * 0.35) * cellW + (gen::HashUnit(kSeed, n, 1) - 0.5) * cellW * 0.45;
-            double y = (c + 0.5) * nHeight / static_cast<double>(kCourses) + (gen::HashUnit(kSeed, n, 2) - 0.5) * 6.0;
+            double y = c * nHeight / static_cast<double>(kCourses) + (gen::HashUnit(kSeed, n, 2) - 0.5) * 6.0;
             double weight = (gen::HashUnit(kSeed, n, 3) - 0.5) * 110.0;
             sites.push_back({x, y, weight});
         }
