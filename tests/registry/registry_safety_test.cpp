@@ -247,8 +247,8 @@ TEST_F(RegistrySafetyTest, BatchSavesItsWritesTogether)
         HKEY hKey;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
         DWORD value = 0, cb = 4;
-        EXPECT_EQ(RegQueryValueEx(hKey, "B", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb),
-                  ERROR_SUCCESS);
+        BYTE* pData = reinterpret_cast<BYTE*>(&value);
+        EXPECT_EQ(RegQueryValueEx(hKey, "B", nullptr, nullptr, pData, &cb), ERROR_SUCCESS);
         EXPECT_EQ(value, 2u);
         RegCloseKey(hKey);
         EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);

@@ -134,7 +134,8 @@ int Show()
         nShown += entry.m_check == EImageCheck::Kept ? 1 : 0;
     LONG nCount = static_cast<LONG>(
         RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
-    long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - static_cast<long long>(entries.size());
+    long long nStored = static_cast<long long>(entries.size());
+    long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - nStored;
     std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing"
                 " (\"NumImages\" = %ld)\n",
                 nShown, static_cast<int>(entries.size()) - nShown, nMissing,
