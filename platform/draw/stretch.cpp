@@ -14,8 +14,10 @@ namespace draw {
 
 namespace {
 
-constexpr int kWeightBits = 16;
-constexpr DWORD kWeightOne = 1u << kWeightBits;
+// Column weights sum to 2^16; row weights to 2^14, so that a row weight
+// fits 16 bits and the combination of rows runs in 16-bit lanes.
+constexpr DWORD kColumnOne = 1u << 16;
+constexpr DWORD kRowOne = 1u << 14;
 
 } // namespace
 
@@ -23,7 +25,8 @@ namespace {
 
 // Taps for destination indices [d0, d1) of a destination of nDest samples
 // reading a source of nSrc samples.
-void BuildTaps(int nSrc, int nDest, int d0, int d1, std::vector<CTap>& taps, std::vector<DWORD>& weights)
+void BuildTaps(int nSrc, int nDest, int d0, int d1, DWORD dwOne, std::vector<CTap>& taps,
+               std::vector<DWORD>& weights)
 {
     taps.clear();
     weights.clear();
@@ -34,7 +37,7 @@ void BuildTaps(int nSrc, int nDest, int d0, int d1, std::vector<CTap>& taps, std
         if (nSrc == nDest) {
             tap.nFirst = d;
             tap.nCount = 1;
-            weights.push_back(kWeightOne);
+            weights.push_back(dwOne);
         } else if (nSrc > nDest) {
             // Destination sample d covers source [d * nSrc, (d + 1) * nSrc)
             // in units where one source sample is nDest wide.
@@ -49,7 +52,7 @@ void BuildTaps(int nSrc, int nDest, int d0, int d1, std::vector<CTap>& taps, std
                 const long long lo = std::max(a, static_cast<long long>(k) * nDest);
                 const long long hi = std::min(b, static_cast<long long>(k + 1) * nDest);
                 cum += hi - lo;
-                const DWORD next = static_cast<DWORD>((cum * kWeightOne + nSrc / 2) / nSrc);
+                const DWORD next = static_cast<DWORD>((cum * dwOne + nSrc / 2) / nSrc);
                 weights.push_back(next - prev);
                 prev = next;
             }
@@ -62,28 +65,128 @@ void BuildTaps(int nSrc, int nDest, int d0, int d1, std::vector<CTap>& taps, std
             if (num <= 0) {
                 tap.nFirst = 0;
                 tap.nCount = 1;
-                weights.push_back(kWeightOne);
+                weights.push_back(dwOne);
             } else {
                 const int k = static_cast<int>(num / den);
                 const long long frac = num % den;
-                const DWORD w1 = static_cast<DWORD>((frac * kWeightOne + den / 2) / den);
+                const DWORD w1 = static_cast<DWORD>((frac * dwOne + den / 2) / den);
                 if (k >= nSrc - 1 || w1 == 0) {
                     tap.nFirst = std::min(k, nSrc - 1);
                     tap.nCount = 1;
-                    weights.push_back(kWeightOne);
-                } else if (w1 == kWeightOne) {
+                    weights.push_back(dwOne);
+                } else if (w1 == dwOne) {
                     tap.nFirst = k + 1;
                     tap.nCount = 1;
-                    weights.push_back(kWeightOne);
+                    weights.push_back(dwOne);
                 } else {
                     tap.nFirst = k;
                     tap.nCount = 2;
-                    weights.push_back(kWeightOne - w1);
+                    weights.push_back(dwOne - w1);
                     weights.push_back(w1);
                 }
             }
         }
         taps.push_back(tap);
+    }
+}
+
+// Pads every tap to nTaps consecutive samples (weight 0 past the real
+// ones) and gives each destination index the offset of its first sample,
+// in WORDs of a row of 3-channel samples that starts at sample nBase.
+void PadTaps(const std::vector<CTap>& taps, const std::vector<DWORD>& weights, int nTaps, int nBase,
+             std::vector<int>& offsets, std::vector<DWORD>& padded)
+{
+    offsets.assign(taps.size(), 0);
+    padded.assign(taps.size() * nTaps, 0);
+    for (std::size_t d = 0; d < taps.size(); ++d) {
+        const CTap& tap = taps[d];
+        offsets[d] = (tap.nFirst - nBase) * 3;
+        for (int k = 0; k < tap.nCount; ++k)
+            padded[d * nTaps + k] = weights[tap.nWeights + k];
+    }
+}
+
+// Combines K source rows into 8.8 fixed point, samples [i0, i1). Rows and
+// weights are held in locals so the loop runs without reloading them.
+template <int K>
+void CombineRows(const BYTE* const* rows, const DWORD* w, int i0, int i1, WORD* __restrict out)
+{
+    // Products of a byte and a 14-bit weight, summed: at most 255 * 2^14.
+    const BYTE* __restrict r0 = rows[0];
+    const BYTE* __restrict r1 = rows[K > 1 ? 1 : 0];
+    const BYTE* __restrict r2 = rows[K > 2 ? 2 : 0];
+    const BYTE* __restrict r3 = rows[K > 3 ? 3 : 0];
+    const WORD w0 = static_cast<WORD>(w[0]);
+    const WORD w1 = static_cast<WORD>(K > 1 ? w[1] : 0);
+    const WORD w2 = static_cast<WORD>(K > 2 ? w[2] : 0);
+    const WORD w3 = static_cast<WORD>(K > 3 ? w[3] : 0);
+    for (int i = i0; i < i1; ++i) {
+        DWORD acc = 32 + static_cast<DWORD>(static_cast<WORD>(r0[i]) * w0);
+        if constexpr (K > 1)
+            acc += static_cast<DWORD>(static_cast<WORD>(r1[i]) * w1);
+        if constexpr (K > 2)
+            acc += static_cast<DWORD>(static_cast<WORD>(r2[i]) * w2);
+        if constexpr (K > 3)
+            acc += static_cast<DWORD>(static_cast<WORD>(r3[i]) * w3);
+        out[i] = static_cast<WORD>(acc >> 6);
+    }
+}
+
+void CombineRowsAny(const BYTE* const* rows, const DWORD* w, int nRows, int i0, int i1, WORD* out, DWORD* acc)
+{
+    for (int i = i0; i < i1; ++i)
+        acc[i] = 32;
+    for (int k = 0; k < nRows; ++k) {
+        const BYTE* row = rows[k];
+        const DWORD wk = w[k];
+        for (int i = i0; i < i1; ++i)
+            acc[i] += row[i] * wk;
+    }
+    for (int i = i0; i < i1; ++i)
+        out[i] = static_cast<WORD>(acc[i] >> 6);
+}
+
+// Filters n destination pixels across from the combined row, K taps each.
+// The row has room past its end for the padded taps.
+template <int K>
+void FilterColumns(const WORD* __restrict in, const int* __restrict offsets, const DWORD* __restrict w, int n,
+                   BYTE* __restrict out)
+{
+    for (int x = 0; x < n; ++x) {
+        const WORD* p = in + offsets[x];
+        DWORD accB = 1u << 23;
+        DWORD accG = 1u << 23;
+        DWORD accR = 1u << 23;
+        for (int k = 0; k < K; ++k) {
+            accB += p[3 * k] * w[k];
+            accG += p[3 * k + 1] * w[k];
+            accR += p[3 * k + 2] * w[k];
+        }
+        out[0] = static_cast<BYTE>(accB >> 24);
+        out[1] = static_cast<BYTE>(accG >> 24);
+        out[2] = static_cast<BYTE>(accR >> 24);
+        out += 3;
+        w += K;
+    }
+}
+
+void FilterColumnsAny(const WORD* in, const int* offsets, const DWORD* w, int nTaps, int n, BYTE* out)
+{
+    for (int x = 0; x < n; ++x) {
+        const WORD* p = in + offsets[x];
+        DWORD accB = 1u << 23;
+        DWORD accG = 1u << 23;
+        DWORD accR = 1u << 23;
+        for (int k = 0; k < nTaps; ++k) {
+            accB += p[3 * k] * w[k];
+            accG += p[3 * k + 1] * w[k];
+            accR += p[3 * k + 2] * w[k];
+        }
+        out[0] = static_cast<BYTE>(accB >> 24);
+        out[1] = static_cast<BYTE>(accG >> 24);
+        out[2] = static_cast<BYTE>(accR >> 24);
+        out += 3;
+        w += nTaps;
     }
 }
 
@@ -138,8 +241,9 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
     const int sh = rcSrc.Height();
     const int dw = rcDest.Width();
     const int dh = rcDest.Height();
-    draw::BuildTaps(sw, dw, vis.left - rcDest.left, vis.right - rcDest.left, s.colTaps, s.colWeights);
-    draw::BuildTaps(sh, dh, vis.top - rcDest.top, vis.bottom - rcDest.top, s.rowTaps, s.rowWeights);
+    draw::BuildTaps(sw, dw, vis.left - rcDest.left, vis.right - rcDest.left, draw::kColumnOne, s.colTaps,
+                    s.colWeights);
+    draw::BuildTaps(sh, dh, vis.top - rcDest.top, vis.bottom - rcDest.top, draw::kRowOne, s.rowTaps, s.rowWeights);
 
     // Source columns (relative to rcSrc) any visible pixel reads.
     const int c0 = s.colTaps.front().nFirst;
@@ -172,7 +276,13 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
         return s.rowCache[oldest].data();
     };
 
-    s.inter.resize(nRowBytes);
+    int nColTaps = 1;
+    for (const draw::CTap& tap : s.colTaps)
+        nColTaps = std::max(nColTaps, tap.nCount);
+    draw::PadTaps(s.colTaps, s.colWeights, nColTaps, c0, s.colOffsets, s.colPadded);
+    // Padded taps read past the row: room for them.
+    s.inter.assign(nRowBytes + 3 * static_cast<std::size_t>(nColTaps) + 1, 0);
+    s.acc.resize(nRowBytes);
     const bool bColsExact = sw == dw;
     for (int y = vis.top; y < vis.bottom; ++y) {
         GetRowSpans(y, vis.left, vis.right, s.spans);
@@ -199,36 +309,26 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
             const draw::CTap& last = s.colTaps[b - 1 - vis.left];
             const int i0 = (first.nFirst - c0) * 3;
             const int i1 = (last.nFirst + last.nCount - c0) * 3;
-            // Vertical pass into 8.8 fixed point.
-            if (nTaps == 1) {
+            WORD* inter = s.inter.data();
+            switch (nTaps) {
+            case 1:
                 for (int i = i0; i < i1; ++i)
-                    s.inter[i] = static_cast<WORD>(rows[0][i] << 8);
-            } else {
-                for (int i = i0; i < i1; ++i) {
-                    DWORD acc = 0;
-                    for (int k = 0; k < nTaps; ++k)
-                        acc += rows[k][i] * wy[k];
-                    s.inter[i] = static_cast<WORD>((acc + 128) >> 8);
-                }
+                    inter[i] = static_cast<WORD>(rows[0][i] << 8);
+                break;
+            case 2: draw::CombineRows<2>(rows, wy, i0, i1, inter); break;
+            case 3: draw::CombineRows<3>(rows, wy, i0, i1, inter); break;
+            case 4: draw::CombineRows<4>(rows, wy, i0, i1, inter); break;
+            default: draw::CombineRowsAny(rows, wy, nTaps, i0, i1, inter, s.acc.data()); break;
             }
-            // Horizontal pass.
+            const int* offsets = &s.colOffsets[a - vis.left];
+            const DWORD* wx = &s.colPadded[static_cast<std::size_t>(a - vis.left) * nColTaps];
             BYTE* pOut = pDestRow + a * 3;
-            for (int x = a; x < b; ++x) {
-                const draw::CTap& tx = s.colTaps[x - vis.left];
-                const DWORD* wx = &s.colWeights[tx.nWeights];
-                const WORD* pIn = &s.inter[(tx.nFirst - c0) * 3];
-                DWORD accB = 0;
-                DWORD accG = 0;
-                DWORD accR = 0;
-                for (int k = 0; k < tx.nCount; ++k) {
-                    accB += pIn[3 * k] * wx[k];
-                    accG += pIn[3 * k + 1] * wx[k];
-                    accR += pIn[3 * k + 2] * wx[k];
-                }
-                pOut[0] = static_cast<BYTE>((accB + (1u << 23)) >> 24);
-                pOut[1] = static_cast<BYTE>((accG + (1u << 23)) >> 24);
-                pOut[2] = static_cast<BYTE>((accR + (1u << 23)) >> 24);
-                pOut += 3;
+            switch (nColTaps) {
+            case 1: draw::FilterColumns<1>(inter, offsets, wx, b - a, pOut); break;
+            case 2: draw::FilterColumns<2>(inter, offsets, wx, b - a, pOut); break;
+            case 3: draw::FilterColumns<3>(inter, offsets, wx, b - a, pOut); break;
+            case 4: draw::FilterColumns<4>(inter, offsets, wx, b - a, pOut); break;
+            default: draw::FilterColumnsAny(inter, offsets, wx, nColTaps, b - a, pOut); break;
             }
         }
     }

@@ -23,7 +23,10 @@ public:
     std::vector<DWORD> colWeights;
     std::vector<CTap> rowTaps;
     std::vector<DWORD> rowWeights;
+    std::vector<int> colOffsets; // the column taps padded to one count
+    std::vector<DWORD> colPadded;
     std::vector<WORD> inter; // one vertically combined row, 8.8 fixed point
+    std::vector<DWORD> acc;
     std::vector<std::pair<int, int>> spans;
     std::vector<const BYTE*> rows; // the source rows of one destination row
     // Converted source rows, by source row; rows are asked for in order.
