@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace draw {
 
@@ -35,32 +36,56 @@ long long FloorHalf(long long a)
 
 CSpan EllipseRowSpan(int l, int t, int r, int b, int y)
 {
-    const long long w = static_cast<long long>(r) - l;
-    const long long h = static_cast<long long>(b) - t;
-    if (w <= 0 || h <= 0 || y < t || y >= b)
-        return {};
-    const Wide wh = static_cast<Wide>(w) * h;
-    const Wide v = static_cast<Wide>(2LL * y + 1 - t - b) * w;
-    const Wide rest = wh * wh - v * v;
-    if (rest < 0)
-        return {};
-    // |2x + 1 - l - r| * h <= sqrt(rest)  <=>  |2x + 1 - l - r| <= m.
-    const long long m = static_cast<long long>(ISqrt(rest) / h);
-    const long long sum = static_cast<long long>(l) + r - 1;
-    long long x0 = -FloorHalf(-(sum - m)); // ceil((sum - m) / 2)
-    long long x1 = FloorHalf(sum + m) + 1;
-    x0 = std::max<long long>(x0, l);
-    x1 = std::min<long long>(x1, r);
-    if (x0 >= x1)
-        return {};
-    return {static_cast<int>(x0), static_cast<int>(x1)};
+    CSpan span;
+    EllipseRowSpans(l, t, r, b, y, 1, &span);
+    return span;
 }
 
-CSpan EllipseInteriorSpan(int l, int t, int r, int b, int y)
+void EllipseRowSpans(int l, int t, int r, int b, int y0, int n, CSpan* out)
 {
-    const CSpan here = EllipseRowSpan(l, t, r, b, y);
-    const CSpan above = EllipseRowSpan(l, t, r, b, y - 1);
-    const CSpan below = EllipseRowSpan(l, t, r, b, y + 1);
+    const long long w = static_cast<long long>(r) - l;
+    const long long h = static_cast<long long>(b) - t;
+    const long long sum = static_cast<long long>(l) + r - 1;
+    // Boxes up to 2^15 on a side keep (w * h)^2 within 64 bits.
+    const bool bNarrow = w <= (1 << 15) && h <= (1 << 15);
+    for (int i = 0; i < n; ++i) {
+        const int y = y0 + i;
+        out[i] = CSpan();
+        if (w <= 0 || h <= 0 || y < t || y >= b)
+            continue;
+        // |2x + 1 - l - r| * h <= sqrt(rest)  <=>  |2x + 1 - l - r| <= m.
+        long long m;
+        if (bNarrow) {
+            const long long wh = w * h;
+            const long long v = (2LL * y + 1 - t - b) * w;
+            const long long rest = wh * wh - v * v;
+            if (rest < 0)
+                continue;
+            long long s = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+            while (s > 0 && s * s > rest)
+                --s;
+            while ((s + 1) * (s + 1) <= rest)
+                ++s;
+            m = s / h;
+        } else {
+            const Wide wh = static_cast<Wide>(w) * h;
+            const Wide v = static_cast<Wide>(2LL * y + 1 - t - b) * w;
+            const Wide rest = wh * wh - v * v;
+            if (rest < 0)
+                continue;
+            m = static_cast<long long>(ISqrt(rest) / h);
+        }
+        long long x0 = -FloorHalf(-(sum - m)); // ceil((sum - m) / 2)
+        long long x1 = FloorHalf(sum + m) + 1;
+        x0 = std::max<long long>(x0, l);
+        x1 = std::min<long long>(x1, r);
+        if (x0 < x1)
+            out[i] = {static_cast<int>(x0), static_cast<int>(x1)};
+    }
+}
+
+CSpan InteriorSpan(const CSpan& above, const CSpan& here, const CSpan& below)
+{
     if (here.IsEmpty() || above.IsEmpty() || below.IsEmpty())
         return {};
     return {std::max({here.x0 + 1, above.x0, below.x0}), std::min({here.x1 - 1, above.x1, below.x1})};
@@ -83,23 +108,47 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     const int nInset = bPen ? std::max(m_pPen->m_nWidth, 1) - 1 : 0;
     const COLORREF crPen = m_pPen->m_cr;
     const COLORREF crBrush = m_pBrush->m_cr;
-    for (int y = changed.top; y < changed.bottom; ++y) {
-        const draw::CSpan span = draw::EllipseRowSpan(l, t, r, b, y);
+
+    // Spans of the visible rows and one more on each side (the outline
+    // rule looks at the neighbours), for the box and for the inner box.
+    const int y0 = changed.top - 1;
+    const int n = changed.Height() + 2;
+    draw::CSpan smallOuter[64];
+    draw::CSpan smallInner[64];
+    std::vector<draw::CSpan> bigOuter;
+    std::vector<draw::CSpan> bigInner;
+    draw::CSpan* outer = smallOuter;
+    draw::CSpan* inner = smallInner;
+    if (n > 64) {
+        bigOuter.resize(n);
+        bigInner.resize(n);
+        outer = bigOuter.data();
+        inner = bigInner.data();
+    }
+    draw::EllipseRowSpans(l, t, r, b, y0, n, outer);
+    if (nInset > 0)
+        draw::EllipseRowSpans(l + nInset, t + nInset, r - nInset, b - nInset, y0, n, inner);
+    else
+        inner = outer;
+
+    for (int i = 1; i + 1 < n; ++i) {
+        const int y = y0 + i;
+        const draw::CSpan& span = outer[i];
         if (span.IsEmpty())
             continue;
-        draw::CSpan inner = draw::EllipseInteriorSpan(l + nInset, t + nInset, r - nInset, b - nInset, y);
-        inner.x0 = std::max(inner.x0, span.x0);
-        inner.x1 = std::min(inner.x1, span.x1);
-        if (inner.IsEmpty()) {
+        draw::CSpan fill = draw::InteriorSpan(inner[i - 1], inner[i], inner[i + 1]);
+        fill.x0 = std::max(fill.x0, span.x0);
+        fill.x1 = std::min(fill.x1, span.x1);
+        if (fill.IsEmpty()) {
             if (bPen)
                 FillSpanClipped(y, span.x0, span.x1, crPen);
             continue;
         }
         if (bBrush)
-            FillSpanClipped(y, inner.x0, inner.x1, crBrush);
+            FillSpanClipped(y, fill.x0, fill.x1, crBrush);
         if (bPen) {
-            FillSpanClipped(y, span.x0, inner.x0, crPen);
-            FillSpanClipped(y, inner.x1, span.x1, crPen);
+            FillSpanClipped(y, span.x0, fill.x0, crPen);
+            FillSpanClipped(y, fill.x1, span.x1, crPen);
         }
     }
     OnSurfaceChanged(changed);

@@ -15,7 +15,11 @@ struct CSpan {
 // covered pixels of a row form one span.
 CSpan EllipseRowSpan(int l, int t, int r, int b, int y);
 
-// The covered pixels of row y whose four neighbours are all covered.
-CSpan EllipseInteriorSpan(int l, int t, int r, int b, int y);
+// The covered spans of rows [y0, y0 + n) into out.
+void EllipseRowSpans(int l, int t, int r, int b, int y0, int n, CSpan* out);
+
+// The covered pixels of a row whose four neighbours are all covered, from
+// the covered spans of the row above, the row and the row below.
+CSpan InteriorSpan(const CSpan& above, const CSpan& here, const CSpan& below);
 
 } // namespace draw
