@@ -116,7 +116,7 @@ gen::CPicture MakeStoneWallTexture(int nWidth, int nHeight)
             // Light from the top left: brighter where height falls to the lower right.
             double gx = (at(x + 1, y) - at(x - 1, y)) * 0.5, gy = (at(x, y + 1) - at(x, y - 1)) * 0.5;
             double shade = -(gx + gy) * 70.0;
-            double tone = 122.0 + (gen::HashUnit(kSeed, owner[i], 7) - 0.5) * 30.0;
+            double tone = 129.0 + (gen::HashUnit(kSeed, owner[i], 7) - 0.5) * 30.0;
             double grain = (gen::FractalNoise(x * 17.0 / nWidth, y * 12.0 / nHeight, kSeed + 20, 3, 17, 12) - 0.5) * 40.0;
             double stone = tone + shade + grain + (height[i] - 0.8) * 18.0;
             double v = gen::Lerp(kMortar, stone, cover[i]);
