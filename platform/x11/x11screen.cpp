@@ -1,0 +1,555 @@
+// The X11 screen. The frame buffer is 24-bit top-down; the changed
+// rectangles of each message or frame are converted and put to the window
+// together, synced, and a transition frame then waits for its refresh slot.
+#include "platform/x11/x11screen.h"
+
+#include "platform/clock/clock.h"
+#include "platform/x11/displayinfo.h"
+#include "platform/x11/instance.h"
+#include "platform/x11/pacer.h"
+#include "platform/x11/signals.h"
+#include "platform/x11/x11errors.h"
+#include "platform/x11/x11image.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+constexpr int kDemoWidth = 800;
+constexpr int kDemoHeight = 600;
+constexpr char kTitle[] = "Pixwell Screen Saver";
+// Beyond this many separate changed rectangles they are merged into one.
+constexpr std::size_t kMaxDirtyRects = 8;
+
+} // namespace
+
+struct CX11Screen::CState {
+    CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
+    Display* pDisplay = nullptr;
+    int nScreen = 0;
+    Window window = None;  // where the saver draws
+    Window parent = None;  // the preview's parent, followed in size
+    bool bOwnWindow = false;
+    bool bWindowGone = false;
+    bool bDisplayGone = false;
+    bool bHadFocus = false;
+    Visual* pVisual = nullptr;
+    int nDepth = 0;
+    GC gc = nullptr;
+    Cursor cursor = None;
+    Atom atomDelete = None;
+    Atom atomProtocols = None;
+    Atom atomRaise = None;
+    int nDpi = 96;
+    std::unique_ptr<CX11Image> pImage;
+    std::optional<CFramePacer> pacer;
+    CSignalPipe signals;
+
+    int nWidth = 0;
+    int nHeight = 0;
+    int nRowBytes = 0;
+    std::vector<BYTE> pixels;
+    std::vector<CRect> dirty;
+    CRect rcExpose;
+    std::deque<CScreenEvent> queued;
+
+    bool Fail(std::string* pstrError, const std::string& str)
+    {
+        *pstrError = str;
+        return false;
+    }
+    bool AllocateFrameBuffer(int w, int h);
+    bool MakeFullScreen(std::string* pstrError);
+    bool MakePreview(unsigned long nParent, std::string* pstrError);
+    bool MakeTarget(const CSaverCommand& cmd, std::string* pstrError);
+    bool MakeDemo(std::string* pstrError);
+    void ShowDirty();
+    std::optional<CScreenEvent> Translate(XEvent& ev);
+};
+
+bool CX11Screen::CState::AllocateFrameBuffer(int w, int h)
+{
+    nWidth = w > 0 ? w : 0;
+    nHeight = h > 0 ? h : 0;
+    nRowBytes = (nWidth * 3 + 3) & ~3;
+    pixels.assign(std::size_t(nRowBytes) * std::size_t(nHeight), 0);
+    dirty.clear();
+    if (!pImage) {
+        pImage = std::make_unique<CX11Image>(pDisplay, pVisual, nDepth);
+    }
+    return pImage->Create(nWidth, nHeight);
+}
+
+CX11Screen::CX11Screen() : m_pState(std::make_unique<CState>()) {}
+
+CX11Screen::~CX11Screen()
+{
+    CState& s = *m_pState;
+    if (s.pDisplay == nullptr) {
+        return;
+    }
+    if (!s.bDisplayGone) {
+        s.pImage.reset();
+        if (s.gc != nullptr) {
+            XFreeGC(s.pDisplay, s.gc);
+        }
+        if (s.cursor != None) {
+            XFreeCursor(s.pDisplay, s.cursor);
+        }
+        if (s.bOwnWindow && !s.bWindowGone) {
+            XDestroyWindow(s.pDisplay, s.window);
+        }
+        XSync(s.pDisplay, False);
+    } else {
+        s.pImage.reset(); // its requests go nowhere now
+    }
+    XCloseDisplay(s.pDisplay);
+}
+
+bool CX11Screen::CState::MakeFullScreen(std::string* pstrError)
+{
+    const Window root = RootWindow(pDisplay, nScreen);
+    pVisual = DefaultVisual(pDisplay, nScreen);
+    nDepth = DefaultDepth(pDisplay, nScreen);
+    // An invisible pointer: a cursor made of one transparent pixel.
+    const char zero = 0;
+    const Pixmap blank = XCreateBitmapFromData(pDisplay, root, &zero, 1, 1);
+    XColor black{};
+    cursor = XCreatePixmapCursor(pDisplay, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(pDisplay, blank);
+
+    XSetWindowAttributes attr{};
+    attr.override_redirect = True; // above everything, with or without a window manager
+    attr.background_pixel = BlackPixel(pDisplay, nScreen);
+    attr.cursor = cursor;
+    attr.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
+                      StructureNotifyMask;
+    const int w = DisplayWidth(pDisplay, nScreen);
+    const int h = DisplayHeight(pDisplay, nScreen);
+    window = XCreateWindow(pDisplay, root, 0, 0, unsigned(w), unsigned(h), 0, nDepth, InputOutput, pVisual,
+                           CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attr);
+    bOwnWindow = true;
+    XStoreName(pDisplay, window, kTitle);
+    if (CSingleInstance::Claim(pDisplay, nScreen, window) == CSingleInstance::resultOtherRunning) {
+        return false; // not an error: pstrError stays empty
+    }
+    XMapRaised(pDisplay, window);
+    XEvent ev;
+    do {
+        XWindowEvent(pDisplay, window, StructureNotifyMask, &ev);
+    } while (ev.type != MapNotify && !bDisplayGone);
+    XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
+    // Grabs make sure every key and button reaches the saver; a desktop
+    // that holds a grab already only costs that certainty.
+    XGrabKeyboard(pDisplay, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XGrabPointer(pDisplay, window, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 cursor, CurrentTime);
+    // Where the pointer is first seen: now, not at its first move.
+    Window rootReturn;
+    Window childReturn;
+    int nRootX = 0;
+    int nRootY = 0;
+    int nX = 0;
+    int nY = 0;
+    unsigned nButtons = 0;
+    if (XQueryPointer(pDisplay, window, &rootReturn, &childReturn, &nRootX, &nRootY, &nX, &nY, &nButtons)) {
+        CScreenEvent first;
+        first.kind = CScreenEvent::kindMotion;
+        first.x = nX;
+        first.y = nY;
+        queued.push_back(first);
+    }
+    (void)pstrError;
+    return AllocateFrameBuffer(w, h) || Fail(pstrError, "cannot make the screen image");
+}
+
+bool CX11Screen::CState::MakePreview(unsigned long nParent, std::string* pstrError)
+{
+    parent = Window(nParent);
+    XWindowAttributes pa{};
+    {
+        CX11ErrorTrap trap(pDisplay);
+        const Status ok = XGetWindowAttributes(pDisplay, parent, &pa);
+        if (trap.Check() != Success || !ok) {
+            return Fail(pstrError, "there is no window " + std::to_string(nParent));
+        }
+        XSelectInput(pDisplay, parent, StructureNotifyMask);
+        if (trap.Check() != Success) {
+            return Fail(pstrError, "the window " + std::to_string(nParent) + " went away");
+        }
+    }
+    pVisual = pa.visual;
+    nDepth = pa.depth;
+    XSetWindowAttributes attr{};
+    attr.background_pixel = 0;
+    attr.border_pixel = 0;
+    attr.event_mask = ExposureMask | StructureNotifyMask;
+    attr.colormap = pa.colormap;
+    CX11ErrorTrap trap(pDisplay);
+    window = XCreateWindow(pDisplay, parent, 0, 0, unsigned(std::max(pa.width, 1)), unsigned(std::max(pa.height, 1)),
+                           0, nDepth, InputOutput, pVisual, CWBackPixel | CWBorderPixel | CWEventMask | CWColormap,
+                           &attr);
+    XMapWindow(pDisplay, window);
+    if (trap.Check() != Success) {
+        return Fail(pstrError, "cannot make a preview in window " + std::to_string(nParent));
+    }
+    bOwnWindow = true;
+    return AllocateFrameBuffer(pa.width, pa.height) || Fail(pstrError, "cannot make the screen image");
+}
+
+bool CX11Screen::CState::MakeTarget(const CSaverCommand& cmd, std::string* pstrError)
+{
+    window = cmd.m_bRoot ? RootWindow(pDisplay, nScreen) : Window(cmd.m_nWindow);
+    XWindowAttributes wa{};
+    CX11ErrorTrap trap(pDisplay);
+    const Status ok = XGetWindowAttributes(pDisplay, window, &wa);
+    if (trap.Check() != Success || !ok) {
+        return Fail(pstrError, "there is no window 0x" + [&] {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(window));
+            return std::string(buf);
+        }());
+    }
+    // Only the events several clients may select together: no input.
+    XSelectInput(pDisplay, window, ExposureMask | StructureNotifyMask);
+    if (trap.Check() != Success) {
+        return Fail(pstrError, "the window went away");
+    }
+    pVisual = wa.visual;
+    nDepth = wa.depth;
+    return AllocateFrameBuffer(wa.width, wa.height) || Fail(pstrError, "cannot make the screen image");
+}
+
+bool CX11Screen::CState::MakeDemo(std::string* pstrError)
+{
+    const Window root = RootWindow(pDisplay, nScreen);
+    pVisual = DefaultVisual(pDisplay, nScreen);
+    nDepth = DefaultDepth(pDisplay, nScreen);
+    XSetWindowAttributes attr{};
+    attr.background_pixel = BlackPixel(pDisplay, nScreen);
+    attr.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+    window = XCreateWindow(pDisplay, root, 0, 0, kDemoWidth, kDemoHeight, 0, nDepth, InputOutput, pVisual,
+                           CWBackPixel | CWEventMask, &attr);
+    bOwnWindow = true;
+    XStoreName(pDisplay, window, kTitle);
+    XClassHint hint{};
+    char name[] = "pixsav";
+    char cls[] = "Pixsav";
+    hint.res_name = name;
+    hint.res_class = cls;
+    XSetClassHint(pDisplay, window, &hint);
+    XSetWMProtocols(pDisplay, window, &atomDelete, 1);
+    XMapRaised(pDisplay, window);
+    return AllocateFrameBuffer(kDemoWidth, kDemoHeight) || Fail(pstrError, "cannot make the screen image");
+}
+
+CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* pstrError)
+{
+    CState& s = *m_pState;
+    pstrError->clear();
+    InstallX11ErrorHandlers();
+    s.nMode = cmd.m_nMode;
+    s.pDisplay = XOpenDisplay(nullptr);
+    if (s.pDisplay == nullptr) {
+        const char* pszName = XDisplayName(nullptr);
+        *pstrError = std::string("cannot open the display \"") + (pszName != nullptr ? pszName : "") + "\"";
+        return openFailed;
+    }
+    WatchX11ConnectionLoss(s.pDisplay, &s.bDisplayGone);
+    s.nScreen = DefaultScreen(s.pDisplay);
+    s.atomDelete = XInternAtom(s.pDisplay, "WM_DELETE_WINDOW", False);
+    s.atomProtocols = XInternAtom(s.pDisplay, "WM_PROTOCOLS", False);
+    s.atomRaise = CSingleInstance::GetRaiseAtom(s.pDisplay);
+
+    bool bMade = false;
+    switch (cmd.m_nMode) {
+    case CSaverCommand::modeFullScreen: bMade = s.MakeFullScreen(pstrError); break;
+    case CSaverCommand::modePreview: bMade = s.MakePreview(cmd.m_nWindow, pstrError); break;
+    case CSaverCommand::modeWindow: bMade = s.MakeTarget(cmd, pstrError); break;
+    case CSaverCommand::modeDemo: bMade = s.MakeDemo(pstrError); break;
+    default: *pstrError = "not a screen mode"; break;
+    }
+    if (!bMade) {
+        return pstrError->empty() ? openOtherRunning : openFailed;
+    }
+    if (s.pVisual->c_class != TrueColor && s.pVisual->c_class != DirectColor) {
+        *pstrError = "the window's visual is not true colour";
+        return openFailed;
+    }
+    s.gc = XCreateGC(s.pDisplay, s.window, 0, nullptr);
+    s.nDpi = GetX11Dpi(s.pDisplay, s.nScreen);
+    s.pacer.emplace(GetX11RefreshRate(s.pDisplay, s.window));
+    XSync(s.pDisplay, False);
+    if (s.bDisplayGone) {
+        *pstrError = "the display went away";
+        return openFailed;
+    }
+    return openReady;
+}
+
+CSurface CX11Screen::GetFrameBuffer()
+{
+    CState& s = *m_pState;
+    CSurface surface;
+    surface.pBits = s.pixels.empty() ? nullptr : s.pixels.data();
+    surface.nWidth = s.nWidth;
+    surface.nHeight = s.nHeight;
+    surface.nRowBytes = s.nRowBytes;
+    surface.bBottomUp = false;
+    surface.nDpi = s.nDpi;
+    return surface;
+}
+
+void CX11Screen::Present(const CRect& rc)
+{
+    CState& s = *m_pState;
+    CRect r;
+    if (!r.IntersectRect(rc, CRect(0, 0, s.nWidth, s.nHeight))) {
+        return;
+    }
+    // Merge into a rectangle it overlaps; beyond a few, into one.
+    for (CRect& d : s.dirty) {
+        CRect both;
+        if (both.IntersectRect(d, r) || (d.left <= r.left && d.right >= r.right && d.top <= r.top && d.bottom >= r.bottom)) {
+            d.SetRect(std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
+                      std::max(d.bottom, r.bottom));
+            return;
+        }
+    }
+    s.dirty.push_back(r);
+    if (s.dirty.size() > kMaxDirtyRects) {
+        CRect all = s.dirty.front();
+        for (const CRect& d : s.dirty) {
+            all.SetRect(std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
+                        std::max(all.bottom, d.bottom));
+        }
+        s.dirty.assign(1, all);
+    }
+}
+
+void CX11Screen::CState::ShowDirty()
+{
+    if (dirty.empty()) {
+        return;
+    }
+    if (bDisplayGone || bWindowGone) {
+        dirty.clear();
+        return;
+    }
+    CSurface surface;
+    surface.pBits = pixels.data();
+    surface.nWidth = nWidth;
+    surface.nHeight = nHeight;
+    surface.nRowBytes = nRowBytes;
+    surface.bBottomUp = false;
+    for (const CRect& rc : dirty) {
+        pImage->Convert(surface, rc);
+        pImage->Put(window, gc, rc);
+    }
+    dirty.clear();
+    // On the glass, and the shared image free to change again.
+    XSync(pDisplay, False);
+}
+
+void CX11Screen::OnFrameDrawn()
+{
+    CState& s = *m_pState;
+    s.ShowDirty();
+    if (!s.bDisplayGone && !s.bWindowGone) {
+        s.pacer->WaitForNextSlot();
+    }
+}
+
+void CX11Screen::Flush()
+{
+    m_pState->ShowDirty();
+}
+
+std::uint64_t CX11Screen::GetTimeMillis()
+{
+    return GetMonotonicMillis();
+}
+
+std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
+{
+    CScreenEvent out;
+    const bool bFullScreen = nMode == CSaverCommand::modeFullScreen;
+    switch (ev.type) {
+    case KeyPress:
+        if (nMode == CSaverCommand::modeDemo && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+            out.kind = CScreenEvent::kindClose;
+            return out;
+        }
+        out.kind = CScreenEvent::kindKey;
+        return out;
+    case ButtonPress:
+        out.kind = CScreenEvent::kindButton;
+        return out;
+    case MotionNotify:
+        // Only the latest position counts.
+        while (XCheckTypedWindowEvent(pDisplay, window, MotionNotify, &ev)) {
+        }
+        out.kind = CScreenEvent::kindMotion;
+        out.x = ev.xmotion.x;
+        out.y = ev.xmotion.y;
+        return out;
+    case FocusIn:
+        bHadFocus = true;
+        return std::nullopt;
+    case FocusOut:
+        // Focus moving inside the window, or our own grab, is no loss.
+        if (!bFullScreen || !bHadFocus || ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab ||
+            ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer) {
+            return std::nullopt;
+        }
+        out.kind = CScreenEvent::kindFocusLost;
+        return out;
+    case Expose: {
+        const CRect rc(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height);
+        if (rcExpose.IsRectEmpty()) {
+            rcExpose = rc;
+        } else {
+            rcExpose.SetRect(std::min(rcExpose.left, rc.left), std::min(rcExpose.top, rc.top),
+                             std::max(rcExpose.right, rc.right), std::max(rcExpose.bottom, rc.bottom));
+        }
+        if (ev.xexpose.count > 0) {
+            return std::nullopt;
+        }
+        out.kind = CScreenEvent::kindExpose;
+        out.rc = rcExpose;
+        rcExpose = CRect();
+        return out;
+    }
+    case ConfigureNotify: {
+        if (ev.xconfigure.window == parent && parent != None) {
+            XResizeWindow(pDisplay, window, unsigned(std::max(ev.xconfigure.width, 1)),
+                          unsigned(std::max(ev.xconfigure.height, 1)));
+            return std::nullopt;
+        }
+        if (ev.xconfigure.window != window) {
+            return std::nullopt;
+        }
+        while (XCheckTypedWindowEvent(pDisplay, window, ConfigureNotify, &ev)) {
+        }
+        if (ev.xconfigure.width == nWidth && ev.xconfigure.height == nHeight) {
+            return std::nullopt;
+        }
+        AllocateFrameBuffer(ev.xconfigure.width, ev.xconfigure.height);
+        out.kind = CScreenEvent::kindResize;
+        out.x = nWidth;
+        out.y = nHeight;
+        return out;
+    }
+    case DestroyNotify:
+        if (ev.xdestroywindow.window == window) {
+            bWindowGone = true;
+        } else if (ev.xdestroywindow.window != parent || parent == None) {
+            return std::nullopt;
+        }
+        out.kind = CScreenEvent::kindClose;
+        return out;
+    case ClientMessage:
+        if (ev.xclient.message_type == atomProtocols && Atom(ev.xclient.data.l[0]) == atomDelete) {
+            out.kind = CScreenEvent::kindClose;
+            return out;
+        }
+        if (ev.xclient.message_type == atomRaise && bFullScreen) {
+            XRaiseWindow(pDisplay, window);
+            XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
+        }
+        return std::nullopt;
+    case SelectionRequest: {
+        // The selection only marks the running saver; it has no content.
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = ev.xselectionrequest.requestor;
+        reply.xselection.selection = ev.xselectionrequest.selection;
+        reply.xselection.target = ev.xselectionrequest.target;
+        reply.xselection.property = None;
+        reply.xselection.time = ev.xselectionrequest.time;
+        XSendEvent(pDisplay, ev.xselectionrequest.requestor, False, NoEventMask, &reply);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
+{
+    CState& s = *m_pState;
+    CScreenEvent close;
+    close.kind = CScreenEvent::kindClose;
+    for (;;) {
+        if (s.bDisplayGone || s.bWindowGone) {
+            return close;
+        }
+        if (!s.queued.empty()) {
+            const CScreenEvent ev = s.queued.front();
+            s.queued.pop_front();
+            return ev;
+        }
+        if (s.signals.TakeSignal()) {
+            return close;
+        }
+        while (!s.bDisplayGone && XPending(s.pDisplay) > 0) {
+            XEvent xev;
+            XNextEvent(s.pDisplay, &xev);
+            if (const std::optional<CScreenEvent> ev = s.Translate(xev)) {
+                return *ev;
+            }
+        }
+        if (s.bDisplayGone) {
+            return close;
+        }
+        XFlush(s.pDisplay);
+        const std::uint64_t nNow = GetTimeMillis();
+        if (nUntilMillis != kWaitForever && nNow >= nUntilMillis) {
+            return CScreenEvent{};
+        }
+        int nTimeout = -1;
+        if (nUntilMillis != kWaitForever) {
+            const std::uint64_t nLeft = nUntilMillis - nNow;
+            nTimeout = nLeft > 60000 ? 60000 : int(nLeft);
+        }
+        pollfd fds[2] = {{ConnectionNumber(s.pDisplay), POLLIN, 0}, {s.signals.GetReadFd(), POLLIN, 0}};
+        ::poll(fds, s.signals.GetReadFd() >= 0 ? 2 : 1, nTimeout);
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            XPending(s.pDisplay); // lets Xlib notice the lost connection
+            if (!s.bDisplayGone) {
+                return close;
+            }
+        }
+    }
+}
+
+int CX11Screen::GetDpi() const
+{
+    return m_pState->nDpi;
+}
+
+double CX11Screen::GetRefreshHz() const
+{
+    return m_pState->pacer ? m_pState->pacer->GetRefreshHz() : 0.0;
+}
+
+bool CX11Screen::IsShared() const
+{
+    return m_pState->pImage && m_pState->pImage->IsShared();
+}
+
+unsigned long CX11Screen::GetWindowId() const
+{
+    return static_cast<unsigned long>(m_pState->window);
+}

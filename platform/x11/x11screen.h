@@ -1,0 +1,46 @@
+// The saver's screen on an X display: the window for each way the saver
+// runs (full screen, preview child, a given window, the demo window), its
+// frame buffer shown through MIT-SHM or XPutImage, input and window events,
+// and transition frames paced by the display's refresh.
+#pragma once
+
+#include "platform/host/screen.h"
+#include "platform/x11/cmdline.h"
+
+#include <memory>
+#include <string>
+
+class CX11Screen : public CScreen {
+public:
+    enum OpenResult {
+        openReady,        // the window is up; run the saver on it
+        openOtherRunning, // a full-screen saver runs already and was raised
+        openFailed,       // see the error text
+    };
+
+    CX11Screen();
+    ~CX11Screen() override;
+    CX11Screen(const CX11Screen&) = delete;
+    CX11Screen& operator=(const CX11Screen&) = delete;
+
+    // Connects to $DISPLAY and makes the window the command asks for
+    // (modeFullScreen, modePreview, modeWindow or modeDemo).
+    OpenResult Open(const CSaverCommand& cmd, std::string* pstrError);
+
+    CSurface GetFrameBuffer() override;
+    void Present(const CRect& rc) override;
+    void OnFrameDrawn() override;
+    void Flush() override;
+    std::uint64_t GetTimeMillis() override;
+    CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
+
+    // What the display told us (for reports and tests).
+    int GetDpi() const;
+    double GetRefreshHz() const;
+    bool IsShared() const; // MIT-SHM in use
+    unsigned long GetWindowId() const;
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_pState;
+};

@@ -1,0 +1,100 @@
+// The saver program: reads the command line, opens the X screen the mode
+// asks for, installs the sound device and runs the saver window procedure
+// until the window closes.
+#include "platform/audio/sdl/sdl_output.h"
+#include "platform/host/msgloop.h"
+#include "platform/host/scrnsave.h"
+#include "platform/resources/resource.h"
+#include "platform/x11/cmdline.h"
+#include "platform/x11/x11screen.h"
+#include "resources/module.h"
+#include "settings/settings.h"
+#include "tools/render/demo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Test builds and scripts set PIXSAV_TEST_TRACE=1 to see, on stderr, when the
+// window is up, when each slide has been drawn and that WM_DESTROY arrived.
+bool IsTracing()
+{
+    const char* psz = std::getenv("PIXSAV_TEST_TRACE");
+    return psz != nullptr && std::string(psz) == "1";
+}
+
+LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
+    if (message == WM_TIMER) {
+        std::fprintf(stderr, "pixsav-trace: slide drawn\n");
+    } else if (message == WM_DESTROY) {
+        std::fprintf(stderr, "pixsav-trace: WM_DESTROY\n");
+    }
+    return lResult;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CSaverCommand cmd = ParseSaverCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+    switch (cmd.m_nMode) {
+    case CSaverCommand::modeHelp:
+        std::fputs(GetSaverUsage(), stdout);
+        return 0;
+    case CSaverCommand::modeError:
+        std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
+        return 1;
+    case CSaverCommand::modeConfigure:
+        std::fprintf(stderr, "pixsav: configuration is not available yet\n");
+        return 1;
+    case CSaverCommand::modePassword:
+        std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
+        return 0;
+    default:
+        break;
+    }
+
+    CDemoPictures demo;
+    if (cmd.m_nMode == CSaverCommand::modeDemo) {
+        CString strError;
+        if (!demo.Extract(strError)) {
+            std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+            return 1;
+        }
+    }
+
+    CX11Screen screen;
+    std::string strError;
+    switch (screen.Open(cmd, &strError)) {
+    case CX11Screen::openFailed:
+        std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+        return 1;
+    case CX11Screen::openOtherRunning:
+        return 0; // the running saver came to the front
+    case CX11Screen::openReady:
+        break;
+    }
+    const bool bTrace = IsTracing();
+    if (bTrace) {
+        std::fprintf(stderr, "pixsav-trace: window 0x%lx dpi %d refresh %.2f shm %s\n", screen.GetWindowId(),
+                     screen.GetDpi(), screen.GetRefreshHz(), screen.IsShared() ? "yes" : "no");
+    }
+
+    // The framework's instance handle is the program's own resource module.
+    AfxSetResourceHandle(GetPixsavModule());
+    CSdlAudioOutput audio;
+    if (audio.Open()) {
+        SetAudioOutput(&audio);
+    }
+    if (cmd.m_nMode == CSaverCommand::modeDemo) {
+        GetSaverSettings()->SetImages(demo.GetPaths());
+    }
+    const BOOL bCloseOnInput = cmd.m_nMode == CSaverCommand::modeFullScreen;
+    const int nExit = RunScreenSaverWindow(&screen, bTrace ? &TracingSaverProc : &ScreenSaverProc, bCloseOnInput);
+    SetAudioOutput(nullptr);
+    return nExit;
+}

@@ -1,0 +1,89 @@
+// The command line as XScreenSaver and the screen-saver letters give it.
+#include "platform/x11/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+CSaverCommand Parse(std::vector<const char*> args, const char* pszEnv = nullptr)
+{
+    args.insert(args.begin(), "pixsav");
+    return ParseSaverCommandLine(int(args.size()), args.data(), pszEnv);
+}
+
+TEST(CommandLineTest, ScreenSaverLetters)
+{
+    struct {
+        std::vector<const char*> args;
+        CSaverCommand::Mode nMode;
+        unsigned long nWindow;
+    } cases[] = {
+        {{"/s"}, CSaverCommand::modeFullScreen, 0},
+        {{"-S"}, CSaverCommand::modeFullScreen, 0},
+        {{"  //--s"}, CSaverCommand::modeFullScreen, 0},
+        {{"s"}, CSaverCommand::modeFullScreen, 0},
+        {{"/p", "1234"}, CSaverCommand::modePreview, 1234},
+        {{"/P 77"}, CSaverCommand::modePreview, 77},
+        {{"-l", "4096"}, CSaverCommand::modePreview, 4096},
+        {{"/p4096"}, CSaverCommand::modePreview, 4096},
+        {{"/c"}, CSaverCommand::modeConfigure, 0},
+        {{"/c:1234"}, CSaverCommand::modeConfigure, 0},
+        {{}, CSaverCommand::modeConfigure, 0},
+        {{" - "}, CSaverCommand::modeConfigure, 0},
+        {{"/a", "99"}, CSaverCommand::modePassword, 0},
+        {{"/p"}, CSaverCommand::modeError, 0},
+        {{"/p", "0x10"}, CSaverCommand::modeError, 0},   // the preview's id is decimal
+        {{"/p", "12ab"}, CSaverCommand::modeError, 0},
+        {{"/x"}, CSaverCommand::modeError, 0},
+        {{"--help"}, CSaverCommand::modeHelp, 0},
+        {{"/s", "-help"}, CSaverCommand::modeHelp, 0},
+        {{"--demo"}, CSaverCommand::modeDemo, 0},
+    };
+    for (const auto& c : cases) {
+        const CSaverCommand cmd = Parse(c.args);
+        std::string str;
+        for (const char* p : c.args) {
+            str += std::string(p) + " ";
+        }
+        EXPECT_EQ(cmd.m_nMode, c.nMode) << str;
+        EXPECT_EQ(cmd.m_nWindow, c.nWindow) << str;
+        EXPECT_EQ(cmd.m_nMode == CSaverCommand::modeError, !cmd.m_strError.empty()) << str;
+    }
+}
+
+TEST(CommandLineTest, XScreenSaverOptions)
+{
+    CSaverCommand cmd = Parse({"-window-id", "0x2a00007"});
+    EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
+    EXPECT_EQ(cmd.m_nWindow, 0x2a00007ul);
+    EXPECT_FALSE(cmd.m_bRoot);
+
+    cmd = Parse({"--window-id", "4711", "-root"}, "0x99");
+    EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
+    EXPECT_EQ(cmd.m_nWindow, 4711ul) << "-window-id wins over -root and the variable";
+
+    cmd = Parse({"-root"}, "0x99");
+    EXPECT_EQ(cmd.m_nWindow, 0x99ul);
+    EXPECT_FALSE(cmd.m_bRoot);
+
+    cmd = Parse({"--root"}, "12");
+    EXPECT_EQ(cmd.m_nWindow, 12ul);
+
+    for (const char* pszEnv : {static_cast<const char*>(nullptr), "", "junk", "0"}) {
+        cmd = Parse({"-root"}, pszEnv);
+        EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
+        EXPECT_TRUE(cmd.m_bRoot) << (pszEnv ? pszEnv : "(unset)");
+    }
+    // The XScreenSaver options come before the letters: "/s" does not win.
+    cmd = Parse({"/s", "-root"});
+    EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
+
+    for (std::vector<const char*> bad : {std::vector<const char*>{"-window-id"}, {"-window-id", "zz"},
+                                         {"-window-id", "0"}, {"-window-id", "-5"}, {"-window-id", "0x1ffffffff"}}) {
+        EXPECT_EQ(Parse(bad).m_nMode, CSaverCommand::modeError) << bad.back();
+    }
+}
+
+} // namespace

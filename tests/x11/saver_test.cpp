@@ -1,0 +1,368 @@
+// The saver program on a private Xvfb: a slide drawn into a preview child
+// and into a given window (caption band and picture placement read back),
+// the preview following its parent, the ends of each kind of run, the
+// single full-screen instance, and the failures that must exit cleanly.
+#include <gtest/gtest.h>
+// (before the X headers, whose None macro it would clash with)
+#include "platform/types/wintypes.h"
+#include "tests/x11/harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+// The test picture: one colour, small enough to be shown at natural size.
+constexpr int kPictureWidth = 64;
+constexpr int kPictureHeight = 48;
+
+class SaverTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!CXvfb::IsInstalled()) {
+            return;
+        }
+        s_pXvfb = new CXvfb;
+        std::string strError;
+        if (!s_pXvfb->Start(kScreenWidth, kScreenHeight, &strError)) {
+            s_strStartError = strError;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pXvfb;
+        s_pXvfb = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (s_pXvfb == nullptr) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        }
+        ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+        m_pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+        ASSERT_NE(m_pDisplay, nullptr);
+        m_home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60);
+        // The pointer in a known place, away from any edge.
+        XTestFakeMotionEvent(m_pDisplay, 0, 400, 300, CurrentTime);
+        XSync(m_pDisplay, False);
+    }
+    void TearDown() override
+    {
+        if (m_pDisplay != nullptr) {
+            XCloseDisplay(m_pDisplay);
+        }
+    }
+
+    std::map<std::string, std::string> SaverEnvironment() const
+    {
+        return {{"DISPLAY", s_pXvfb->GetDisplayName()},
+                {"XDG_CONFIG_HOME", m_home.GetFolder()},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"PIXSAV_TEST_TRACE", "1"}};
+    }
+    bool StartSaver(CSaverProcess& saver, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), PIXSAV_PROGRAM);
+        return saver.Start(args, SaverEnvironment());
+    }
+
+    Window MakeWindow(int nWidth, int nHeight)
+    {
+        const Window w = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 10, 10, unsigned(nWidth),
+                                             unsigned(nHeight), 0, 0, WhitePixel(m_pDisplay, 0));
+        XSelectInput(m_pDisplay, w, StructureNotifyMask);
+        XMapWindow(m_pDisplay, w);
+        XEvent ev;
+        do {
+            XWindowEvent(m_pDisplay, w, StructureNotifyMask, &ev);
+        } while (ev.type != MapNotify);
+        return w;
+    }
+
+    // Top-level windows that are mapped and override-redirect: full-screen savers.
+    int CountFullScreenWindows()
+    {
+        Window root;
+        Window parent;
+        Window* pChildren = nullptr;
+        unsigned nChildren = 0;
+        int nCount = 0;
+        XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &nChildren);
+        for (unsigned i = 0; i < nChildren; ++i) {
+            XWindowAttributes wa;
+            if (XGetWindowAttributes(m_pDisplay, pChildren[i], &wa) && wa.override_redirect &&
+                wa.map_state == IsViewable && wa.width == kScreenWidth && wa.height == kScreenHeight) {
+                ++nCount;
+            }
+        }
+        if (pChildren != nullptr) {
+            XFree(pChildren);
+        }
+        return nCount;
+    }
+
+    // The checks of one drawn slide: the picture at natural size, centred
+    // between the bands; the caption in white, centred in the bottom band;
+    // black elsewhere.
+    void ExpectSlide(Display* pDisplay, Window w, const char* pszName)
+    {
+        CWindowPixels pixels;
+        ASSERT_TRUE(pixels.Read(pDisplay, w));
+        if (const char* pszDir = std::getenv("PIXSAV_TEST_SNAPSHOT_DIR")) {
+            pixels.Save(std::string(pszDir) + "/" + pszName + ".ppm");
+        }
+        const int nW = pixels.GetWidth();
+        const int nH = pixels.GetHeight();
+        // The picture: the warm colour's bounding box (the effect changes
+        // the colour, never into grey).
+        CRect rcPicture(nW, nH, -1, -1);
+        CRect rcText(nW, nH, -1, -1);
+        int nOther = 0;
+        for (int y = 0; y < nH; ++y) {
+            for (int x = 0; x < nW; ++x) {
+                const CRgb c = pixels.Get(x, y);
+                const bool bGrey = std::abs(c.r - c.g) < 24 && std::abs(c.g - c.b) < 24;
+                CRect* pBox = nullptr;
+                if (!bGrey) {
+                    pBox = &rcPicture;
+                } else if (c.r > 200) {
+                    pBox = &rcText;
+                } else if (c.r > 24) {
+                    ++nOther; // antialiased edges of the text
+                }
+                if (pBox != nullptr) {
+                    pBox->left = std::min<int>(pBox->left, x);
+                    pBox->top = std::min<int>(pBox->top, y);
+                    pBox->right = std::max<int>(pBox->right, x + 1);
+                    pBox->bottom = std::max<int>(pBox->bottom, y + 1);
+                }
+            }
+        }
+        ASSERT_FALSE(rcPicture.IsRectEmpty()) << "no picture in " << pszName;
+        EXPECT_NEAR(rcPicture.Width(), kPictureWidth, 2) << "natural size";
+        EXPECT_NEAR(rcPicture.Height(), kPictureHeight, 2);
+        EXPECT_NEAR(rcPicture.left + rcPicture.right, nW, 2) << "centred across";
+        ASSERT_FALSE(rcText.IsRectEmpty()) << "no caption in " << pszName;
+        EXPECT_GT(rcText.top, rcPicture.bottom) << "the caption lies below the picture";
+        EXPECT_GT(rcText.top, nH * 3 / 4) << "in the bottom band";
+        EXPECT_NEAR(rcText.left + rcText.right, nW, 4) << "centred";
+        // Picture centred in {2 lh, H - lh}: its centre lies lh / 2 below the
+        // window's; the caption's band is lh high, so lh >= the text height.
+        const int nLine = nH - rcText.top; // at least the caption's height
+        const double dCentre = (rcPicture.top + rcPicture.bottom) / 2.0;
+        EXPECT_GT(dCentre, nH / 2.0) << "the top keeps two bands, the bottom one";
+        EXPECT_LT(dCentre, nH / 2.0 + nLine) << "the picture is not centred between the bands";
+        EXPECT_LT(nOther, nW * nH / 50) << "stray colour outside picture and caption";
+    }
+
+    static CXvfb* s_pXvfb;
+    static std::string s_strStartError;
+    Display* m_pDisplay = nullptr;
+    CSaverHome m_home;
+};
+
+CXvfb* SaverTest::s_pXvfb = nullptr;
+std::string SaverTest::s_strStartError;
+
+TEST_F(SaverTest, PreviewDrawsASlideFollowsItsParentAndEndsWithIt)
+{
+    const Window parent = MakeWindow(300, 220); // below 320: no promotional line
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"/p", std::to_string(parent)}));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+
+    Window root;
+    Window dummy;
+    Window* pChildren = nullptr;
+    unsigned nChildren = 0;
+    XQueryTree(m_pDisplay, parent, &root, &dummy, &pChildren, &nChildren);
+    ASSERT_EQ(nChildren, 1u) << "one preview child";
+    const Window child = pChildren[0];
+    XFree(pChildren);
+    XWindowAttributes wa;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, child, &wa));
+    EXPECT_EQ(wa.x, 0);
+    EXPECT_EQ(wa.y, 0);
+    EXPECT_EQ(wa.width, 300);
+    EXPECT_EQ(wa.height, 220);
+    ExpectSlide(m_pDisplay, child, "preview");
+
+    // Input does not end a preview.
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_space), True, CurrentTime);
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_space), False, CurrentTime);
+    XSync(m_pDisplay, False);
+
+    XResizeWindow(m_pDisplay, parent, 280, 200);
+    XSync(m_pDisplay, False);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return XGetWindowAttributes(m_pDisplay, child, &wa) && wa.width == 280 && wa.height == 200;
+        },
+        10s))
+        << "the preview follows its parent's size";
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    ExpectSlide(m_pDisplay, child, "preview-resized");
+    EXPECT_TRUE(saver.IsRunning());
+
+    XDestroyWindow(m_pDisplay, parent);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+}
+
+TEST_F(SaverTest, WindowIdModeDrawsIntoTheWindowAndEndsOnSigterm)
+{
+    const Window w = MakeWindow(300, 240);
+    char szId[32];
+    std::snprintf(szId, sizeof szId, "0x%lx", static_cast<unsigned long>(w));
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"-root", "--window-id", szId}));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    ExpectSlide(m_pDisplay, w, "window-id");
+
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("pixsav-trace: WM_DESTROY"), std::string::npos) << saver.GetOutput();
+    XWindowAttributes wa;
+    EXPECT_TRUE(XGetWindowAttributes(m_pDisplay, w, &wa)) << "the window is not the saver's to destroy";
+}
+
+TEST_F(SaverTest, FullScreenEndsOnAKey)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"/S"}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
+    ASSERT_TRUE(WaitUntil([&] { return CountFullScreenWindows() == 1; }, 10s));
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), True, CurrentTime);
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), False, CurrentTime);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+}
+
+TEST_F(SaverTest, FullScreenIgnoresASmallPointerMoveButEndsOnALargerOne)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"-s"}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
+    XTestFakeMotionEvent(m_pDisplay, 0, 402, 301, CurrentTime);
+    XTestFakeMotionEvent(m_pDisplay, 0, 403, 298, CurrentTime);
+    XSync(m_pDisplay, False);
+    // The first slide comes after the motion has been handled.
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    EXPECT_TRUE(saver.IsRunning()) << "a move within the slack ended the run";
+    CWindowPixels pixels;
+    XTestFakeMotionEvent(m_pDisplay, 0, 420, 300, CurrentTime);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+}
+
+TEST_F(SaverTest, ASecondFullScreenStartLeavesOneSaver)
+{
+    CSaverProcess first;
+    ASSERT_TRUE(StartSaver(first, {"/s"}));
+    ASSERT_TRUE(first.WaitForLine("pixsav-trace: window", 20s)) << first.GetOutput();
+    CSaverProcess second;
+    ASSERT_TRUE(StartSaver(second, {"/s"}));
+    EXPECT_EQ(second.WaitForExit(20s), 0) << second.GetOutput();
+    EXPECT_EQ(second.GetOutput().find("pixsav-trace: window"), std::string::npos) << "the second one ran";
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_EQ(CountFullScreenWindows(), 1);
+    XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(first.WaitForExit(10s), 0) << "a button ends it" << first.GetOutput();
+}
+
+TEST_F(SaverTest, DemoWindowClosesByItsCloseButton)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"--demo"}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
+    const std::string strOut = saver.GetOutput();
+    const Window w = Window(std::strtoul(strOut.substr(strOut.find("window 0x") + 7).c_str(), nullptr, 16));
+    XWindowAttributes wa;
+    ASSERT_TRUE(WaitUntil([&] { return XGetWindowAttributes(m_pDisplay, w, &wa) && wa.map_state == IsViewable; }, 10s));
+    EXPECT_EQ(wa.width, 800);
+    EXPECT_EQ(wa.height, 600);
+    EXPECT_FALSE(wa.override_redirect);
+    char* pszName = nullptr;
+    ASSERT_TRUE(XFetchName(m_pDisplay, w, &pszName));
+    EXPECT_STRNE(pszName, "");
+    XFree(pszName);
+
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_pDisplay, w, False, NoEventMask, &ev);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+}
+
+TEST_F(SaverTest, FailuresSayWhyAndExit)
+{
+    struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int nExit;
+        const char* pszSays;
+    } cases[] = {
+        {{"-window-id", "0x7ffffff0"}, {}, 1, "no window"},
+        {{"/p", "2147483000"}, {}, 1, "no window"},
+        {{"/s"}, {{"DISPLAY", ":4711"}}, 1, "display"},
+        {{"/c"}, {}, 1, "configuration is not available yet"},
+        {{}, {}, 1, "configuration is not available yet"},
+        {{"/a", "123"}, {}, 0, "screen locker"},
+        {{"/q"}, {}, 1, "usage"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), PIXSAV_PROGRAM);
+        std::map<std::string, std::string> env = SaverEnvironment();
+        for (const auto& [k, v] : c.env) {
+            env[k] = v;
+        }
+        CSaverProcess saver;
+        ASSERT_TRUE(saver.Start(args, env));
+        EXPECT_EQ(saver.WaitForExit(10s), c.nExit) << saver.GetOutput();
+        EXPECT_NE(saver.GetOutput().find(c.pszSays), std::string::npos) << saver.GetOutput();
+    }
+}
+
+TEST_F(SaverTest, TheServerGoingAwayEndsTheRunCleanly)
+{
+    CXvfb xvfb;
+    std::string strError;
+    ASSERT_TRUE(xvfb.Start(320, 240, &strError)) << strError;
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["DISPLAY"] = xvfb.GetDisplayName();
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-root"}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    xvfb.Kill();
+    const int nExit = saver.WaitForExit(10s);
+    EXPECT_GE(nExit, 0) << "still running without its display";
+    EXPECT_LT(nExit, 128) << "ended by a signal: " << saver.GetOutput();
+}
+
+} // namespace
