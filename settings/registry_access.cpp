@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr DWORD kStringBufferSize = 260;
+constexpr DWORD kStringBufferSize = kMaxReadableString + 1;
 
 }  // namespace
 

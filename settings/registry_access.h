@@ -4,6 +4,10 @@
 
 #include "platform/registry/registry.h"
 
+// The longest string RegReadString returns: 260 bytes with the NUL. A
+// longer one reads back empty, so callers refuse to store such paths.
+constexpr size_t kMaxReadableString = 259;
+
 // Empty when the key or value is missing or the value is over 260 bytes.
 // Any value type is read; the text ends at its first NUL.
 CString RegReadString(HKEY root, const CString& keyPath, const CString& valueName);

@@ -158,6 +158,11 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(jpg.m_nStatus, 1);
     EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."),
               std::string::npos);
+    std::string longName = std::string(250, 'n') + ".bmp";  // fine alone, too long with the folder
+    Picture(longName);
+    CRunResult tooLong = RunTool({"add-image", longName}, cwd);
+    EXPECT_EQ(tooLong.m_nStatus, 1);
+    EXPECT_NE(tooLong.m_strErr.find("longer than 259 bytes"), std::string::npos) << tooLong.m_strErr;
     CRunResult missing = RunTool({"add-image", "nothere.bmp"}, cwd);
     EXPECT_EQ(missing.m_nStatus, 1);
     EXPECT_NE(missing.m_strErr.find("nothere.bmp: no such file"), std::string::npos);

@@ -97,14 +97,23 @@ bool ParseSwitch(const char* text, BOOL& result)
 }
 
 // The path made absolute against the current folder, "." and ".." folded.
-bool MakeAbsolute(const char* text, CString& result)
+// Empty, with the reason in strError, when it cannot be stored.
+CString MakeStorablePath(const char* text, CString& strError)
 {
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(text, error);
-    if (error)
-        return false;
-    result = path.lexically_normal().string();
-    return true;
+    if (error) {
+        strError = CString(text) + ": cannot make the path absolute";
+        return CString();
+    }
+    CString result = path.lexically_normal().string();
+    // A longer path would read back empty and vanish from the list.
+    if (result.size() > kMaxReadableString) {
+        strError = CString(text) + ": the path is longer than " +
+                   std::to_string(kMaxReadableString) + " bytes, more than the saver can read";
+        return CString();
+    }
+    return result;
 }
 
 CString DescribeSwitch(BOOL bValue)
@@ -176,9 +185,10 @@ int AddImages(int argc, char** argv)
         return UsageError("add-image needs at least one PATH");
     CStringArray paths;
     for (int i = 0; i < argc; ++i) {
-        CString path;
-        if (!MakeAbsolute(argv[i], path))
-            return Failure(CString(argv[i]) + ": cannot make the path absolute");
+        CString strError;
+        CString path = MakeStorablePath(argv[i], strError);
+        if (path.empty())
+            return Failure(strError);
         if (!HasBmpExtension(path))
             return Failure(CString(argv[i]) + ": This version only supports the BMP file format.");
         CFileStatus status;
@@ -232,9 +242,9 @@ int Set(int argc, char** argv)
         });
     }
     if (std::strcmp(name, "midi") == 0) {
-        CString path;
-        if (*value != '\0' && !MakeAbsolute(value, path))
-            return Failure(CString(value) + ": cannot make the path absolute");
+        CString path, strError;
+        if (*value != '\0' && (path = MakeStorablePath(value, strError)).empty())
+            return Failure(strError);
         CFileStatus status;
         if (!path.empty() && !CFile::GetStatus(path.c_str(), status))
             std::fprintf(stderr, "pixsav-settings: warning: %s does not exist\n", path.c_str());
