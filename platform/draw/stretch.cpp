@@ -190,6 +190,53 @@ void FilterColumnsAny(const WORD* in, const int* offsets, const DWORD* w, int nT
     }
 }
 
+// Filters n destination pixels across straight from 24-bit source samples
+// into 8.8 fixed point (K = 0: nTaps taps each).
+template <int K>
+void FilterSourceColumns(const BYTE* __restrict in, const int* __restrict offsets, const DWORD* __restrict w,
+                         int nTaps, int n, WORD* __restrict out)
+{
+    const int nCount = K > 0 ? K : nTaps;
+    for (int x = 0; x < n; ++x) {
+        const BYTE* p = in + offsets[x];
+        DWORD accB = 128;
+        DWORD accG = 128;
+        DWORD accR = 128;
+        for (int k = 0; k < nCount; ++k) {
+            accB += p[3 * k] * w[k];
+            accG += p[3 * k + 1] * w[k];
+            accR += p[3 * k + 2] * w[k];
+        }
+        out[0] = static_cast<WORD>(accB >> 8);
+        out[1] = static_cast<WORD>(accG >> 8);
+        out[2] = static_cast<WORD>(accR >> 8);
+        out += 3;
+        w += nCount;
+    }
+}
+
+// Combines K rows already filtered across (8.8) into bytes, samples
+// [0, n); row weights sum to 2^14.
+template <int K>
+void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int n, BYTE* __restrict out)
+{
+    if constexpr (K == 2) {
+        const WORD* __restrict r0 = rows[0];
+        const WORD* __restrict r1 = rows[1];
+        const DWORD w0 = w[0];
+        const DWORD w1 = w[1];
+        for (int i = 0; i < n; ++i)
+            out[i] = static_cast<BYTE>((r0[i] * w0 + r1[i] * w1 + (1u << 21)) >> 22);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            DWORD acc = 1u << 21;
+            for (int k = 0; k < nRows; ++k)
+                acc += rows[k][i] * w[k];
+            out[i] = static_cast<BYTE>(acc >> 22);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace draw
@@ -252,17 +299,27 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
     int nMaxRowTaps = 1;
     for (const draw::CTap& tap : s.rowTaps)
         nMaxRowTaps = std::max(nMaxRowTaps, tap.nCount);
+    int nColTaps = 1;
+    for (const draw::CTap& tap : s.colTaps)
+        nColTaps = std::max(nColTaps, tap.nCount);
+    // Where rows grow, each source row is filtered across once and reused
+    // by the destination rows between it and the next; otherwise rows are
+    // combined first and each destination row filtered across once.
+    const bool bAcrossFirst = sh < dh;
+    // Padded taps read past a row's end: room for them in every buffer.
+    const std::size_t nPad = 3 * static_cast<std::size_t>(nColTaps) + 1;
     s.rows.resize(nMaxRowTaps);
-    if (!reader.IsDirect()) {
+    const bool bConvert = !reader.IsDirect() || bAcrossFirst;
+    if (bConvert) {
         s.rowCache.resize(nMaxRowTaps + 1);
         for (std::vector<BYTE>& row : s.rowCache)
-            row.resize(nRowBytes);
+            row.assign(nRowBytes + nPad, 0);
         s.rowCacheIndex.assign(nMaxRowTaps + 1, -1);
     }
     // Pointer to source row r (relative to rcSrc), column c0, as 24 bits.
     auto sourceRow = [&](int r) -> const BYTE* {
         const int y = rcSrc.top + r;
-        if (reader.IsDirect())
+        if (!bConvert)
             return reader.Row(y) + static_cast<std::ptrdiff_t>(rcSrc.left + c0) * 3;
         std::size_t oldest = 0;
         for (std::size_t i = 0; i < s.rowCacheIndex.size(); ++i) {
@@ -276,14 +333,85 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
         return s.rowCache[oldest].data();
     };
 
-    int nColTaps = 1;
-    for (const draw::CTap& tap : s.colTaps)
-        nColTaps = std::max(nColTaps, tap.nCount);
     draw::PadTaps(s.colTaps, s.colWeights, nColTaps, c0, s.colOffsets, s.colPadded);
-    // Padded taps read past the row: room for them.
-    s.inter.assign(nRowBytes + 3 * static_cast<std::size_t>(nColTaps) + 1, 0);
-    s.acc.resize(nRowBytes);
     const bool bColsExact = sw == dw;
+    if (bAcrossFirst) {
+        const std::size_t nSlots = static_cast<std::size_t>(nMaxRowTaps) + 1;
+        s.across.resize(nSlots);
+        for (std::vector<WORD>& row : s.across)
+            row.resize(static_cast<std::size_t>(vis.Width()) * 3);
+        s.acrossIndex.assign(nSlots, -1);
+        s.acrossValid.resize(nSlots);
+        s.acrossRows.resize(nMaxRowTaps);
+        // Source row r filtered across over destination columns [a, b).
+        auto acrossRow = [&](int r, int a, int b) -> const WORD* {
+            std::size_t slot = 0;
+            bool bFound = false;
+            for (std::size_t i = 0; i < nSlots; ++i) {
+                if (s.acrossIndex[i] == r) {
+                    slot = i;
+                    bFound = true;
+                    break;
+                }
+                if (s.acrossIndex[i] < s.acrossIndex[slot])
+                    slot = i;
+            }
+            if (!bFound) {
+                s.acrossIndex[slot] = r;
+                s.acrossValid[slot].clear();
+            }
+            for (const auto& [va, vb] : s.acrossValid[slot])
+                if (va <= a && b <= vb)
+                    return s.across[slot].data();
+            const BYTE* pSrc = sourceRow(r);
+            const int* offsets = &s.colOffsets[a - vis.left];
+            const DWORD* wx = &s.colPadded[static_cast<std::size_t>(a - vis.left) * nColTaps];
+            WORD* pOut = s.across[slot].data() + static_cast<std::ptrdiff_t>(a - vis.left) * 3;
+            switch (nColTaps) {
+            case 1: draw::FilterSourceColumns<1>(pSrc, offsets, wx, 1, b - a, pOut); break;
+            case 2: draw::FilterSourceColumns<2>(pSrc, offsets, wx, 2, b - a, pOut); break;
+            default: draw::FilterSourceColumns<0>(pSrc, offsets, wx, nColTaps, b - a, pOut); break;
+            }
+            s.acrossValid[slot].emplace_back(a, b);
+            return s.across[slot].data();
+        };
+        for (int y = vis.top; y < vis.bottom; ++y) {
+            GetRowSpans(y, vis.left, vis.right, s.spans);
+            const draw::CTap& ty = s.rowTaps[y - vis.top];
+            const DWORD* wy = &s.rowWeights[ty.nWeights];
+            BYTE* pDestRow = m_surface.Row(y);
+            for (const auto& [a, b] : s.spans) {
+                for (int k = 0; k < ty.nCount; ++k)
+                    s.acrossRows[k] = acrossRow(ty.nFirst + k, a, b);
+                // Every row is read from column a on.
+                const WORD* rows[2];
+                const WORD* const* pRows = s.acrossRows.data();
+                const int nFrom = (a - vis.left) * 3;
+                if (ty.nCount <= 2) {
+                    for (int k = 0; k < ty.nCount; ++k)
+                        rows[k] = s.acrossRows[k] + nFrom;
+                    pRows = rows;
+                } else {
+                    for (int k = 0; k < ty.nCount; ++k)
+                        s.acrossRows[k] += nFrom;
+                }
+                BYTE* pOut = pDestRow + a * 3;
+                const int n = (b - a) * 3;
+                if (ty.nCount == 1) {
+                    for (int i = 0; i < n; ++i)
+                        pOut[i] = static_cast<BYTE>((pRows[0][i] + 128) >> 8);
+                } else if (ty.nCount == 2) {
+                    draw::CombineFilteredRows<2>(pRows, wy, 2, n, pOut);
+                } else {
+                    draw::CombineFilteredRows<0>(pRows, wy, ty.nCount, n, pOut);
+                }
+            }
+        }
+        OnSurfaceChanged(vis);
+        return TRUE;
+    }
+    s.inter.assign(nRowBytes + nPad, 0);
+    s.acc.resize(nRowBytes);
     for (int y = vis.top; y < vis.bottom; ++y) {
         GetRowSpans(y, vis.left, vis.right, s.spans);
         if (s.spans.empty())
