@@ -1,6 +1,7 @@
 // Demo picture: a stack of painted wooden toy blocks on a pale floor, ray
 // cast in perspective with a sharp sun shadow, grain on every face and
 // softened edges.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/gen-common/trig.h"

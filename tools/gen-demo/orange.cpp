@@ -1,5 +1,6 @@
 // Demo picture: an orange close up on a wooden table, its dimpled peel lit
 // from the upper left, in front of a blurred garden with soft bokeh.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/gen-common/trig.h"

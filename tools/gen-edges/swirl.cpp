@@ -1,5 +1,6 @@
 // "Circle Swirl": a disc at 254 whose rim breaks into brushed streaks of
 // varying reach, twisted into a swirl, fading to the ground value 2.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/gen-common/noise.h"

@@ -124,7 +124,7 @@ public:
             double y0 = std::min(s.a.y, s.b.y) - reach, y1 = std::max(s.a.y, s.b.y) + reach;
             for (double y = y0;; y = std::min(y + 2.0, y1)) {
                 for (double x = x0;; x = std::min(x + 2.0, x1)) {
-                    std::vector<int>& cell = CellAt(x, y);
+                    std::vector<int>& cell = m_cells[CellIndex(x, y)];
                     if (cell.empty() || cell.back() != static_cast<int>(i))
                         cell.push_back(static_cast<int>(i));
                     if (x >= x1)
@@ -136,14 +136,14 @@ public:
         }
     }
 
-    const std::vector<int>& Near(double x, double y) const { return const_cast<CSegmentGrid*>(this)->CellAt(x, y); }
+    const std::vector<int>& Near(double x, double y) const { return m_cells[CellIndex(x, y)]; }
 
 private:
-    std::vector<int>& CellAt(double x, double y)
+    std::size_t CellIndex(double x, double y) const
     {
         int cx = static_cast<int>(WrapCoord(x, m_nWidth)) / kCell;
         int cy = static_cast<int>(WrapCoord(y, m_nHeight)) / kCell;
-        return m_cells[static_cast<std::size_t>(std::min(cy, m_nCellsY - 1)) * m_nCellsX + std::min(cx, m_nCellsX - 1)];
+        return static_cast<std::size_t>(std::min(cy, m_nCellsY - 1)) * m_nCellsX + std::min(cx, m_nCellsX - 1);
     }
 
     int m_nCellsX, m_nCellsY, m_nWidth, m_nHeight;
