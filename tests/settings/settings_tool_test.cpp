@@ -158,7 +158,8 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(jpg.m_nStatus, 1);
     EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."),
               std::string::npos);
-    std::string longName = std::string(250, 'n') + ".bmp";  // fine alone, too long with the folder
+    // Short enough alone, too long with the folder in front.
+    std::string longName = std::string(250, 'n') + ".bmp";
     Picture(longName);
     CRunResult tooLong = RunTool({"add-image", longName}, cwd);
     EXPECT_EQ(tooLong.m_nStatus, 1);
