@@ -1,6 +1,6 @@
 // The registry calls the saver uses: two predefined roots, keys opened or
 // created along a path, typed values queried into the caller's buffer. Each
-// root is stored as one registry-editor text file (see registry_file.h).
+// root is stored as one registry-editor text file (see registry_store.h).
 #pragma once
 
 #include "platform/types/wintypes.h"
