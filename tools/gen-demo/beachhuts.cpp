@@ -72,7 +72,7 @@ gen::CPicture MakeBeachHuts(int nWidth, int nHeight)
                 // Hard shadows: the sun stands high to the left, so each hut
                 // darkens the sand in the gap to its right and a wedge in front.
                 for (const CHut& h : huts) {
-                    bool gap = py > h.base - 60.0 && py <= h.base && px >= h.right && px < h.right + 20.0 + (h.base - py) * 0.35;
+                    bool gap = py <= h.base && px >= h.right && py > h.base - 75.0 + (px - h.right) * 2.2;
                     bool wedge = py > h.base && py < h.base + 14.0 && px >= h.right && px < h.right + 38.0 - (py - h.base) * 2.6;
                     bool foot = py > h.base && py < h.base + 4.0 && px >= h.left - 1.0 && px < h.right + 1.0;
                     if (gap || wedge)
