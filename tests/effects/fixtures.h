@@ -6,38 +6,47 @@
 #include "image/image.h"
 #include "platform/resources/resource.h"
 
-#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A photo-like picture: a sky gradient, a sun, hills and some texture, so
-// every effect has tones from dark to light and edges to work on.
+// A photo-like picture in integer arithmetic only (the golden pictures
+// depend on it): a sky gradient, a sun, rolling hills with grain, so every
+// effect has tones from dark to light and edges to work on.
 inline void FillPhotoLike(CImage& image)
 {
     const int nWidth = image.GetWidth();
     const int nHeight = image.GetHeight();
     for (int y = 0; y < nHeight; ++y) {
         for (int x = 0; x < nWidth; ++x) {
-            const double fx = static_cast<double>(x) / nWidth;
-            const double fy = static_cast<double>(y) / nHeight;
-            int r = static_cast<int>(90 + 120 * fy);
-            int g = static_cast<int>(140 + 80 * fy);
-            int b = static_cast<int>(235 - 40 * fy);
-            const double dx = fx - 0.72;
-            const double dy = fy - 0.25;
-            if (dx * dx + dy * dy < 0.012) {
+            const int fx = nWidth > 0 ? x * 1024 / nWidth : 0; // 0..1023
+            const int fy = nHeight > 0 ? y * 1024 / nHeight : 0;
+            int r = 90 + 120 * fy / 1024;
+            int g = 140 + 80 * fy / 1024;
+            int b = 235 - 40 * fy / 1024;
+            const int dx = fx - 737;
+            const int dy = fy - 256;
+            if (dx * dx + dy * dy < 12583) { // radius ~0.11 of the picture
                 r = 255;
                 g = 230;
                 b = 120;
             }
-            const double hill = 0.62 + 0.08 * std::sin(fx * 9.0) + 0.05 * std::sin(fx * 23.0 + 1.0);
-            if (fy > hill) {
-                const int grain = ((x * 37 + y * 91) ^ (x * y)) % 41;
-                r = 30 + static_cast<int>(60 * (1.0 - fy)) + grain;
-                g = 70 + static_cast<int>(110 * (1.0 - fy)) + grain;
-                b = 20 + grain / 2;
+            // Two triangle waves make the skyline of the hills.
+            const int nWave1 = std::abs((fx * 3) % 512 - 256) / 4;  // 0..64
+            const int nWave2 = std::abs((fx * 7 + 100) % 256 - 128) / 4; // 0..32
+            const int nHill = 600 + nWave1 + nWave2;
+            if (fy > nHill) {
+                const int nGrain = ((x * 37 + y * 91) ^ (x * y)) % 41;
+                r = 30 + 60 * (1024 - fy) / 1024 + nGrain;
+                g = 70 + 110 * (1024 - fy) / 1024 + nGrain;
+                b = 20 + nGrain / 2;
             }
+            // A dark tree trunk and a white house wall for extremes.
+            if (fx > 150 && fx < 180 && fy > 500)
+                r = g = b = 12;
+            if (fx > 400 && fx < 560 && fy > 640 && fy < 860)
+                r = g = b = 250;
             image.SetPixel(x, y, RGB(r & 0xFF, g & 0xFF, b & 0xFF));
         }
     }
