@@ -10,6 +10,11 @@ MCIDEVICEID g_wMusicDevice = 0;
 
 } // namespace
 
+MCIDEVICEID GetMusicDevice()
+{
+    return g_wMusicDevice;
+}
+
 MCIERROR PlayMidiFile(LPCTSTR lpszPath)
 {
     MCI_OPEN_PARMS open{};

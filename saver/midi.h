@@ -7,3 +7,6 @@
 
 // 0 when the music started; otherwise the MCI error, with the device closed.
 MCIERROR PlayMidiFile(LPCTSTR lpszPath);
+
+// The sequencer device the music was last opened on; 0 before that.
+MCIDEVICEID GetMusicDevice();

@@ -25,11 +25,19 @@ bool IsTracing()
     return psz != nullptr && std::string(psz) == "1";
 }
 
+// The screen whose frames the trace counts.
+CX11Screen* g_pTracedScreen = nullptr;
+
 LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    double dSpan = 0.0;
+    if (message == WM_TIMER) {
+        g_pTracedScreen->TakeFrameCount(&dSpan);
+    }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_TIMER) {
-        std::fprintf(stderr, "pixsav-trace: slide drawn\n");
+        const int nFrames = g_pTracedScreen->TakeFrameCount(&dSpan);
+        std::fprintf(stderr, "pixsav-trace: slide drawn, %d frames in %.0f ms\n", nFrames, dSpan);
     } else if (message == WM_DESTROY) {
         std::fprintf(stderr, "pixsav-trace: WM_DESTROY\n");
     }
@@ -80,6 +88,7 @@ int main(int argc, char** argv)
     }
     const bool bTrace = IsTracing();
     if (bTrace) {
+        g_pTracedScreen = &screen;
         std::fprintf(stderr, "pixsav-trace: window 0x%lx dpi %d refresh %.2f shm %s\n", screen.GetWindowId(),
                      screen.GetDpi(), screen.GetRefreshHz(), screen.IsShared() ? "yes" : "no");
     }

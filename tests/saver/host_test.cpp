@@ -1,0 +1,146 @@
+// The framework core: input ends a full-screen run but not a preview, the
+// pointer may wander a few pixels, a screen's close always reaches
+// WM_DESTROY, and timers run on the screen's clock.
+#include "platform/host/headless.h"
+#include "platform/host/msgloop.h"
+#include "platform/host/msgqueue.h"
+#include "platform/host/scrnsave.h"
+#include "platform/host/wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Messages seen by the procedure below, in order.
+std::vector<UINT>* g_pSeen = nullptr;
+
+LRESULT RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_pSeen->push_back(message);
+    if (message == WM_CREATE)
+        SetTimer(hWnd, 7, 1000, nullptr);
+    return DefScreenSaverProc(hWnd, message, wParam, lParam);
+}
+
+CScreenEvent MakeEvent(CScreenEvent::Kind kind, int x = 0, int y = 0)
+{
+    CScreenEvent ev;
+    ev.kind = kind;
+    ev.x = x;
+    ev.y = y;
+    return ev;
+}
+
+int CountOf(const std::vector<UINT>& seen, UINT message)
+{
+    return static_cast<int>(std::count(seen.begin(), seen.end(), message));
+}
+
+struct InputCase {
+    const char* pszName;
+    std::vector<CScreenEvent> events;
+    BOOL bCloseOnInput;
+    bool bEndsAtOnce;
+};
+
+class HostInputTest : public testing::TestWithParam<InputCase> {};
+
+// The screen's events come first; then only the timer would go on, and a
+// run that was not ended by them ends when the headless screen runs dry...
+// which it never does while a timer is set. So a run that goes on is seen
+// as WM_TIMER messages arriving: it is closed after the first one.
+TEST_P(HostInputTest, InputEndsOnlyAFullScreenRun)
+{
+    const InputCase& c = GetParam();
+    std::vector<UINT> seen;
+    g_pSeen = &seen;
+    CHeadlessScreen screen(32, 24);
+    for (const CScreenEvent& ev : c.events)
+        screen.QueueEvent(ev);
+    CMessageQueue queue(&screen);
+    CWnd wnd(&screen, &queue, RecordingProc, c.bCloseOnInput);
+    wnd.Create();
+    MSG msg;
+    while (queue.GetMessage(&msg)) {
+        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
+        if (msg.message == WM_TIMER)
+            wnd.PostMessage(WM_CLOSE, 0, 0);
+    }
+    g_pSeen = nullptr;
+    EXPECT_EQ(CountOf(seen, WM_TIMER), c.bEndsAtOnce ? 0 : 1);
+    EXPECT_EQ(CountOf(seen, WM_DESTROY), 1);
+    EXPECT_EQ(seen.back(), WM_DESTROY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostInputTest,
+    testing::Values(
+        InputCase{"KeyFullScreen", {MakeEvent(CScreenEvent::kindKey)}, TRUE, true},
+        InputCase{"KeyPreview", {MakeEvent(CScreenEvent::kindKey)}, FALSE, false},
+        InputCase{"ButtonFullScreen", {MakeEvent(CScreenEvent::kindButton)}, TRUE, true},
+        InputCase{"FocusLostFullScreen", {MakeEvent(CScreenEvent::kindFocusLost)}, TRUE, true},
+        InputCase{"MotionWithinSlack",
+                  {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 14, 6)},
+                  TRUE, false},
+        InputCase{"MotionBeyondSlack",
+                  {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 15, 10)},
+                  TRUE, true},
+        InputCase{"MotionPreview",
+                  {MakeEvent(CScreenEvent::kindMotion, 0, 0), MakeEvent(CScreenEvent::kindMotion, 30, 20)},
+                  FALSE, false},
+        // Closing by the screen (signal, parent gone) ends any run.
+        InputCase{"ClosePreview", {MakeEvent(CScreenEvent::kindClose)}, FALSE, true}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
+
+TEST(HostLoop, TimersFireOnTheScreenClockAndAResizeErasesTheNewSize)
+{
+    std::vector<UINT> seen;
+    g_pSeen = &seen;
+    CHeadlessScreen screen(32, 24);
+    CMessageQueue queue(&screen);
+    CWnd wnd(&screen, &queue, RecordingProc, FALSE);
+    wnd.Create();
+    std::vector<std::uint64_t> times;
+    MSG msg;
+    while (queue.GetMessage(&msg)) {
+        wnd.SendMessage(msg.message, msg.wParam, msg.lParam);
+        if (msg.message == WM_TIMER) {
+            times.push_back(screen.GetTimeMillis());
+            if (times.size() == 1)
+                screen.Resize(48, 30);
+            if (times.size() == 3)
+                wnd.PostMessage(WM_CLOSE, 0, 0);
+        }
+    }
+    g_pSeen = nullptr;
+    // Periodic until killed, 1000 ms apart.
+    EXPECT_EQ(times, (std::vector<std::uint64_t>{1000, 2000, 3000}));
+    CRect rc;
+    wnd.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 48, 30));
+    EXPECT_EQ(CountOf(seen, WM_SIZE), 1);
+    EXPECT_EQ(CountOf(seen, WM_ERASEBKGND), 2) << "once after creation, once after the resize";
+}
+
+TEST(HostLoop, AKilledTimerSendsNothingMore)
+{
+    CHeadlessScreen screen(8, 8);
+    CMessageQueue queue(&screen);
+    std::vector<UINT> seen;
+    g_pSeen = &seen;
+    CWnd wnd(&screen, &queue, RecordingProc, FALSE);
+    wnd.Create();
+    EXPECT_TRUE(KillTimer(wnd.GetSafeHwnd(), 7));
+    EXPECT_FALSE(KillTimer(wnd.GetSafeHwnd(), 7));
+    // Nothing can arrive any more: the headless screen reports a close.
+    MSG msg;
+    while (queue.GetMessage(&msg))
+        wnd.SendMessage(msg.message, msg.wParam, msg.lParam);
+    g_pSeen = nullptr;
+    EXPECT_EQ(CountOf(seen, WM_TIMER), 0);
+    EXPECT_EQ(CountOf(seen, WM_DESTROY), 1);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The saver window procedure on the headless screen: the slide period and
+// its clamping, the one-shot timer, erasing, the empty show, the music, the
+// sound before the blackening, and the release of the show at the end.
+#include "platform/audio/mmsystem.h"
+#include "platform/resources/resource.h"
+#include "saver/midi.h"
+#include "saver/saverproc.h"
+#include "settings/settings.h"
+#include "tests/saver/saver_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class SaverProcTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pConfig = std::make_unique<CPrivateConfig>();
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->Load();
+        pSettings->SetEnableTransitions(TRUE);
+        SetAudioOutput(&m_audio);
+    }
+    void TearDown() override
+    {
+        // The music device stays open for the process's life; the next test
+        // in this process opens its own.
+        SetAudioOutput(nullptr);
+        if (GetMusicDevice() != 0)
+            mciSendCommand(GetMusicDevice(), MCI_CLOSE, 0, 0);
+    }
+
+    std::string WritePicture(const std::string& strName, int nWidth, int nHeight, COLORREF cr)
+    {
+        CImage image;
+        image.Create(nWidth, nHeight, 0);
+        for (int y = 0; y < nHeight; ++y)
+            for (int x = 0; x < nWidth; ++x)
+                image.SetPixel(x, y, cr);
+        const std::string strPath = m_pConfig->Root() + "/" + strName;
+        CFile file;
+        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_TRUE(image.Write(file));
+        file.Close();
+        return strPath;
+    }
+    std::string WriteMidi(const std::string& strName)
+    {
+        // A header chunk and one empty track: the smallest playable file.
+        const unsigned char midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                      'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+        const std::string strPath = m_pConfig->Root() + "/" + strName;
+        std::ofstream(strPath, std::ios::binary).write(reinterpret_cast<const char*>(midi), sizeof midi);
+        return strPath;
+    }
+
+    std::unique_ptr<CPrivateConfig> m_pConfig;
+    CRecordingAudio m_audio;
+};
+
+struct PeriodCase {
+    int nSpeed;
+    std::uint64_t nPeriod; // ms
+};
+
+class SaverPeriodTest : public SaverProcTest, public testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(SaverPeriodTest, TicksComeOnePeriodApart)
+{
+    GetSaverSettings()->SetSpeed(GetParam().nSpeed);
+    CSaverRun run(64, 48);
+    run.nTicksWanted = 3;
+    run.Run();
+    const std::uint64_t p = GetParam().nPeriod;
+    EXPECT_EQ(run.tickTimes, (std::vector<std::uint64_t>{p, 2 * p, 3 * p}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SaverPeriodTest,
+                         testing::Values(PeriodCase{0, 6500}, PeriodCase{50, 4000}, PeriodCase{100, 1500},
+                                         // Outside 0..100 only by editing the registry: the nearest end.
+                                         PeriodCase{-1, 6500}, PeriodCase{-100000, 6500}, PeriodCase{101, 1500},
+                                         PeriodCase{130, 1500}, PeriodCase{1000000, 1500}));
+
+TEST_F(SaverProcTest, TheSpeedIsReadAgainOnEveryTick)
+{
+    GetSaverSettings()->SetSpeed(0);
+    CSaverRun run(64, 48);
+    run.nTicksWanted = 3;
+    // Tick 0 has started its next period at speed 0 when the speed changes.
+    run.afterTick = [](int nTick) {
+        if (nTick == 0)
+            GetSaverSettings()->SetSpeed(100);
+    };
+    run.Run();
+    EXPECT_EQ(run.tickTimes, (std::vector<std::uint64_t>{6500, 13000, 14500}));
+}
+
+TEST_F(SaverProcTest, ASlowTickDoesNotPileUpTimerMessages)
+{
+    GetSaverSettings()->SetSpeed(100);
+    CSaverRun run(64, 48);
+    run.nTicksWanted = 3;
+    // The tick "takes" 10 s of clock time: the next period counts from its end.
+    run.beforeTick = [&run](int) { run.screen.WaitForEvent(run.screen.GetTimeMillis() + 10000); };
+    run.Run();
+    EXPECT_EQ(run.tickTimes, (std::vector<std::uint64_t>{1500, 13000, 24500}));
+}
+
+TEST_F(SaverProcTest, EraseBlackensTheWholeWindowWheneverItIsExposed)
+{
+    CSaverRun run(64, 48);
+    FillWhite(run.screen);
+    run.nTicksWanted = 2;
+    bool bBlackAtFirstTick = false;
+    bool bBlackAfterExpose = false;
+    run.beforeTick = [&](int nTick) {
+        if (nTick == 0)
+            bBlackAtFirstTick = AllBlack(run.screen);
+        else
+            bBlackAfterExpose = AllBlack(run.screen);
+    };
+    run.afterTick = [&](int nTick) {
+        if (nTick != 0)
+            return;
+        FillWhite(run.screen);
+        CScreenEvent ev;
+        ev.kind = CScreenEvent::kindExpose;
+        ev.rc = CRect(0, 0, 8, 8); // only a corner needs it; all of it is blackened
+        run.screen.QueueEvent(ev);
+    };
+    run.Run();
+    EXPECT_TRUE(bBlackAtFirstTick) << "the window is black until the first slide";
+    EXPECT_TRUE(bBlackAfterExpose);
+}
+
+TEST_F(SaverProcTest, WithoutPicturesEveryTickWritesTheTextAndTheTickStays)
+{
+    CSaverRun run(200, 100);
+    run.nTicksWanted = 3;
+    std::vector<std::vector<BYTE>> frames;
+    run.afterTick = [&](int) {
+        frames.push_back(CopyFrame(run.screen));
+        EXPECT_EQ(GetSaverShow()->m_nTick, 0);
+        // Each later tick draws on a black window, as the first one did.
+        const CSurface frame = run.screen.GetFrameBuffer();
+        for (int y = 0; y < frame.nHeight; ++y)
+            std::fill(frame.Row(y), frame.Row(y) + frame.nWidth * 3, BYTE(0));
+    };
+    run.Run();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NE(frames[0], std::vector<BYTE>(frames[0].size(), 0));
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
+    EXPECT_EQ(m_audio.m_nWaves, 0);
+}
+
+TEST_F(SaverProcTest, TheShowIsReleasedWhenTheWindowIsDestroyed)
+{
+    CSaverRun run(64, 48);
+    run.nTicksWanted = 1;
+    run.afterTick = [](int) { EXPECT_NE(GetSaverShow(), nullptr); };
+    run.Run();
+    EXPECT_EQ(GetSaverShow(), nullptr);
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages.front(), WM_CREATE);
+    EXPECT_EQ(run.messages.back(), WM_DESTROY);
+}
+
+TEST_F(SaverProcTest, TheSlideSoundPlaysWhileThePreviousSlideIsShown)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 16, 12, RGB(200, 40, 40))});
+    GetSaverSettings()->SetEnableSound(TRUE);
+    CSaverRun run(160, 120);
+    run.nTicksWanted = 2;
+    std::vector<BYTE> afterFirst;
+    std::vector<BYTE> atSecondSound;
+    run.afterTick = [&](int nTick) {
+        if (nTick == 0)
+            afterFirst = CopyFrame(run.screen);
+    };
+    m_audio.m_onWave = [&]() {
+        if (!afterFirst.empty())
+            atSecondSound = CopyFrame(run.screen);
+    };
+    run.Run();
+    EXPECT_EQ(m_audio.m_nWaves, 2);
+    ASSERT_FALSE(afterFirst.empty());
+    EXPECT_EQ(atSecondSound, afterFirst);
+}
+
+TEST_F(SaverProcTest, MusicStartsOnCreateOnlyWhenEnabledAndTheFileExists)
+{
+    struct MusicCase {
+        BOOL bEnable;
+        bool bFileExists;
+        bool bPlays;
+    };
+    for (const MusicCase& c : {MusicCase{TRUE, true, true}, MusicCase{TRUE, false, false},
+                               MusicCase{FALSE, true, false}}) {
+        CRecordingAudio audio;
+        SetAudioOutput(&audio);
+        const std::string strPath = c.bFileExists ? WriteMidi("music.mid") : m_pConfig->Root() + "/none.mid";
+        GetSaverSettings()->SetEnableMusic(c.bEnable);
+        GetSaverSettings()->SetMidiFileName(strPath);
+        CSaverRun run(64, 48);
+        run.nTicksWanted = 1;
+        run.Run();
+        if (GetMusicDevice() != 0)
+            mciSendCommand(GetMusicDevice(), MCI_CLOSE, 0, 0);
+        EXPECT_EQ(audio.m_nSequencePlays, c.bPlays ? 1 : 0);
+        EXPECT_EQ(audio.m_strSequence, c.bPlays ? strPath : "");
+        // Failed or missing music leaves the show running.
+        EXPECT_EQ(run.tickTimes.size(), 1u);
+    }
+}
+
+// PlayMidiFile's commands, against an output that fails where asked to.
+class CFailingSequencer : public CRecordingAudio {
+public:
+    MCIERROR PlaySequence() override
+    {
+        ++m_nSequencePlays;
+        return m_errPlay;
+    }
+    void CloseSequence() override { ++m_nClosed; }
+    MCIERROR m_errPlay = 0;
+    int m_nClosed = 0;
+};
+
+TEST_F(SaverProcTest, PlayMidiFileClosesTheDeviceWhenPlayingFails)
+{
+    const std::string strPath = WriteMidi("music.mid");
+    CFailingSequencer sequencer;
+    SetAudioOutput(&sequencer);
+    EXPECT_EQ(PlayMidiFile(strPath.c_str()), 0u);
+    EXPECT_EQ(sequencer.m_nSequencePlays, 1);
+    EXPECT_EQ(sequencer.m_nClosed, 0) << "the device stays open while the music plays";
+    mciSendCommand(GetMusicDevice(), MCI_CLOSE, 0, 0);
+    sequencer.m_nClosed = 0;
+
+    sequencer.m_errPlay = MCIERR_HARDWARE;
+    EXPECT_EQ(PlayMidiFile(strPath.c_str()), MCIERR_HARDWARE);
+    EXPECT_EQ(sequencer.m_nClosed, 1);
+}
+
+TEST_F(SaverProcTest, PlayMidiFileReturnsTheOpenErrorForANonMidiFile)
+{
+    const std::string strPath = WritePicture("not-music.bmp", 2, 2, RGB(0, 0, 0));
+    EXPECT_NE(PlayMidiFile(strPath.c_str()), 0u);
+    EXPECT_EQ(m_audio.m_nSequencePlays, 0);
+}
+
+} // namespace
