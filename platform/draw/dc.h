@@ -57,13 +57,25 @@ public:
     int SetBkMode(int nMode);
     int GetBkMode() const { return m_nBkMode; }
 
+    // BLACKNESS, WHITENESS or PATCOPY (the brush); other codes give FALSE.
     BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
+    // SRCCOPY: an exact copy, clipped to both surfaces and the clip; the
+    // source and destination may overlap (also within one surface).
     BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
+    // Pen outline and brush fill lie inside the box; a pen w pixels wide
+    // draws a w-pixel frame inside it.
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(LPCRECT rc) { return Rectangle(rc->left, rc->top, rc->right, rc->bottom); }
+    // Pixel (x, y) of the box is covered when
+    // ((2x + 1 - l - r) h)^2 + ((2y + 1 - t - b) w)^2 <= (w h)^2; covered
+    // pixels with an uncovered neighbour are the outline (pen), the rest the
+    // brush. A pen w > 1 wide: the outline is what is not interior to the
+    // box shrunk by w - 1 on each side (inside the box).
     BOOL Ellipse(int l, int t, int r, int b);
     BOOL Ellipse(LPCRECT rc) { return Ellipse(rc->left, rc->top, rc->right, rc->bottom); }
     CPoint MoveTo(int x, int y);
+    // Leaves the end point out; a pen w >= 2 wide stamps the pixels its
+    // w x w box covers (the ellipse rule) at every point.
     BOOL LineTo(int x, int y);
     CPoint GetCurrentPosition() const { return m_ptCurrent; }
 
@@ -75,7 +87,11 @@ public:
     // The clip as disjoint rectangles, in surface coordinates.
     const std::vector<CRect>& GetClipRects() const { return m_clipRects; }
 
-    // Returns the height of the text drawn (or measured with DT_CALCRECT).
+    // Text in the default font (16 px at 96 DPI, scaled by the surface's
+    // nDpi). Returns the text height: lines x line height. DT_CALCRECT moves
+    // only right and bottom (widest line, all lines). Drawing is clipped to
+    // the rectangle unless DT_NOCLIP, always to the surface and the clip.
+    // Empty text or a missing font: height 0, nothing drawn.
     int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
     int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat);
 
@@ -83,13 +99,17 @@ public:
     // (top-left origin) of the picture described by pInfo/pBits into the
     // destination rectangle. Any depth the header describes is converted
     // through its colour table or masks. 1:1 is an exact copy, shrinking
-    // averages by area, enlarging is bilinear.
+    // averages by area, enlarging is bilinear, each axis on its own. The
+    // source rectangle is clamped to the picture; a destination without
+    // positive width and height (mirroring included) draws nothing. FALSE
+    // for a header it cannot draw (RLE, unknown depth or compression).
     BOOL StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* pBits, const CRect& rcSrc);
 
 protected:
     // Hooks for screens: the bounding box (surface coordinates, clipped) of
-    // each change, and the end of each stretched picture drawing (one frame
-    // of a transition).
+    // each change, called once per drawing operation that changed pixels;
+    // and the end of every StretchDIB call, drawn or not (one frame of a
+    // transition). Both default to nothing.
     virtual void OnSurfaceChanged(const CRect& rcChanged);
     virtual void OnPictureDrawn();
 
