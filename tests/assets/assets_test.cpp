@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/module.h"
@@ -400,8 +401,10 @@ TEST(Resources, DemoPicturesAreNumberedFromOneAndLoadable)
 TEST(Resources, EmbeddedModuleServesEveryListedFile)
 {
     std::vector<CListed> list = ReadList();
-    for (const char* type : {"BITMAP", "EDGE"})
-        EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CListed& e) { return e.type == type; }), 2) << type;
+    const std::pair<unsigned, const char*> artwork[] = {{133, "EDGE"}, {134, "EDGE"}, {135, "BITMAP"}, {136, "BITMAP"}};
+    for (const auto& [id, type] : artwork)
+        EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CListed& e) { return e.nId == id && e.type == type; }), 1)
+            << id << " " << type;
     for (const CListed& e : list) {
         const BYTE* data = nullptr;
         std::size_t size = 0;
