@@ -6,6 +6,7 @@
 
 #include "image/color.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -173,12 +174,13 @@ int CPageCurlEffect::GetShadeLevel(double u)
         u = 0.0; // also a NaN from a degenerate geometry: stay inside the table
     if (u > 59.0)
         u = 59.0;
-    const int i0 = static_cast<int>(std::floor(u));
-    const int i1 = static_cast<int>(std::ceil(u));
+    // floor and ceil: u is not negative here.
+    const int i0 = static_cast<int>(u);
+    const int i1 = i0 + (u > i0 ? 1 : 0);
     const double f = u - i0;
     // The entry at i0 always gets the smaller weight.
-    const double lo = f < 1.0 - f ? f : 1.0 - f;
-    const double hi = f > 1.0 - f ? f : 1.0 - f;
+    const double lo = std::min(1.0 - f, f);
+    const double hi = std::max(1.0 - f, f);
     return static_cast<int>((kCurlShade[i0] * lo + kCurlShade[i1] * hi) * 255.0) & 0xFF;
 }
 
