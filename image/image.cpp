@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,7 +19,10 @@ long long StrideFor(long long nWidth, int nBitCount)
 
 CImage::CImage() : m_pInfo(nullptr), m_pBits(nullptr), m_nBytesPerPixel(0), m_nRowBytes(0)
 {
-    Create(16, 16, 255);
+    // Every picture holds pixels from here on; without 768 bytes to spare
+    // there is nothing sensible to go on with.
+    if (!Create(16, 16, 255))
+        throw std::bad_alloc();
 }
 
 CImage::CImage(const CImage& source)
@@ -35,7 +39,8 @@ CImage::CImage(const CImage& source)
             return;
         }
     }
-    Create(16, 16, 255);
+    if (!Create(16, 16, 255))
+        throw std::bad_alloc();
 }
 
 CImage::~CImage()

@@ -47,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image.Draw(&dc, CRect(-3, -3, w - 3, h - 3), CRect(0, 0, w, h));
     }
 
+    // Tiny files may describe pictures of hundreds of megabytes; writing
+    // those out on every run would only slow the search down.
+    if (image.GetPixelArraySize() > (4u << 20))
+        return 0;
     CGrowFile out;
     if (!image.Write(out))
         std::abort();
