@@ -167,7 +167,7 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
         return measuredNothing();
 
     draw::CFont& font = draw::GetDefaultFont();
-    std::lock_guard<std::mutex> lock(font.GetMutex());
+    std::unique_lock<std::mutex> lock(font.GetMutex());
     const int nDpi = HasSurface() && m_surface.nDpi > 0 ? m_surface.nDpi : 96;
     if (!font.SetPixelSize(std::max(1, 16 * nDpi / 96)))
         return measuredNothing();
@@ -288,6 +288,8 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
             }
         }
     }
+    // The hook may draw again: the font is free by then.
+    lock.unlock();
     if (!changed.IsRectEmpty())
         OnSurfaceChanged(changed);
     return nHeight;
