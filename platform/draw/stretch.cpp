@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace draw {
 
 namespace {
@@ -116,18 +120,49 @@ void CombineRows(const BYTE* const* rows, const DWORD* w, int i0, int i1, WORD* 
     const BYTE* __restrict r1 = rows[K > 1 ? 1 : 0];
     const BYTE* __restrict r2 = rows[K > 2 ? 2 : 0];
     const BYTE* __restrict r3 = rows[K > 3 ? 3 : 0];
-    const WORD w0 = static_cast<WORD>(w[0]);
-    const WORD w1 = static_cast<WORD>(K > 1 ? w[1] : 0);
-    const WORD w2 = static_cast<WORD>(K > 2 ? w[2] : 0);
-    const WORD w3 = static_cast<WORD>(K > 3 ? w[3] : 0);
-    for (int i = i0; i < i1; ++i) {
-        DWORD acc = 32 + static_cast<DWORD>(static_cast<WORD>(r0[i]) * w0);
+    const DWORD w0 = w[0];
+    const DWORD w1 = K > 1 ? w[1] : 0;
+    const DWORD w2 = K > 2 ? w[2] : 0;
+    const DWORD w3 = K > 3 ? w[3] : 0;
+    int i = i0;
+#ifdef __SSE2__
+    // Eight samples at a time: pairs of rows interleaved as 16-bit lanes,
+    // multiplied and summed pairwise into 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w01 = _mm_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
+    const __m128i w23 = _mm_set1_epi32(static_cast<int>(w2 | (w3 << 16)));
+    const __m128i round = _mm_set1_epi32(32);
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto load = [&](const BYTE* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    for (; i + 8 <= i1; i += 8) {
+        const __m128i a0 = load(r0 + i);
+        const __m128i a1 = K > 1 ? load(r1 + i) : zero;
+        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01);
+        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01);
+        if constexpr (K > 2) {
+            const __m128i a2 = load(r2 + i);
+            const __m128i a3 = K > 3 ? load(r3 + i) : zero;
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a2, a3), w23));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a2, a3), w23));
+        }
+        lo = _mm_srli_epi32(_mm_add_epi32(lo, round), 6);
+        hi = _mm_srli_epi32(_mm_add_epi32(hi, round), 6);
+        // Unsigned 16-bit results through the signed pack: shift by 2^15.
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(lo, bias32), _mm_sub_epi32(hi, bias32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(packed, bias16));
+    }
+#endif
+    for (; i < i1; ++i) {
+        DWORD acc = 32 + r0[i] * w0;
         if constexpr (K > 1)
-            acc += static_cast<DWORD>(static_cast<WORD>(r1[i]) * w1);
+            acc += r1[i] * w1;
         if constexpr (K > 2)
-            acc += static_cast<DWORD>(static_cast<WORD>(r2[i]) * w2);
+            acc += r2[i] * w2;
         if constexpr (K > 3)
-            acc += static_cast<DWORD>(static_cast<WORD>(r3[i]) * w3);
+            acc += r3[i] * w3;
         out[i] = static_cast<WORD>(acc >> 6);
     }
 }
