@@ -156,6 +156,44 @@ TEST_F(RenderTest, AllFramesAreWrittenForEveryTransition)
             ASSERT_EQ(last.GetPixel(x, y), tick.GetPixel(x, y));
 }
 
+TEST_F(RenderTest, TheDemoShowsTheBuiltInPicturesAndLeavesTheSettingsAlone)
+{
+    const std::string strPicture = WritePicture("mine.bmp", 6, 6);
+    StoreSettings({strPicture}, 0, 0);
+    const std::string strRegistry = m_pConfig->Root() + "/user/pixsav/registry.reg";
+    std::ifstream before(strRegistry, std::ios::binary);
+    const std::string strBefore{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(strBefore.empty());
+    const std::string strTmp = m_pConfig->Root() + "/tmp";
+    std::filesystem::create_directories(strTmp);
+    const std::string strSheet = m_pConfig->Root() + "/sheet.png";
+
+    ASSERT_EQ(Render("--demo --size 200x150 --ticks 9 --time 1000000000 --contact-sheet " + strSheet +
+                     " --out " + m_strOut + " TMPDIR=" + strTmp),
+              2) << "options only";
+    setenv("TMPDIR", strTmp.c_str(), 1);
+    const int nExit = Render("--demo --size 200x150 --ticks 9 --time 1000000000 --contact-sheet " + strSheet +
+                             " --out " + m_strOut);
+    unsetenv("TMPDIR");
+    ASSERT_EQ(nExit, 0);
+
+    const auto lines = ReadShow();
+    ASSERT_EQ(lines.size(), 9u);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(lines[k][1], std::to_string(k));
+        EXPECT_EQ(lines[k][2], kCaptions[k]);
+    }
+    // A PNG file, the extracted pictures gone, the stored settings as they were.
+    std::ifstream sheet(strSheet, std::ios::binary);
+    char signature[8] = {};
+    sheet.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    EXPECT_TRUE(std::filesystem::is_empty(strTmp));
+    std::ifstream after(strRegistry, std::ios::binary);
+    const std::string strAfter{std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(strAfter, strBefore);
+}
+
 TEST_F(RenderTest, AnUnusableCommandLineIsRefused)
 {
     for (const char* pszArgs : {"--ticks 2 --out x", "--size 0x10 --ticks 2 --out x", "--size 10x10 --out x",
