@@ -226,7 +226,8 @@ void FilterColumnsAny(const WORD* in, const int* offsets, const DWORD* w, int nT
 }
 
 // Filters n destination pixels across straight from 24-bit source samples
-// into 8.8 fixed point (K = 0: nTaps taps each).
+// into 8.7 fixed point, which leaves the sign bit of 16-bit lanes free
+// (K = 0: nTaps taps each).
 template <int K>
 void FilterSourceColumns(const BYTE* __restrict in, const int* __restrict offsets, const DWORD* __restrict w,
                          int nTaps, int n, WORD* __restrict out)
@@ -234,23 +235,23 @@ void FilterSourceColumns(const BYTE* __restrict in, const int* __restrict offset
     const int nCount = K > 0 ? K : nTaps;
     for (int x = 0; x < n; ++x) {
         const BYTE* p = in + offsets[x];
-        DWORD accB = 128;
-        DWORD accG = 128;
-        DWORD accR = 128;
+        DWORD accB = 256;
+        DWORD accG = 256;
+        DWORD accR = 256;
         for (int k = 0; k < nCount; ++k) {
             accB += p[3 * k] * w[k];
             accG += p[3 * k + 1] * w[k];
             accR += p[3 * k + 2] * w[k];
         }
-        out[0] = static_cast<WORD>(accB >> 8);
-        out[1] = static_cast<WORD>(accG >> 8);
-        out[2] = static_cast<WORD>(accR >> 8);
+        out[0] = static_cast<WORD>(accB >> 9);
+        out[1] = static_cast<WORD>(accG >> 9);
+        out[2] = static_cast<WORD>(accR >> 9);
         out += 3;
         w += nCount;
     }
 }
 
-// Combines K rows already filtered across (8.8) into bytes, samples
+// Combines K rows already filtered across (8.7) into bytes, samples
 // [0, n); row weights sum to 2^14.
 template <int K>
 void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int n, BYTE* __restrict out)
@@ -260,14 +261,28 @@ void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int
         const WORD* __restrict r1 = rows[1];
         const DWORD w0 = w[0];
         const DWORD w1 = w[1];
-        for (int i = 0; i < n; ++i)
-            out[i] = static_cast<BYTE>((r0[i] * w0 + r1[i] * w1 + (1u << 21)) >> 22);
+        int i = 0;
+#ifdef __SSE2__
+        // Eight samples at a time, the two rows interleaved in 16-bit lanes.
+        const __m128i w01 = _mm_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
+        const __m128i round = _mm_set1_epi32(1 << 20);
+        for (; i + 8 <= n; i += 8) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+            const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01), round), 21);
+            const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01), round), 21);
+            const __m128i words = _mm_packs_epi32(lo, hi);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = static_cast<BYTE>((r0[i] * w0 + r1[i] * w1 + (1u << 20)) >> 21);
     } else {
         for (int i = 0; i < n; ++i) {
-            DWORD acc = 1u << 21;
+            DWORD acc = 1u << 20;
             for (int k = 0; k < nRows; ++k)
                 acc += rows[k][i] * w[k];
-            out[i] = static_cast<BYTE>(acc >> 22);
+            out[i] = static_cast<BYTE>(acc >> 21);
         }
     }
 }
@@ -434,7 +449,7 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
                 const int n = (b - a) * 3;
                 if (ty.nCount == 1) {
                     for (int i = 0; i < n; ++i)
-                        pOut[i] = static_cast<BYTE>((pRows[0][i] + 128) >> 8);
+                        pOut[i] = static_cast<BYTE>((pRows[0][i] + 64) >> 7);
                 } else if (ty.nCount == 2) {
                     draw::CombineFilteredRows<2>(pRows, wy, 2, n, pOut);
                 } else {

@@ -32,7 +32,7 @@ public:
     // Converted source rows, by source row; rows are asked for in order.
     std::vector<std::vector<BYTE>> rowCache;
     std::vector<int> rowCacheIndex;
-    // Source rows filtered across (8.8), by source row, with the
+    // Source rows filtered across (8.7), by source row, with the
     // destination spans each holds; used when the rows grow.
     std::vector<std::vector<WORD>> across;
     std::vector<int> acrossIndex;
