@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <vector>
+
 class CX11Image {
 public:
     CX11Image(Display* pDisplay, Visual* pVisual, int nDepth);
@@ -21,10 +23,14 @@ public:
     void Destroy();
     bool IsShared() const { return m_bShared; }
 
-    // Converts rc of the 24-bit surface (same size) into the image.
-    void Convert(const CSurface& surface, const CRect& rc);
+    // Brings rc of the 24-bit surface (same size) into the image, tile by
+    // tile, converting only tiles whose pixels differ from what the image
+    // last took, and appends the rectangles that changed (merged) to pOut.
+    void Update(const CSurface& surface, const CRect& rc, std::vector<CRect>* pOut);
+    // The window lost what it showed (exposure): every tile goes again.
+    void Invalidate();
     // Sends rc of the image to the drawable; the caller syncs before the
-    // next Convert (the server reads shared memory asynchronously).
+    // next Update (the server reads shared memory asynchronously).
     void Put(Drawable d, GC gc, const CRect& rc);
 
 private:
@@ -35,6 +41,7 @@ private:
     static CChannel MakeChannel(unsigned long nMask);
     bool CreateShared(int nWidth, int nHeight);
     bool CreatePlain(int nWidth, int nHeight);
+    void Convert(const CSurface& surface, const CRect& rc);
 
     Display* m_pDisplay;
     Visual* m_pVisual;
@@ -46,4 +53,10 @@ private:
     CChannel m_red;
     CChannel m_green;
     CChannel m_blue;
+    // The 24-bit pixels the image was last converted from, and the tiles
+    // that must be converted and sent whatever they hold.
+    std::vector<BYTE> m_shadow;
+    int m_nShadowRowBytes;
+    std::vector<BYTE> m_stale;
+    int m_nTilesAcross;
 };

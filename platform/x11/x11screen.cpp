@@ -63,6 +63,9 @@ struct CX11Screen::CState {
     std::vector<CRect> dirty;
     CRect rcExpose;
     std::deque<CScreenEvent> queued;
+    int nFrames = 0;
+    std::int64_t nFirstFrame = 0;
+    std::int64_t nLastFrame = 0;
 
     bool Fail(std::string* pstrError, const std::string& str)
     {
@@ -353,11 +356,17 @@ void CX11Screen::CState::ShowDirty()
     surface.nHeight = nHeight;
     surface.nRowBytes = nRowBytes;
     surface.bBottomUp = false;
+    std::vector<CRect> changed;
     for (const CRect& rc : dirty) {
-        pImage->Convert(surface, rc);
-        pImage->Put(window, gc, rc);
+        pImage->Update(surface, rc, &changed);
     }
     dirty.clear();
+    if (changed.empty()) {
+        return;
+    }
+    for (const CRect& rc : changed) {
+        pImage->Put(window, gc, rc);
+    }
     // On the glass, and the shared image free to change again.
     XSync(pDisplay, False);
 }
@@ -369,6 +378,19 @@ void CX11Screen::OnFrameDrawn()
     if (!s.bDisplayGone && !s.bWindowGone) {
         s.pacer->WaitForNextSlot();
     }
+    s.nLastFrame = CFramePacer::GetMonotonicNanos();
+    if (s.nFrames++ == 0) {
+        s.nFirstFrame = s.nLastFrame;
+    }
+}
+
+int CX11Screen::TakeFrameCount(double* pdSpanMs)
+{
+    CState& s = *m_pState;
+    const int n = s.nFrames;
+    *pdSpanMs = n > 0 ? double(s.nLastFrame - s.nFirstFrame) / 1e6 : 0.0;
+    s.nFrames = 0;
+    return n;
 }
 
 void CX11Screen::Flush()
@@ -428,6 +450,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         }
         out.kind = CScreenEvent::kindExpose;
         out.rc = rcExpose;
+        pImage->Invalidate(); // the server lost what the image holds
         rcExpose = CRect();
         return out;
     }

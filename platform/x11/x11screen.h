@@ -39,6 +39,9 @@ public:
     double GetRefreshHz() const;
     bool IsShared() const; // MIT-SHM in use
     unsigned long GetWindowId() const;
+    // Transition frames shown since the last call, and the time from the
+    // first of them to the last.
+    int TakeFrameCount(double* pdSpanMs);
 
 private:
     struct CState;
