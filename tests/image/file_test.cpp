@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -34,7 +37,7 @@ TEST(ImageFiles, MemoryFileReadsSeeksAndStopsAtTheEnd)
 
 TEST(ImageFiles, DiskFileModesAndStatus)
 {
-    std::string path = testing::TempDir() + "pixsav_file_test.bin";
+    std::string path = testing::TempDir() + "pixsav_file_test_" + std::to_string(getpid()) + ".bin";
     std::remove(path.c_str());
     CFile file;
     EXPECT_FALSE(file.Open(path.c_str(), CFile::modeRead)); // nothing there yet

@@ -9,14 +9,17 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 using Grid = std::vector<std::vector<COLORREF>>; // top row first
 
+// Per test, so tests running side by side do not share files.
 std::string TempPath(const std::string& name)
 {
-    return testing::TempDir() + "pixsav_fx_" + name;
+    return testing::TempDir() + "pixsav_fx_" + std::to_string(getpid()) + "_"
+         + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+
 namespace {
 
 std::vector<BYTE> Bits(const CImage& image)
@@ -137,7 +140,7 @@ TEST(ImageWrite, SavedFileOnDiskLoadsBack)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             image.SetPixel(x, y, RGB(x * 30, y * 50, x + y));
-    std::string path = testing::TempDir() + "pixsav_write_test.bmp";
+    std::string path = testing::TempDir() + "pixsav_write_test_" + std::to_string(getpid()) + ".bmp";
     {
         CFile file;
         ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
