@@ -8,6 +8,12 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,6 +23,42 @@ CString GetDriveOfPath(const CString& strPath)
     if (strPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(strPath[0])) && strPath[1] == ':')
         return strPath.substr(0, 2);
     return CString();
+}
+
+// p[i] = clamp(p[i] + raise[i] - lower[i]) with one of the two 0 in every
+// byte: a saturating add, then a saturating subtract, eight bytes at a time.
+void AddClampedRow(BYTE* p, const BYTE* pRaise, const BYTE* pLower, std::size_t nBytes)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Part of every x86-64 processor: exact byte-wise saturation.
+    for (; i + 16 <= nBytes; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        x = _mm_adds_epu8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRaise + i)));
+        x = _mm_subs_epu8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLower + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+    }
+#endif
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= nBytes; i += 8) {
+        std::uint64_t x;
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&a, pRaise + i, 8);
+        std::memcpy(&b, pLower + i, 8);
+        const std::uint64_t s = ((x & ~kHigh) + (a & ~kHigh)) ^ ((x ^ a) & kHigh);
+        const std::uint64_t carry = ((x & a) | ((x | a) & ~s)) & kHigh;
+        x = s | ((carry >> 7) * 0xFF);
+        const std::uint64_t d = ((x | kHigh) - (b & ~kHigh)) ^ ((x ^ ~b) & kHigh);
+        const std::uint64_t borrow = ((~x & b) | (~(x ^ b) & d)) & kHigh;
+        x = d & ~((borrow >> 7) * 0xFF);
+        std::memcpy(p + i, &x, 8);
+    }
+    for (; i < nBytes; ++i) {
+        const int v = p[i] + pRaise[i] - pLower[i];
+        p[i] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
 }
 
 } // namespace
@@ -68,42 +110,50 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
     const int nTexHeight = texture.GetHeight();
     const bool bUsable = texture.GetBits() != nullptr && texture.GetBitCount() == 24 && nTexWidth > 0 &&
                          nTexHeight > 0;
+    int nX = 0;
+    int nY = 0;
+    CPixelWalkerXY walker(pImage, &nX, &nY);
+    if (!bUsable) // a texture without columns or rows cannot be tiled
+        return walker.WalkRows([](BYTE*, int, int) {}, [this] { return ReportStepCancelled(); });
 
     // The change depends only on s (0..765): the exact double-precision
     // value, tabled.
     int change[766];
     for (int s = 0; s <= 765; ++s)
         change[s] = static_cast<int>((s * (1.0 / 765) - 0.5) * 255);
-    BYTE clamp[128 + 256 + 128];
-    for (int v = -128; v < 256 + 128; ++v)
-        clamp[v + 128] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    const BYTE* pClamp = clamp + 128;
 
-    const BYTE* pTexBits = texture.GetBits();
-    const std::ptrdiff_t nTexRowBytes = texture.GetRowBytes();
-    const BYTE* pTexRow = nullptr;
-    int nTexX = 0;
-
-    int nX = 0;
-    int nY = 0;
-    CPixelWalkerXY walker(pImage, &nX, &nY);
-    if (!bUsable) // a texture without columns or rows cannot be tiled
-        return walker.Walk([](BYTE*, int, int) {}, [this] { return ReportStepCancelled(); });
-    return walker.Walk(
-        [&](BYTE* p, int x, int y) {
-            if (x == 0) {
-                // Texel row y mod th by the addressing rule (counted from
-                // the texture's end), the texture column restarting at 0.
-                pTexRow = pTexBits + (nTexHeight - 1 - y % nTexHeight) * nTexRowBytes;
-                nTexX = 0;
-            }
-            const BYTE* pTexel = pTexRow + 3 * nTexX;
+    // Each texel's change split into what it adds and what it takes away,
+    // byte for byte as the texel's three channels lie in a row: texel row
+    // ty (counted from the top) at pattern row ty.
+    const std::size_t nPatternBytes = 3 * static_cast<std::size_t>(nTexWidth);
+    std::vector<BYTE> raise(nPatternBytes * nTexHeight);
+    std::vector<BYTE> lower(nPatternBytes * nTexHeight);
+    for (int ty = 0; ty < nTexHeight; ++ty) {
+        const BYTE* pTexel = texture.GetPixelAddress(0, ty);
+        BYTE* pRaise = raise.data() + ty * nPatternBytes;
+        BYTE* pLower = lower.data() + ty * nPatternBytes;
+        for (int tx = 0; tx < nTexWidth; ++tx, pTexel += 3) {
             const int nChange = change[pTexel[0] + pTexel[1] + pTexel[2]];
-            p[0] = pClamp[p[0] + nChange];
-            p[1] = pClamp[p[1] + nChange];
-            p[2] = pClamp[p[2] + nChange];
-            if (++nTexX == nTexWidth)
-                nTexX = 0;
+            for (int i = 0; i < 3; ++i) {
+                *pRaise++ = static_cast<BYTE>(nChange > 0 ? nChange : 0);
+                *pLower++ = static_cast<BYTE>(nChange < 0 ? -nChange : 0);
+            }
+        }
+    }
+
+    // One picture row of those bytes, the texture row repeated from x = 0.
+    const std::size_t nRowBytes = 3 * static_cast<std::size_t>(pImage->GetWidth());
+    std::vector<BYTE> rowRaise(nRowBytes);
+    std::vector<BYTE> rowLower(nRowBytes);
+    return walker.WalkRows(
+        [&](BYTE* pRow, int, int y) {
+            const std::size_t nPattern = static_cast<std::size_t>(y % nTexHeight) * nPatternBytes;
+            for (std::size_t i = 0; i < nRowBytes; i += nPatternBytes) {
+                const std::size_t n = nRowBytes - i < nPatternBytes ? nRowBytes - i : nPatternBytes;
+                std::memcpy(rowRaise.data() + i, raise.data() + nPattern, n);
+                std::memcpy(rowLower.data() + i, lower.data() + nPattern, n);
+            }
+            AddClampedRow(pRow, rowRaise.data(), rowLower.data(), nRowBytes);
         },
         [this] { return ReportStepCancelled(); });
 }

@@ -42,6 +42,22 @@ public:
         return TRUE;
     }
 
+    // The same walk a row at a time, for effects whose pixel loop is a
+    // shared helper: fnRow(BYTE* pRow, int nWidth), then fnRowDone().
+    template <class RowFn, class RowDoneFn>
+    BOOL WalkRows(RowFn&& fnRow, RowDoneFn&& fnRowDone)
+    {
+        const int nWidth = static_cast<int>(m_nPixelBytes / 3);
+        for (std::ptrdiff_t nRow = 0; nRow < m_nRows; ++nRow) {
+            m_pRowEnd = m_pRowStart + m_nPixelBytes;
+            fnRow(m_pRowStart, nWidth);
+            if (fnRowDone())
+                return FALSE;
+            m_pRowStart += m_nRowBytes;
+        }
+        return TRUE;
+    }
+
 protected:
     CImage* m_pImage;
     BYTE* m_pRowStart; // start of the current row
@@ -78,6 +94,27 @@ public:
             for (m_pPixel = m_pRowStart; m_pPixel < m_pRowEnd; m_pPixel += 3, ++nX)
                 fnPixel(m_pPixel, nX, nY);
             *m_pnX = nX;
+            *m_pnY = nY;
+            if (fnRowDone())
+                return FALSE;
+            m_pRowStart += m_nRowBytes;
+            nY += m_nYStep;
+            *m_pnY = nY;
+        }
+        return TRUE;
+    }
+
+    // Row at a time: fnRow(BYTE* pRow, int nWidth, int y), then fnRowDone();
+    // the caller's x counter ends each row at the width.
+    template <class RowFn, class RowDoneFn>
+    BOOL WalkRows(RowFn&& fnRow, RowDoneFn&& fnRowDone)
+    {
+        const int nWidth = static_cast<int>(m_nPixelBytes / 3);
+        int nY = *m_pnY;
+        for (std::ptrdiff_t nRow = 0; nRow < m_nRows; ++nRow) {
+            m_pRowEnd = m_pRowStart + m_nPixelBytes;
+            fnRow(m_pRowStart, nWidth, nY);
+            *m_pnX = nWidth;
             *m_pnY = nY;
             if (fnRowDone())
                 return FALSE;

@@ -3,7 +3,10 @@
 // run and reports the ratio (counter "x_memcpy"): the speed targets are
 // stated as such ratios, so they hold on any machine. Times are the
 // thread's CPU time.
+#include "effects/addnoise.h"
 #include "effects/catalogue.h"
+#include "effects/monotone.h"
+#include "effects/tritone.h"
 #include "platform/clock/clock.h"
 #include "resources/module.h"
 
@@ -94,14 +97,9 @@ double TimeMemcpy(const BYTE* pSource, BYTE* pTarget, std::size_t nBytes)
     return (dNow - dStart) / nCopies;
 }
 
-void BM_Effect(benchmark::State& state)
+// Times pEffect on fresh copies of the picture, then a memcpy of it.
+void RunEffect(benchmark::State& state, CEffect* pEffect, const CImage& source)
 {
-    AfxSetResourceHandle(GetPixsavModule());
-    FreezeCalendarClock(1700000000);
-    const int nIndex = static_cast<int>(state.range(0));
-    const CImage& source = state.range(1) == 0 ? GetPictures().small : GetPictures().large;
-    auto catalogue = CreateEffectCatalogue();
-    CEffect* pEffect = catalogue[nIndex].get();
     state.SetLabel(pEffect->GetName());
 
     CImage work(source);
@@ -120,6 +118,31 @@ void BM_Effect(benchmark::State& state)
     const double dMemcpy = TimeMemcpy(source.GetBits(), target.data(), nBytes);
     state.counters["memcpy_us"] = dMemcpy * 1e6;
     state.counters["x_memcpy"] = dTotal / static_cast<double>(state.iterations()) / dMemcpy;
+}
+
+const CImage& PictureFor(const benchmark::State& state)
+{
+    return state.range(1) == 0 ? GetPictures().small : GetPictures().large;
+}
+
+void BM_Effect(benchmark::State& state)
+{
+    AfxSetResourceHandle(GetPixsavModule());
+    FreezeCalendarClock(1700000000);
+    auto catalogue = CreateEffectCatalogue();
+    RunEffect(state, catalogue[static_cast<std::size_t>(state.range(0))].get(), PictureFor(state));
+    UnfreezeCalendarClock();
+}
+
+// The building blocks on their own: Antique's two parts and one tritone.
+void BM_Part(benchmark::State& state)
+{
+    FreezeCalendarClock(1700000000);
+    CMonotoneEffect monotone(0x004080);
+    CAddNoiseEffect noise(0.08);
+    CTritoneEffect tritone(0x000A45, 0x5372AF, 0xBAC1DB);
+    CEffect* parts[] = {&monotone, &noise, &tritone};
+    RunEffect(state, parts[state.range(0)], PictureFor(state));
     UnfreezeCalendarClock();
 }
 
@@ -132,6 +155,11 @@ void EffectArguments(benchmark::internal::Benchmark* pBenchmark)
 }
 
 BENCHMARK(BM_Effect)->Apply(EffectArguments)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"part", "large"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

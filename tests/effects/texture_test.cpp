@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -103,6 +104,39 @@ TEST(Texture, TilesFromTheTopLeftCorner)
                                          : picture.GetPixelAddress(x, y);
                 EXPECT_EQ(p[0], nExpected) << x << "," << y << (bTopDown ? " top-down" : "");
                 EXPECT_EQ(p[2], nExpected);
+            }
+    }
+}
+
+TEST(Texture, EveryRowLengthFollowsThePerPixelRule)
+{
+    // Rows are processed in 16- and 8-byte pieces and a byte-wise tail:
+    // widths 1..24 cover every split; a texture of extremes clamps both ways.
+    CImage texture;
+    texture.Create(5, 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const int v = (x * 97 + y * 41) % 256;
+            texture.SetPixel(x, y, RGB(v, (v * 3) % 256, 255 - v));
+        }
+    for (int nWidth = 1; nWidth <= 24; ++nWidth) {
+        CImage picture;
+        picture.Create(nWidth, 4, 0);
+        FillPhotoLike(picture);
+        for (int x = 0; x < nWidth; x += 3)
+            picture.SetPixel(x, 1, x % 2 ? RGB(255, 250, 5) : RGB(0, 3, 251));
+        const CImage before(picture);
+        CTestTexture effect;
+        ASSERT_TRUE(effect.ApplyTexture(&picture, texture));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < nWidth; ++x) {
+                const COLORREF crTexel = texture.GetPixel(x % 5, y % 3);
+                const int s = GetRValue(crTexel) + GetGValue(crTexel) + GetBValue(crTexel);
+                const int a = static_cast<int>((s * (1.0 / 765) - 0.5) * 255);
+                const COLORREF cr = before.GetPixel(x, y);
+                auto add = [a](int v) { return std::clamp(v + a, 0, 255); };
+                ASSERT_EQ(picture.GetPixel(x, y), RGB(add(GetRValue(cr)), add(GetGValue(cr)), add(GetBValue(cr))))
+                    << "width " << nWidth << " at " << x << "," << y;
             }
     }
 }

@@ -50,6 +50,26 @@ TEST(Monotone, WhiteOfEveryToneIsNearlyWhite)
     }
 }
 
+TEST(Monotone, EveryRowLengthFollowsThePerPixelRule)
+{
+    // Rows go four pixels at a time with a pixel-wise tail: widths 1..9.
+    for (int nWidth = 1; nWidth <= 9; ++nWidth) {
+        CImage image;
+        image.Create(nWidth, 3, 0);
+        FillPhotoLike(image);
+        const CImage before(image);
+        CMonotoneEffect(RGB(200, 30, 99)).Apply(&image, nullptr);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < nWidth; ++x) {
+                const COLORREF cr = before.GetPixel(x, y);
+                const int nL = (GetRValue(cr) + GetGValue(cr) + GetBValue(cr)) / 3;
+                auto ramp = [nL](int t) { return t + (((255 - t) * nL) >> 8); };
+                ASSERT_EQ(image.GetPixel(x, y), RGB(ramp(200), ramp(30), ramp(99)))
+                    << "width " << nWidth << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Monotone, LeavesRowFillerBytesAlone)
 {
     CImage image;

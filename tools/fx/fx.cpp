@@ -197,6 +197,8 @@ int RunEffect(const CFxOptions& options)
 
     const CString& strIn = options.paths[0];
     const CString& strOut = options.paths[1];
+    // Ctrl-C from here on cancels: nothing is written, exit status 130.
+    CFxProgress progress(isatty(STDERR_FILENO) == 1);
     int nStatus = kExitOk;
     BOOL bRead = FALSE;
     std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), bRead);
@@ -209,16 +211,18 @@ int RunEffect(const CFxOptions& options)
         nStatus = kExitFailed;
     }
 
-    if (pEffect != nullptr) {
-        CFxProgress progress(pEffect->GetStepCount(pImage.get()), isatty(STDERR_FILENO) == 1);
+    BOOL bDone = TRUE;
+    if (pEffect != nullptr && !progress.IsCancelled()) {
+        progress.Begin(pEffect->GetStepCount(pImage.get()));
         pEffect->SetProgress(&progress);
-        const BOOL bDone = pEffect->Apply(pImage.get(), nullptr);
+        bDone = pEffect->Apply(pImage.get(), nullptr);
         pEffect->SetProgress(nullptr);
-        // An interrupt the effect did not see (it ended first) cancels too.
-        if (!bDone || progress.IsCancelled()) {
-            std::fprintf(stderr, "pixsav-fx: interrupted; %s not written\n", strOut.c_str());
-            return kExitInterrupted;
-        }
+    }
+    // An interrupt the effect did not see (while loading, or after its
+    // last step) cancels too.
+    if (!bDone || progress.IsCancelled()) {
+        std::fprintf(stderr, "pixsav-fx: interrupted; %s not written\n", strOut.c_str());
+        return kExitInterrupted;
     }
 
     CFile file;

@@ -19,8 +19,8 @@ constexpr int kBarWidth = 40;
 
 } // namespace
 
-CFxProgress::CFxProgress(int nSteps, bool bShowBar)
-    : m_nSteps(nSteps), m_nDone(0), m_nDrawnPercent(-1), m_bShowBar(bShowBar), m_bBarShown(false)
+CFxProgress::CFxProgress(bool bShowBar)
+    : m_nSteps(0), m_nDone(0), m_nDrawnPercent(-1), m_bShowBar(bShowBar), m_bBarShown(false)
 {
     g_bInterrupted = 0;
     struct sigaction action;
@@ -28,6 +28,13 @@ CFxProgress::CFxProgress(int nSteps, bool bShowBar)
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &m_oldAction);
+}
+
+void CFxProgress::Begin(int nSteps)
+{
+    m_nSteps = nSteps;
+    m_nDone = 0;
+    m_nDrawnPercent = -1;
     if (m_bShowBar)
         DrawBar();
 }

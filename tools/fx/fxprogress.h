@@ -8,12 +8,14 @@
 
 class CFxProgress : public CEffectProgress {
 public:
-    // nSteps: the effect's step count for the picture (may be 0).
-    CFxProgress(int nSteps, bool bShowBar);
+    // Ctrl-C requests a cancel from construction to destruction.
+    explicit CFxProgress(bool bShowBar);
     ~CFxProgress() override;
     CFxProgress(const CFxProgress&) = delete;
     CFxProgress& operator=(const CFxProgress&) = delete;
 
+    // The effect's step count for the picture (may be 0); shows the bar.
+    void Begin(int nSteps);
     void Step() override;
     // TRUE once SIGINT arrived while this receiver was installed.
     BOOL IsCancelled() override;
