@@ -213,7 +213,7 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
         }
         size_t nRead = data.size();
         bComplete = DecodeRle(data.data(), nRead, GetBitCount(), m_pBits, GetWidth(), GetHeight(),
-                              m_nRowBytes);
+                              m_nRowBytes, nRowsStored);
     } else {
         if (nCount < 0 || static_cast<unsigned long long>(nCount) > nArray)
             nCount = static_cast<long long>(nArray);

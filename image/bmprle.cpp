@@ -42,6 +42,7 @@ public:
         m_y += dy;
     }
     bool Done() const { return m_y >= m_nRows; }
+    int RowsReached() const { return m_y < m_nRows ? m_y + 1 : m_nRows; }
     bool LastRowFull() const { return Done() || (m_y == m_nRows - 1 && m_x >= m_nWidth); }
 
 private:
@@ -54,12 +55,8 @@ private:
     int m_y = 0;
 };
 
-} // namespace
-
-BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows,
-               int nRowBytes)
+BOOL DecodeInto(CRleWriter& out, const BYTE* pData, size_t nSize, int nBitCount)
 {
-    CRleWriter out(pBits, nBitCount, nWidth, nRows, nRowBytes);
     size_t i = 0;
     while (!out.Done()) {
         if (nSize - i < 2)
@@ -101,4 +98,15 @@ BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int 
         }
     }
     return TRUE;
+}
+
+} // namespace
+
+BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows,
+               int nRowBytes, int& rnRowsReached)
+{
+    CRleWriter out(pBits, nBitCount, nWidth, nRows, nRowBytes);
+    BOOL bComplete = DecodeInto(out, pData, nSize, nBitCount);
+    rnRowsReached = out.RowsReached();
+    return bComplete;
 }

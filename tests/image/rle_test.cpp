@@ -116,6 +116,13 @@ TEST(ImageRle, TopDownCodedFileReadsUpright)
     CRleResult r = ReadRle(8, 2, -2, {2, 1, 0, 0, 2, 2, 0, 1});
     EXPECT_TRUE(r.bRead);
     EXPECT_EQ(r.rows, (Rows{{2, 2}, {1, 1}}));
+    // Data that stops after the top row still lands at the top.
+    r = ReadRle(8, 2, -3, {2, 1, 0, 1});
+    EXPECT_TRUE(r.bRead);
+    EXPECT_EQ(r.rows, (Rows{{0, 0}, {0, 0}, {1, 1}}));
+    r = ReadRle(8, 2, -4, {2, 1, 0, 0, 1, 3});
+    EXPECT_FALSE(r.bRead);
+    EXPECT_EQ(r.rows, (Rows{{0, 0}, {0, 0}, {3, 0}, {1, 1}}));
 }
 
 TEST(ImageRle, HugeByteCountIsBoundedAndStillDecodes)
