@@ -125,19 +125,25 @@ int CRenderRun::Run()
     CDemoPictures demo;
     CString strError;
     if (m_options.bDemo) {
-        if (!demo.Extract(strError))
-            return Fail(strError), 1;
+        if (!demo.Extract(strError)) {
+            Fail(strError);
+            return 1;
+        }
         // In memory only: the stored settings stay as they are.
         GetSaverSettings()->SetImages(demo.GetPaths());
     }
 
     if (!m_options.strOut.empty()) {
-        if (mkdir(m_options.strOut.c_str(), 0777) != 0 && errno != EEXIST)
-            return Fail("cannot make " + m_options.strOut + ": " + std::strerror(errno)), 1;
+        if (mkdir(m_options.strOut.c_str(), 0777) != 0 && errno != EEXIST) {
+            Fail("cannot make " + m_options.strOut + ": " + std::strerror(errno));
+            return 1;
+        }
         const std::string strShow = m_options.strOut + "/show.txt";
         m_pShowFile = std::fopen(strShow.c_str(), "w");
-        if (m_pShowFile == nullptr)
-            return Fail("cannot write " + strShow), 1;
+        if (m_pShowFile == nullptr) {
+            Fail("cannot write " + strShow);
+            return 1;
+        }
     }
     if (m_options.bAllFrames && !m_options.strOut.empty()) {
         m_screen.SetFrameSink([this](const CSurface& frame) {
