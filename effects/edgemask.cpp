@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,6 +49,35 @@ CMaskSample SampleAt(int n, float fCount, int nMaskCount)
     if (sample.nWeight > 255)
         sample.nWeight = 255;
     return sample;
+}
+
+// p[i] = e[i] + (((p[i] - e[i]) * w[i]) >> 8), arithmetic shift, w 0..256.
+void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pWeight, std::size_t nBytes)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight bytes a lane-vector: the 32-bit product from its low and high
+    // halves, shifted by 8 into the 16 bits the result fits in.
+    const __m128i zero = _mm_setzero_si128();
+    auto blend8 = [](__m128i px, __m128i e, __m128i w) {
+        const __m128i d = _mm_sub_epi16(px, e);
+        const __m128i lo = _mm_mullo_epi16(d, w);
+        const __m128i hi = _mm_mulhi_epi16(d, w);
+        return _mm_add_epi16(e, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+    };
+    for (; i + 16 <= nBytes; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i low = blend8(_mm_unpacklo_epi8(bytes, zero),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + i)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWeight + i)));
+        const __m128i high = blend8(_mm_unpackhi_epi8(bytes, zero),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + i + 8)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWeight + i + 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < nBytes; ++i)
+        p[i] = static_cast<BYTE>(pEdge[i] + (((p[i] - pEdge[i]) * pWeight[i]) >> 8));
 }
 
 } // namespace
@@ -170,44 +203,72 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     for (int x = 0; x < nWidth; ++x)
         columns[x] = SampleAt(x, fWidth, m_nMaskWidth);
 
-    const int nEdgeBlue = GetBValue(m_edgeColor);
-    const int nEdgeGreen = GetGValue(m_edgeColor);
-    const int nEdgeRed = GetRValue(m_edgeColor);
-    const BYTE* pRow0 = nullptr;
-    const BYTE* pRow1 = nullptr;
-    int nRowWeight = 0;
-    BYTE* pExtraRow = nullptr;
+    // The edge colour byte for byte along a row (blue, green, red, ...),
+    // and per row each pixel's weight repeated for its three bytes: the
+    // blend then runs over the row's bytes with no pixel structure.
+    const std::size_t nRowBytes = 3 * static_cast<std::size_t>(nWidth > 0 ? nWidth : 0);
+    std::vector<std::int16_t> edge(nRowBytes);
+    for (std::size_t i = 0; i < nRowBytes; i += 3) {
+        edge[i] = static_cast<std::int16_t>(GetBValue(m_edgeColor));
+        edge[i + 1] = static_cast<std::int16_t>(GetGValue(m_edgeColor));
+        edge[i + 2] = static_cast<std::int16_t>(GetRValue(m_edgeColor));
+    }
+    std::vector<std::int16_t> weights(nRowBytes);
+
+    // The horizontal interpolation along one mask row is the same for every
+    // picture row that samples it: keep the last two mask rows' values.
+    std::vector<int> upper(static_cast<std::size_t>(nWidth > 0 ? nWidth : 0));
+    std::vector<int> lower(upper.size());
+    int nUpperRow = -1;
+    int nLowerRow = -1;
+    auto interpolate = [&](int nMaskRow, std::vector<int>& values) {
+        const BYTE* pMaskRow = m_pMask + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
+        for (int x = 0; x < nWidth; ++x) {
+            const CMaskSample& column = columns[x];
+            const int m0 = pMaskRow[column.n0];
+            const int m1 = pMaskRow[column.n1];
+            values[x] = m0 + (((m1 - m0) * column.nWeight) >> 8);
+        }
+    };
 
     int nX = 0;
     int nY = 0;
     CPixelWalkerXY walker(pImage, &nX, &nY);
-    const BOOL bDone = walker.Walk(
-        [&](BYTE* p, int x, int y) {
-            if (x == 0) {
-                const CMaskSample row = SampleAt(y, fHeight, m_nMaskHeight);
-                pRow0 = m_pMask + static_cast<std::ptrdiff_t>(row.n0) * m_nMaskWidth;
-                pRow1 = m_pMask + static_cast<std::ptrdiff_t>(row.n1) * m_nMaskWidth;
-                nRowWeight = row.nWeight;
-                if (bExtra)
-                    pExtraRow = pExtra->GetPixelAddress(0, y);
+    const BOOL bDone = walker.WalkRows(
+        [&](BYTE* pRow, int nPixels, int y) {
+            const CMaskSample row = SampleAt(y, fHeight, m_nMaskHeight);
+            if (row.n0 != nUpperRow) {
+                if (row.n0 == nLowerRow) {
+                    upper.swap(lower);
+                    std::swap(nUpperRow, nLowerRow);
+                } else {
+                    interpolate(row.n0, upper);
+                    nUpperRow = row.n0;
+                }
             }
-            const CMaskSample& column = columns[x];
-            const int m00 = pRow0[column.n0];
-            const int m10 = pRow0[column.n1];
-            const int m01 = pRow1[column.n0];
-            const int m11 = pRow1[column.n1];
-            const int nTop = m00 + (((m10 - m00) * column.nWeight) >> 8);
-            const int nBottom = m01 + (((m11 - m01) * column.nWeight) >> 8);
-            const int a = nTop + (((nBottom - nTop) * nRowWeight) >> 8);
-            // A weight of 256 reproduces the pixel exactly, as 255 must.
-            const int w = a == 255 ? 256 : a;
-            p[0] = static_cast<BYTE>(nEdgeBlue + (((p[0] - nEdgeBlue) * w) >> 8));
-            p[1] = static_cast<BYTE>(nEdgeGreen + (((p[1] - nEdgeGreen) * w) >> 8));
-            p[2] = static_cast<BYTE>(nEdgeRed + (((p[2] - nEdgeRed) * w) >> 8));
-            if (bExtra) {
-                BYTE* q = pExtraRow + 3 * x;
-                q[0] = q[1] = q[2] = static_cast<BYTE>(a);
+            if (row.n1 != nLowerRow) {
+                if (row.n1 == nUpperRow) {
+                    lower = upper;
+                } else {
+                    interpolate(row.n1, lower);
+                }
+                nLowerRow = row.n1;
             }
+            const int nRowWeight = row.nWeight;
+            BYTE* pExtraRow = bExtra ? pExtra->GetPixelAddress(0, y) : nullptr;
+            std::int16_t* pWeight = weights.data();
+            for (int x = 0; x < nPixels; ++x, pWeight += 3) {
+                const int nTop = upper[x];
+                const int a = nTop + (((lower[x] - nTop) * nRowWeight) >> 8);
+                // A weight of 256 reproduces the pixel exactly, as 255 must.
+                const std::int16_t w = static_cast<std::int16_t>(a == 255 ? 256 : a);
+                pWeight[0] = pWeight[1] = pWeight[2] = w;
+                if (pExtraRow != nullptr) {
+                    BYTE* q = pExtraRow + 3 * x;
+                    q[0] = q[1] = q[2] = static_cast<BYTE>(a);
+                }
+            }
+            BlendRow(pRow, edge.data(), weights.data(), 3 * static_cast<std::size_t>(nPixels));
         },
         [this] { return ReportStepCancelled(); });
     FreeMask();
