@@ -102,11 +102,12 @@ CX11Screen::~CX11Screen()
     if (s.pDisplay == nullptr) {
         return;
     }
+    // With the connection lost these only free client memory.
+    s.pImage.reset();
+    if (s.gc != nullptr) {
+        XFreeGC(s.pDisplay, s.gc);
+    }
     if (!s.bDisplayGone) {
-        s.pImage.reset();
-        if (s.gc != nullptr) {
-            XFreeGC(s.pDisplay, s.gc);
-        }
         if (s.cursor != None) {
             XFreeCursor(s.pDisplay, s.cursor);
         }
@@ -114,8 +115,6 @@ CX11Screen::~CX11Screen()
             XDestroyWindow(s.pDisplay, s.window);
         }
         XSync(s.pDisplay, False);
-    } else {
-        s.pImage.reset(); // its requests go nowhere now
     }
     XCloseDisplay(s.pDisplay);
 }

@@ -70,9 +70,15 @@ protected:
 
     std::map<std::string, std::string> SaverEnvironment() const
     {
+        const char* pszLsan = std::getenv("LSAN_OPTIONS");
+        std::string strLsan = std::string("suppressions=") + PIXSAV_LSAN_SUPPRESSIONS;
+        if (pszLsan != nullptr && *pszLsan != '\0') {
+            strLsan = std::string(pszLsan) + ":" + strLsan;
+        }
         return {{"DISPLAY", s_pXvfb->GetDisplayName()},
                 {"XDG_CONFIG_HOME", m_home.GetFolder()},
                 {"SDL_AUDIODRIVER", "dummy"},
+                {"LSAN_OPTIONS", strLsan},
                 {"PIXSAV_TEST_TRACE", "1"}};
     }
     bool StartSaver(CSaverProcess& saver, std::vector<std::string> args)
@@ -360,9 +366,8 @@ TEST_F(SaverTest, TheServerGoingAwayEndsTheRunCleanly)
     ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-root"}, env));
     ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     xvfb.Kill();
-    const int nExit = saver.WaitForExit(10s);
-    EXPECT_GE(nExit, 0) << "still running without its display";
-    EXPECT_LT(nExit, 128) << "ended by a signal: " << saver.GetOutput();
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << "still running, or not a clean end: " << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
 }
 
 } // namespace

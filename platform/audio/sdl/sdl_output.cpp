@@ -99,6 +99,9 @@ CSdlAudioOutput::~CSdlAudioOutput()
     Mix_Quit();
     CState::s_pCurrent = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_Quit(); // also lets go of what SDL set up besides (its D-Bus connection)
+    }
 }
 
 BOOL CSdlAudioOutput::Open()
@@ -112,6 +115,9 @@ BOOL CSdlAudioOutput::Open()
     }
     if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kChannels, kChunkFrames) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();
+        }
         return FALSE;
     }
     Uint16 format = 0;
