@@ -35,7 +35,7 @@ TEST(ImageSurface, CreateSizesAndFill)
         BYTE fill;
         int nRowBytes;
     };
-    const Case cases[] = {{3, 2, 0, 12}, {1, 5, 255, 4}, {4, 1, 9, 12}, {640, 480, 0, 1920}};
+    const Case cases[] = {{3, 2, 0, 12}, {1, 5, 255, 4}, {4, 1, 9, 12}, {640, 480, 0, 1920}, {0, 3, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         CImage image;
@@ -162,6 +162,27 @@ TEST(ImageSurface, ImageContextOnNoPictureHasNoSurface)
     CImageDC dc(nullptr);
     EXPECT_FALSE(dc.HasSurface());
     EXPECT_FALSE(dc.PatBlt(0, 0, 4, 4, BLACKNESS) && dc.HasSurface());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageSurface, EmptyPictureDrawsAndIsDrawnSafely)
+{
+    CImage empty;
+    ASSERT_TRUE(empty.Create(0, 0, 0));
+    CImage other;
+    {
+        CImageDC dc(&empty);
+        dc.PatBlt(0, 0, 10, 10, BLACKNESS);
+        other.Draw(&dc, 0, 0);
+    }
+    {
+        CImageDC dc(&other);
+        empty.Draw(&dc, CRect(0, 0, 16, 16));
+    }
+    EXPECT_EQ(other.GetPixel(5, 5), RGB(255, 255, 255));
 }
 
 } // namespace
