@@ -288,6 +288,42 @@ TEST(DrawBlit, BitBltCopiesExactlyAndSafelyWhenOverlapping)
     }
 }
 
+// Scrolling within one surface: every direction, both row orders, with a
+// one-rectangle clip and with a frame clip.
+TEST(DrawBlit, BitBltWithinOneSurfaceShiftsInEveryDirection)
+{
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (const bool bBottomUp : {false, true}) {
+                for (const bool bFrame : {false, true}) {
+                    CTestSurface surface(9, 8, bBottomUp);
+                    for (int y = 0; y < 8; ++y)
+                        for (int x = 0; x < 9; ++x)
+                            surface.Set(x, y, RGB(x * 20, y * 30, 5));
+                    CDC dc;
+                    dc.AttachSurface(surface.Get());
+                    CRgn hole = MakeRgn(4, 3, 6, 5);
+                    if (bFrame)
+                        dc.SelectClipRgn(&hole, RGN_DIFF);
+                    // Copy the block at (2, 2) to (2 + dx, 2 + dy).
+                    dc.BitBlt(2 + dx, 2 + dy, 5, 4, &dc, 2, 2, SRCCOPY);
+                    for (int y = 0; y < 8; ++y) {
+                        for (int x = 0; x < 9; ++x) {
+                            const bool bCopied = x >= 2 + dx && x < 7 + dx && y >= 2 + dy && y < 6 + dy &&
+                                                 !(bFrame && hole.m_rect.PtInRect(x, y));
+                            const int sx = bCopied ? x - dx : x;
+                            const int sy = bCopied ? y - dy : y;
+                            ASSERT_EQ(surface.At(x, y), RGB(sx * 20, sy * 30, 5))
+                                << "shift " << dx << "," << dy << (bBottomUp ? " bottom-up" : " top-down")
+                                << (bFrame ? " frame" : "") << " pixel " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DrawBlit, NothingHappensWithoutASurface)
 {
     CDC dc;
