@@ -5,8 +5,8 @@
 
 #include "effects/walker.h"
 #include "platform/dialogs/messagebox.h"
+#include "settings/file_path.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,14 +16,6 @@
 #endif
 
 namespace {
-
-// The drive part of a path ("D:"), empty when it has none.
-CString GetDriveOfPath(const CString& strPath)
-{
-    if (strPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(strPath[0])) && strPath[1] == ':')
-        return strPath.substr(0, 2);
-    return CString();
-}
 
 // p[i] = clamp(p[i] + raise[i] - lower[i]) with one of the two 0 in every
 // byte: a saturating add, then a saturating subtract, eight bytes at a time.
@@ -74,7 +66,7 @@ void CTextureEffect::WaitForTextureFile(const CString& strPath)
 {
     CFileStatus status;
     while (!CFile::GetStatus(strPath.c_str(), status))
-        ShowDiscPrompt("Please insert the Pixwell CD-ROM in drive " + GetDriveOfPath(strPath));
+        ShowDiscPrompt("Please insert the Pixwell CD-ROM in drive " + CFilePath(strPath).GetDrive());
 }
 
 BOOL CTextureEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
