@@ -245,7 +245,7 @@ CSaverHome::~CSaverHome()
     }
 }
 
-void CSaverHome::WriteSettings(int nWidth, int nHeight, int r, int g, int b)
+void CSaverHome::WriteSettings(int nWidth, int nHeight, int r, int g, int b, bool bSound, const std::string& strMidi)
 {
     const std::string strPicture = m_strFolder + "/picture.bmp";
     const int nRowBytes = (nWidth * 3 + 3) & ~3;
@@ -286,8 +286,11 @@ void CSaverHome::WriteSettings(int nWidth, int nHeight, int r, int g, int b)
     std::filesystem::create_directories(m_strFolder + "/pixsav");
     std::ofstream(m_strFolder + "/pixsav/registry.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n"
-        << "\"Speed\"=dword:00000064\n\"EnableTransitions\"=dword:00000001\n\"EnableSound\"=dword:00000000\n"
-        << "\"EnableMusic\"=dword:00000000\n\"NumImages\"=dword:00000001\n\"Image1\"=\"" << strPicture << "\"\n";
+        << "\"Speed\"=dword:00000064\n\"EnableTransitions\"=dword:00000001\n"
+        << "\"EnableSound\"=dword:0000000" << (bSound ? 1 : 0) << "\n"
+        << "\"EnableMusic\"=dword:0000000" << (strMidi.empty() ? 0 : 1) << "\n"
+        << "\"MidiFileName\"=\"" << strMidi << "\"\n"
+        << "\"NumImages\"=dword:00000001\n\"Image1\"=\"" << strPicture << "\"\n";
 }
 
 bool CWindowPixels::Read(Display* pDisplay, Window w)

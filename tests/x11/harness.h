@@ -55,8 +55,10 @@ public:
     CSaverHome();
     ~CSaverHome();
     // A 24-bit picture of w x h in one colour (r, g, b) as the only picture;
-    // speed 100 (1.5 s to the first slide), transitions on, sound off.
-    void WriteSettings(int nPictureWidth, int nPictureHeight, int r, int g, int b);
+    // speed 100 (1.5 s to the first slide), transitions on; the slide sound
+    // when asked, and music when given a MIDI file.
+    void WriteSettings(int nPictureWidth, int nPictureHeight, int r, int g, int b, bool bSound = false,
+                       const std::string& strMidi = std::string());
     const std::string& GetFolder() const { return m_strFolder; }
 
 private:

@@ -14,6 +14,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +279,65 @@ TEST_F(SaverTest, FullScreenIgnoresASmallPointerMoveButEndsOnALargerOne)
     XTestFakeMotionEvent(m_pDisplay, 0, 420, 300, CurrentTime);
     XSync(m_pDisplay, False);
     EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+}
+
+TEST_F(SaverTest, FullScreenEndsWhenAnotherWindowTakesTheFocus)
+{
+    const Window other = MakeWindow(100, 100);
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver, {"/s"}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
+    XSetInputFocus(m_pDisplay, other, RevertToParent, CurrentTime);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+}
+
+// The click on every slide and the music once, through the program's own
+// sound device: SDL's disk driver writes what it plays to a file.
+TEST_F(SaverTest, SlideSoundAndMusicReachTheSoundDevice)
+{
+    const std::string strMidi = m_home.GetFolder() + "/tune.mid";
+    const std::string strTrack = std::string("\x00\xC0\x00", 3) + std::string("\x00\x90\x3C\x64", 4) +
+                                 std::string("\x60\x80\x3C\x40", 4) + std::string("\x00\xFF\x2F\x00", 4);
+    std::ofstream(strMidi, std::ios::binary) << std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) << "MTrk"
+                                             << std::string("\0\0\0", 3) << char(strTrack.size()) << strTrack;
+    m_home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60, true, strMidi);
+    const std::string strAudio = m_home.GetFolder() + "/audio.raw";
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["SDL_AUDIODRIVER"] = "disk";
+    env["SDL_DISKAUDIOFILE"] = strAudio;
+    const Window w = MakeWindow(200, 150);
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", std::to_string(w)}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    saver.Signal(SIGTERM);
+    ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+
+    // 44.1 kHz stereo 16-bit: count the stretches of sound.
+    std::ifstream file(strAudio, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto* p = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const std::size_t nFrames = bytes.size() / 4;
+    int nBursts = 0;
+    std::size_t nQuiet = 44100; // frames since the last sound
+    std::size_t nSounding = 0;
+    for (std::size_t f = 0; f < nFrames; ++f) {
+        const bool bLoud = std::abs(p[2 * f]) > 64 || std::abs(p[2 * f + 1]) > 64;
+        if (bLoud) {
+            if (nQuiet > 44100 / 4) {
+                ++nBursts; // a new sound after a quarter second of silence
+            }
+            nQuiet = 0;
+            ++nSounding;
+        } else {
+            ++nQuiet;
+        }
+    }
+    // The music at the start, then a click before each of the two slides.
+    EXPECT_GE(nBursts, 3) << bytes.size() << " bytes";
+    EXPECT_GT(nSounding, 44100u / 2) << "the half-second note and two clicks";
 }
 
 TEST_F(SaverTest, ASecondFullScreenStartLeavesOneSaver)
