@@ -66,7 +66,7 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         int nHeight;
         bool IsEmpty() const { return nWidth <= 0 || nHeight <= 0; }
     };
-    const std::array<CQuarter, 4> quarters = {{
+    std::array<CQuarter, 4> quarters = {{
         {m_pTopLeft, 0, 0, nLeft, nTop},
         {m_pTopRight, nLeft, 0, nWidth - nLeft, nTop},
         {m_pBottomLeft, 0, nTop, nLeft, nHeight - nTop},
@@ -74,11 +74,12 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     }};
 
     // A quarter without columns or rows has an empty work picture: nothing
-    // is copied, processed or drawn for it.
+    // is copied, processed or drawn for it. Nor for one whose work picture
+    // cannot be made (out of memory): that part stays as it was.
     std::array<CImage, 4> work;
     for (std::size_t i = 0; i < quarters.size(); ++i)
-        if (!quarters[i].IsEmpty())
-            work[i].Create(quarters[i].nWidth, quarters[i].nHeight, 255);
+        if (!quarters[i].IsEmpty() && !work[i].Create(quarters[i].nWidth, quarters[i].nHeight, 255))
+            quarters[i].nWidth = 0;
     if (ReportStepCancelled())
         return FALSE;
 
