@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -63,4 +64,13 @@ bool CSignalPipe::TakeSignal()
         bAny = true;
     }
     return bAny;
+}
+
+bool CSignalPipe::HasSignal() const
+{
+    if (m_fdRead < 0) {
+        return false;
+    }
+    pollfd pfd{m_fdRead, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
 }

@@ -15,6 +15,8 @@ public:
     int GetReadFd() const { return m_fdRead; }
     // TRUE once a signal arrived; drains the pipe.
     bool TakeSignal();
+    // TRUE when a signal is waiting, leaving it for TakeSignal.
+    bool HasSignal() const;
 
 private:
     int m_fdRead;

@@ -373,6 +373,16 @@ void CX11Screen::CState::ShowDirty()
 void CX11Screen::OnFrameDrawn()
 {
     CState& s = *m_pState;
+    // A run that must end (a signal, the window destroyed) finishes the
+    // tick's remaining frames unseen and unpaced, so it ends promptly.
+    XEvent ev;
+    if (!s.bDisplayGone && !s.bWindowGone && XCheckTypedWindowEvent(s.pDisplay, s.window, DestroyNotify, &ev)) {
+        s.bWindowGone = true;
+    }
+    if (s.signals.HasSignal()) {
+        s.dirty.clear();
+        return;
+    }
     s.ShowDirty();
     if (!s.bDisplayGone && !s.bWindowGone) {
         s.pacer->WaitForNextSlot();
