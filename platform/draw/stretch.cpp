@@ -23,10 +23,6 @@ namespace {
 constexpr DWORD kColumnOne = 1u << 16;
 constexpr DWORD kRowOne = 1u << 14;
 
-} // namespace
-
-namespace {
-
 // Taps for destination indices [d0, d1) of a destination of nDest samples
 // reading a source of nSrc samples.
 void BuildTaps(int nSrc, int nDest, int d0, int d1, DWORD dwOne, std::vector<CTap>& taps,
