@@ -98,7 +98,7 @@ CSpan InteriorSpan(const CSpan& above, const CSpan& here, const CSpan& below)
 // (with w = 1 that is exactly the one-pixel outline rule).
 BOOL CDC::Ellipse(int l, int t, int r, int b)
 {
-    if (r - l <= 0 || b - t <= 0)
+    if (r <= l || b <= t)
         return TRUE;
     const CRect changed = GetChangedBox(CRect(l, t, r, b));
     if (changed.IsRectEmpty())
