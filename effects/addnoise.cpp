@@ -44,19 +44,30 @@ BOOL CAddNoiseEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         return TRUE;
     }
 
-    // Each draw's change depends only on the draw and the sign: two tables
-    // of the exact double-precision products.
-    const double dPlus = 1 * m_dAmount * (255.0 / 32767.0);
-    const double dMinus = -1 * m_dAmount * (255.0 / 32767.0);
-    std::vector<std::int16_t> changes(2 * 32768);
-    for (int nDraw = 0; nDraw < 32768; ++nDraw) {
-        changes[nDraw] = ChangeFor(nDraw, dPlus);
-        changes[32768 + nDraw] = ChangeFor(nDraw, dMinus);
-    }
+    // Each draw's change is a function of the draw, and the minus sign
+    // negates it exactly (the product's sign flips, truncation is
+    // symmetric): one table of the exact double-precision results. Small
+    // amounts fit it in bytes, small enough to stay in the first-level cache.
+    const double dScale = 1 * m_dAmount * (255.0 / 32767.0);
+    const std::int16_t nLargest = ChangeFor(32767, dScale);
+    if (nLargest >= -127 && nLargest <= 127)
+        return AddNoiseRows<std::int8_t>(pImage, dScale);
+    return AddNoiseRows<std::int16_t>(pImage, dScale);
+}
+
+template <class T>
+BOOL CAddNoiseEffect::AddNoiseRows(CImage* pImage, double dScale)
+{
+    const int nWidth = pImage->GetWidth();
+    const int nHeight = pImage->GetHeight();
+    std::vector<T> changes(32768);
+    for (int nDraw = 0; nDraw < 32768; ++nDraw)
+        changes[nDraw] = static_cast<T>(ChangeFor(nDraw, dScale));
     BYTE clamp[256 + 256 + 257];
     for (int v = -256; v <= 512; ++v)
         clamp[v + 256] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
     const BYTE* pClamp = clamp + 256;
+    const T* pChanges = changes.data();
 
     std::vector<int> draws(4 * static_cast<std::size_t>(nWidth));
     for (int y = 0; y < nHeight; ++y) {
@@ -64,10 +75,10 @@ BOOL CAddNoiseEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         BYTE* p = pImage->GetPixelAddress(0, y);
         const int* pDraw = draws.data();
         for (int x = 0; x < nWidth; ++x, p += 3, pDraw += 4) {
-            const std::int16_t* pChange = changes.data() + (pDraw[0] <= 16383 ? 0 : 32768);
-            p[2] = pClamp[p[2] + pChange[pDraw[1]]];
-            p[1] = pClamp[p[1] + pChange[pDraw[2]]];
-            p[0] = pClamp[p[0] + pChange[pDraw[3]]];
+            const int nFlip = pDraw[0] <= 16383 ? 0 : -1; // negate by (c ^ -1) + 1
+            p[2] = pClamp[p[2] + ((pChanges[pDraw[1]] ^ nFlip) - nFlip)];
+            p[1] = pClamp[p[1] + ((pChanges[pDraw[2]] ^ nFlip) - nFlip)];
+            p[0] = pClamp[p[0] + ((pChanges[pDraw[3]] ^ nFlip) - nFlip)];
         }
         if (ReportStepCancelled())
             return FALSE;

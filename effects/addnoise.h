@@ -13,5 +13,9 @@ public:
     double GetAmount() const { return m_dAmount; }
 
 protected:
+    // The walk, with the change table in elements of type T.
+    template <class T>
+    BOOL AddNoiseRows(CImage* pImage, double dScale);
+
     double m_dAmount;
 };
