@@ -357,34 +357,46 @@ TEST_F(SaverTest, ASecondFullScreenStartLeavesOneSaver)
     EXPECT_EQ(first.WaitForExit(10s), 0) << "a button ends it" << first.GetOutput();
 }
 
-TEST_F(SaverTest, DemoWindowClosesByItsCloseButton)
+TEST_F(SaverTest, DemoWindowClosesByItsCloseButtonOrEscape)
 {
-    CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver, {"--demo"}));
-    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
-    const std::string strOut = saver.GetOutput();
-    const Window w = Window(std::strtoul(strOut.substr(strOut.find("window 0x") + 7).c_str(), nullptr, 16));
-    XWindowAttributes wa;
-    ASSERT_TRUE(WaitUntil([&] { return XGetWindowAttributes(m_pDisplay, w, &wa) && wa.map_state == IsViewable; }, 10s));
-    EXPECT_EQ(wa.width, 800);
-    EXPECT_EQ(wa.height, 600);
-    EXPECT_FALSE(wa.override_redirect);
-    char* pszName = nullptr;
-    ASSERT_TRUE(XFetchName(m_pDisplay, w, &pszName));
-    EXPECT_STRNE(pszName, "");
-    XFree(pszName);
+    for (const bool bEscape : {false, true}) {
+        CSaverProcess saver;
+        ASSERT_TRUE(StartSaver(saver, {"--demo"}));
+        ASSERT_TRUE(saver.WaitForLine("pixsav-trace: window", 20s)) << saver.GetOutput();
+        const std::string strOut = saver.GetOutput();
+        const Window w = Window(std::strtoul(strOut.substr(strOut.find("window 0x") + 7).c_str(), nullptr, 16));
+        XWindowAttributes wa;
+        ASSERT_TRUE(
+            WaitUntil([&] { return XGetWindowAttributes(m_pDisplay, w, &wa) && wa.map_state == IsViewable; }, 10s));
+        EXPECT_EQ(wa.width, 800);
+        EXPECT_EQ(wa.height, 600);
+        EXPECT_FALSE(wa.override_redirect) << "an ordinary window";
+        char* pszName = nullptr;
+        ASSERT_TRUE(XFetchName(m_pDisplay, w, &pszName));
+        EXPECT_STRNE(pszName, "");
+        XFree(pszName);
 
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_pDisplay, w, False, NoEventMask, &ev);
-    XSync(m_pDisplay, False);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
-    EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+        if (bEscape) {
+            // Other keys leave it open; Escape closes it.
+            XSetInputFocus(m_pDisplay, w, RevertToParent, CurrentTime);
+            for (KeySym key : {KeySym(XK_space), KeySym(XK_Escape)}) {
+                XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), True, CurrentTime);
+                XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), False, CurrentTime);
+            }
+        } else {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = w;
+            ev.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+            ev.xclient.data.l[1] = CurrentTime;
+            XSendEvent(m_pDisplay, w, False, NoEventMask, &ev);
+        }
+        XSync(m_pDisplay, False);
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        EXPECT_NE(saver.GetOutput().find("WM_DESTROY"), std::string::npos);
+    }
 }
 
 TEST_F(SaverTest, FailuresSayWhyAndExit)
