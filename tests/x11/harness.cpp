@@ -68,14 +68,14 @@ bool CXvfb::IsInstalled()
     return FindInPath("Xvfb");
 }
 
-bool CXvfb::Start(int nWidth, int nHeight, std::string* pstrError)
+bool CXvfb::Start(int nWidth, int nHeight, std::string* pstrError, int nDepth)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
         *pstrError = "pipe failed";
         return false;
     }
-    const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
+    const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x" + std::to_string(nDepth);
     m_pid = ::fork();
     if (m_pid == 0) {
         ::close(fds[0]);

@@ -16,7 +16,7 @@ class CXvfb {
 public:
     ~CXvfb();
     static bool IsInstalled();
-    bool Start(int nWidth, int nHeight, std::string* pstrError);
+    bool Start(int nWidth, int nHeight, std::string* pstrError, int nDepth = 24);
     void Kill();
     const std::string& GetDisplayName() const { return m_strDisplay; }
 

@@ -142,6 +142,9 @@ protected:
         CRect rcPicture(nW, nH, -1, -1);
         CRect rcText(nW, nH, -1, -1);
         int nOther = 0;
+        long nRed = 0;
+        long nBlue = 0;
+        long nPictureCount = 0;
         for (int y = 0; y < nH; ++y) {
             for (int x = 0; x < nW; ++x) {
                 const CRgb c = pixels.Get(x, y);
@@ -149,6 +152,9 @@ protected:
                 CRect* pBox = nullptr;
                 if (!bGrey) {
                     pBox = &rcPicture;
+                    nRed += c.r;
+                    nBlue += c.b;
+                    ++nPictureCount;
                 } else if (c.r > 200) {
                     pBox = &rcText;
                 } else if (c.r > 24) {
@@ -163,6 +169,8 @@ protected:
             }
         }
         ASSERT_FALSE(rcPicture.IsRectEmpty()) << "no picture in " << pszName;
+        // The picture's warm colour (red 230, blue 60) keeps red over blue.
+        EXPECT_GT(nRed / nPictureCount, nBlue / nPictureCount + 80) << "channels mixed up";
         EXPECT_NEAR(rcPicture.Width(), kPictureWidth, 2) << "natural size";
         EXPECT_NEAR(rcPicture.Height(), kPictureHeight, 2);
         EXPECT_NEAR(rcPicture.left + rcPicture.right, nW, 2) << "centred across";
@@ -427,6 +435,27 @@ TEST_F(SaverTest, FailuresSayWhyAndExit)
         EXPECT_EQ(saver.WaitForExit(10s), c.nExit) << saver.GetOutput();
         EXPECT_NE(saver.GetOutput().find(c.pszSays), std::string::npos) << saver.GetOutput();
     }
+}
+
+// A 16-bit display: the frame buffer goes through the visual's masks, not
+// the 32-bit fast path.
+TEST_F(SaverTest, ASixteenBitRootWindowShowsTheSlide)
+{
+    CXvfb xvfb;
+    std::string strError;
+    ASSERT_TRUE(xvfb.Start(300, 220, &strError, 16)) << strError;
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["DISPLAY"] = xvfb.GetDisplayName();
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-root"}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    Display* pDisplay = XOpenDisplay(xvfb.GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    ASSERT_EQ(DefaultDepth(pDisplay, 0), 16);
+    ExpectSlide(pDisplay, DefaultRootWindow(pDisplay), "root-16bit");
+    XCloseDisplay(pDisplay);
+    saver.Signal(SIGINT);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
 }
 
 TEST_F(SaverTest, TheServerGoingAwayEndsTheRunCleanly)
