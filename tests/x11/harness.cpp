@@ -109,7 +109,9 @@ bool CXvfb::Start(int nWidth, int nHeight, std::string* pstrError, int nDepth)
         Kill();
         return false;
     }
-    m_strDisplay = ":" + strNumber.substr(0, strNumber.find('\n'));
+    strNumber.resize(strNumber.find('\n'));
+    m_strDisplay.assign(1, ':');
+    m_strDisplay.append(strNumber);
     return true;
 }
 
