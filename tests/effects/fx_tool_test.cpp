@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,26 +156,37 @@ TEST(FxProgress, InterruptCancelsOnlyWhileInstalled)
 
 TEST_F(FxTool, InterruptExitsWith130AndWritesNothing)
 {
-    // A large picture keeps Impressionism busy long enough to interrupt it;
-    // the tool catches the interrupt from its start, loading included.
+    // The input is a FIFO: once our end opens, the tool is inside its load,
+    // past the point where Ctrl-C starts to cancel, so the interrupt lands
+    // there without any race on timing.
     CImage source;
-    source.Create(3000, 2000, 0);
+    source.Create(40, 30, 0);
     FillPhotoLike(source);
-    const std::string strIn = m_strDir + "/big.bmp";
+    const std::string strFile = m_strDir + "/in.bmp";
+    WriteBitmap(source, strFile);
+    const std::string strBytes = ReadAll(strFile);
+    const std::string strIn = m_strDir + "/fifo.bmp";
     const std::string strOut = m_strDir + "/out.bmp";
-    WriteBitmap(source, strIn);
+    ASSERT_EQ(mkfifo(strIn.c_str(), 0600), 0);
+
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "7", strIn.c_str(), strOut.c_str(),
+        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "Antique", strIn.c_str(), strOut.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(300 * 1000);
+    const int fd = open(strIn.c_str(), O_WRONLY); // waits for the tool to open it
+    ASSERT_GE(fd, 0);
     kill(pid, SIGINT);
+    void (*pfnOldPipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+    const ssize_t nWritten = write(fd, strBytes.data(), strBytes.size());
+    (void)nWritten; // the tool may stop reading at the interrupt
+    close(fd);
+    std::signal(SIGPIPE, pfnOldPipe);
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(nStatus)) << "killed by the signal: the handler was not installed yet";
+    ASSERT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(nStatus), 130);
     EXPECT_FALSE(std::filesystem::exists(strOut));
 }
