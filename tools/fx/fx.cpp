@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +162,8 @@ int ExportResources(const CString& strDir)
         {133, "EDGE", "edge-133.edge", false},     {134, "EDGE", "edge-134.edge", false},
         {132, "WAVE", "wave-132.wav", true},
     };
+    std::error_code error;
+    std::filesystem::create_directories(strDir, error); // an existing one is fine
     int nStatus = kExitOk;
     for (const auto& resource : resources) {
         const BYTE* pData = nullptr;
