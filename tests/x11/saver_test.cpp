@@ -259,6 +259,27 @@ TEST_F(SaverTest, WindowIdModeDrawsIntoTheWindowAndEndsOnSigterm)
     EXPECT_TRUE(XGetWindowAttributes(m_pDisplay, w, &wa)) << "the window is not the saver's to destroy";
 }
 
+TEST_F(SaverTest, WithoutASoundDeviceTheSaverSaysNothing)
+{
+    m_home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60, true);
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["SDL_AUDIODRIVER"] = "alsa";
+    env["ALSA_CARD"] = "pixsav-no-such-card"; // ALSA complains about it on stderr
+    const Window w = MakeWindow(200, 150);
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", std::to_string(w)}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    saver.Signal(SIGTERM);
+    ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    std::size_t i = 0;
+    const std::string& strOut = saver.GetOutput();
+    while (i < strOut.size()) {
+        const std::size_t j = std::min(strOut.find('\n', i), strOut.size());
+        EXPECT_EQ(strOut.compare(i, 14, "pixsav-trace: "), 0) << "said: " << strOut.substr(i, j - i);
+        i = j + 1;
+    }
+}
+
 TEST_F(SaverTest, FullScreenEndsOnAKey)
 {
     CSaverProcess saver;

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -22,6 +24,39 @@ constexpr int kChannels = 2;
 constexpr int kChunkFrames = 1024;
 // How much longer than its length a synchronous sound may take to finish.
 constexpr int kWaitMarginMs = 500;
+
+// Sound libraries (ALSA's above all) report a missing device or server on
+// stderr; the saver's path stays silent, so stderr points at /dev/null while
+// the device and the music are opened.
+class CQuietStderr {
+public:
+    CQuietStderr() : m_fdSaved(-1)
+    {
+        const int fdNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (fdNull < 0) {
+            return;
+        }
+        std::fflush(stderr);
+        m_fdSaved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_fdSaved >= 0) {
+            ::dup2(fdNull, STDERR_FILENO);
+        }
+        ::close(fdNull);
+    }
+    ~CQuietStderr()
+    {
+        if (m_fdSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_fdSaved, STDERR_FILENO);
+            ::close(m_fdSaved);
+        }
+    }
+    CQuietStderr(const CQuietStderr&) = delete;
+    CQuietStderr& operator=(const CQuietStderr&) = delete;
+
+private:
+    int m_fdSaved;
+};
 
 } // namespace
 
@@ -110,6 +145,7 @@ BOOL CSdlAudioOutput::Open()
     if (s.bOpen) {
         return TRUE;
     }
+    const CQuietStderr quiet;
     if (CState::s_pCurrent != nullptr || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return FALSE;
     }
@@ -233,6 +269,7 @@ MCIERROR CSdlAudioOutput::OpenSequence(LPCTSTR pszPath)
         return MCIERR_SEQ_NOMIDIPRESENT;
     }
     CloseSequence();
+    const CQuietStderr quiet;
     s.pMusic = Mix_LoadMUS(pszPath);
     return s.pMusic != nullptr ? MCIERR_NO_ERROR : MCIERR_INVALID_FILE;
 }
