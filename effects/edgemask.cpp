@@ -51,20 +51,43 @@ CMaskSample SampleAt(int n, float fCount, int nMaskCount)
     return sample;
 }
 
+#if defined(__SSE2__)
+// (d * w) >> 8 for signed 16-bit d and w whose product needs 32 bits but
+// whose result fits 16: from the product's low and high halves.
+inline __m128i MulShift8(__m128i d, __m128i w)
+{
+    const __m128i lo = _mm_mullo_epi16(d, w);
+    const __m128i hi = _mm_mulhi_epi16(d, w);
+    return _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8));
+}
+#endif
+
+// a[x] = top[x] + (((bottom[x] - top[x]) * nWeight) >> 8), arithmetic shift.
+void InterpolateRow(const std::int16_t* pTop, const std::int16_t* pBottom, int nWeight, std::int16_t* pOut,
+                    int nCount)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
+    for (; x + 8 <= nCount; x += 8) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + x));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + x));
+        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), a);
+    }
+#endif
+    for (; x < nCount; ++x)
+        pOut[x] = static_cast<std::int16_t>(pTop[x] + (((pBottom[x] - pTop[x]) * nWeight) >> 8));
+}
+
 // p[i] = e[i] + (((p[i] - e[i]) * w[i]) >> 8), arithmetic shift, w 0..256.
 void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pWeight, std::size_t nBytes)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Eight bytes a lane-vector: the 32-bit product from its low and high
-    // halves, shifted by 8 into the 16 bits the result fits in.
+    // Eight bytes a lane-vector.
     const __m128i zero = _mm_setzero_si128();
-    auto blend8 = [](__m128i px, __m128i e, __m128i w) {
-        const __m128i d = _mm_sub_epi16(px, e);
-        const __m128i lo = _mm_mullo_epi16(d, w);
-        const __m128i hi = _mm_mulhi_epi16(d, w);
-        return _mm_add_epi16(e, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
-    };
+    auto blend8 = [](__m128i px, __m128i e, __m128i w) { return _mm_add_epi16(e, MulShift8(_mm_sub_epi16(px, e), w)); };
     for (; i + 16 <= nBytes; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i low = blend8(_mm_unpacklo_epi8(bytes, zero),
@@ -217,17 +240,18 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
 
     // The horizontal interpolation along one mask row is the same for every
     // picture row that samples it: keep the last two mask rows' values.
-    std::vector<int> upper(static_cast<std::size_t>(nWidth > 0 ? nWidth : 0));
-    std::vector<int> lower(upper.size());
+    std::vector<std::int16_t> upper(static_cast<std::size_t>(nWidth > 0 ? nWidth : 0));
+    std::vector<std::int16_t> lower(upper.size());
+    std::vector<std::int16_t> values(upper.size());
     int nUpperRow = -1;
     int nLowerRow = -1;
-    auto interpolate = [&](int nMaskRow, std::vector<int>& values) {
+    auto interpolate = [&](int nMaskRow, std::vector<std::int16_t>& rowValues) {
         const BYTE* pMaskRow = m_pMask + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
         for (int x = 0; x < nWidth; ++x) {
             const CMaskSample& column = columns[x];
             const int m0 = pMaskRow[column.n0];
             const int m1 = pMaskRow[column.n1];
-            values[x] = m0 + (((m1 - m0) * column.nWeight) >> 8);
+            rowValues[x] = static_cast<std::int16_t>(m0 + (((m1 - m0) * column.nWeight) >> 8));
         }
     };
 
@@ -256,16 +280,18 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
             }
             const int nRowWeight = row.nWeight;
             BYTE* pExtraRow = bExtra ? pExtra->GetPixelAddress(0, y) : nullptr;
+            InterpolateRow(upper.data(), lower.data(), nRowWeight, values.data(), nPixels);
             std::int16_t* pWeight = weights.data();
             for (int x = 0; x < nPixels; ++x, pWeight += 3) {
-                const int nTop = upper[x];
-                const int a = nTop + (((lower[x] - nTop) * nRowWeight) >> 8);
+                const int a = values[x];
                 // A weight of 256 reproduces the pixel exactly, as 255 must.
                 const std::int16_t w = static_cast<std::int16_t>(a == 255 ? 256 : a);
                 pWeight[0] = pWeight[1] = pWeight[2] = w;
-                if (pExtraRow != nullptr) {
+            }
+            if (pExtraRow != nullptr) {
+                for (int x = 0; x < nPixels; ++x) {
                     BYTE* q = pExtraRow + 3 * x;
-                    q[0] = q[1] = q[2] = static_cast<BYTE>(a);
+                    q[0] = q[1] = q[2] = static_cast<BYTE>(values[x]);
                 }
             }
             BlendRow(pRow, edge.data(), weights.data(), 3 * static_cast<std::size_t>(nPixels));
