@@ -74,7 +74,7 @@ protected:
     std::map<std::string, std::string> SaverEnvironment() const
     {
         const char* pszLsan = std::getenv("LSAN_OPTIONS");
-        std::string strLsan = std::string("suppressions=") + PIXSAV_LSAN_SUPPRESSIONS;
+        std::string strLsan = std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS;
         if (pszLsan != nullptr && *pszLsan != '\0') {
             strLsan = std::string(pszLsan) + ":" + strLsan;
         }
