@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         SetAudioOutput(&audio);
     }
     if (cmd.m_nMode == CSaverCommand::modeDemo) {
-        GetSaverSettings()->SetImages(demo.GetPaths());
+        demo.UseInSettings(GetSaverSettings());
     }
     const BOOL bCloseOnInput = cmd.m_nMode == CSaverCommand::modeFullScreen;
     const int nExit = RunScreenSaverWindow(&screen, bTrace ? &TracingSaverProc : &ScreenSaverProc, bCloseOnInput);

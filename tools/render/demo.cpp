@@ -3,6 +3,7 @@
 
 #include "platform/resources/resource.h"
 #include "resources/module.h"
+#include "settings/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,4 +56,11 @@ BOOL CDemoPictures::Extract(CString& strError)
         return FALSE;
     }
     return TRUE;
+}
+
+void CDemoPictures::UseInSettings(CSaverSettings* pSettings) const
+{
+    pSettings->SetImages(m_paths);
+    pSettings->SetEnableTransitions(TRUE);
+    pSettings->SetEnableSound(TRUE);
 }

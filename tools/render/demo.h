@@ -6,6 +6,8 @@
 
 #include "platform/types/wintypes.h"
 
+class CSaverSettings;
+
 class CDemoPictures {
 public:
     CDemoPictures() = default;
@@ -17,6 +19,9 @@ public:
     // when the program holds no demo picture.
     BOOL Extract(CString& strError);
     const CStringArray& GetPaths() const { return m_paths; }
+    // The demo shows off the whole show: its pictures, with transitions and
+    // the slide sound on. In memory only; the stored settings stay as they are.
+    void UseInSettings(CSaverSettings* pSettings) const;
 
 private:
     CString m_strFolder;

@@ -129,8 +129,7 @@ int CRenderRun::Run()
             Fail(strError);
             return 1;
         }
-        // In memory only: the stored settings stay as they are.
-        GetSaverSettings()->SetImages(demo.GetPaths());
+        demo.UseInSettings(GetSaverSettings());
     }
 
     if (!m_options.strOut.empty()) {
