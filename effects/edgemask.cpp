@@ -32,6 +32,8 @@ struct CMaskSample {
     int nWeight; // 0..255 toward n1
 };
 
+constexpr std::size_t kRunSlack = 16;
+
 CMaskSample SampleAt(int n, float fCount, int nMaskCount)
 {
     const float f = (static_cast<float>(n) / fCount) * static_cast<float>(nMaskCount);
@@ -62,45 +64,57 @@ inline __m128i MulShift8(__m128i d, __m128i w)
 }
 #endif
 
-// a[x] = top[x] + (((bottom[x] - top[x]) * nWeight) >> 8), arithmetic shift.
+// a[i] = top[i] + (((bottom[i] - top[i]) * nWeight) >> 8), arithmetic shift:
+// the fitted mask value of each byte of a row.
 void InterpolateRow(const std::int16_t* pTop, const std::int16_t* pBottom, int nWeight, std::int16_t* pOut,
-                    int nCount)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
-    for (; x + 8 <= nCount; x += 8) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + x));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + x));
-        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), a);
-    }
-#endif
-    for (; x < nCount; ++x)
-        pOut[x] = static_cast<std::int16_t>(pTop[x] + (((pBottom[x] - pTop[x]) * nWeight) >> 8));
-}
-
-// p[i] = e[i] + (((p[i] - e[i]) * w[i]) >> 8), arithmetic shift, w 0..256.
-void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pWeight, std::size_t nBytes)
+                    std::size_t nCount)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Eight bytes a lane-vector.
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
+    for (; i + 8 <= nCount; i += 8) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + i));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + i));
+        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + i), a);
+    }
+#endif
+    for (; i < nCount; ++i)
+        pOut[i] = static_cast<std::int16_t>(pTop[i] + (((pBottom[i] - pTop[i]) * nWeight) >> 8));
+}
+
+// Per byte of a row: a = top + (((bottom - top) * nWeight) >> 8), w = a, or
+// 256 for a = 255 (which must reproduce the pixel exactly), then
+// p = e + (((p - e) * w) >> 8), arithmetic shifts. The fitted mask values
+// are never stored: the blend takes them straight from the two mask rows.
+void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom,
+              int nWeight, std::size_t nBytes)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    auto blend8 = [](__m128i px, __m128i e, __m128i w) { return _mm_add_epi16(e, MulShift8(_mm_sub_epi16(px, e), w)); };
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
+    const __m128i full = _mm_set1_epi16(255);
+    auto blend8 = [&](__m128i px, std::size_t j) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + j));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + j));
+        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
+        const __m128i w = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, full)); // 255 -> 256
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + j));
+        return _mm_add_epi16(e, MulShift8(_mm_sub_epi16(px, e), w));
+    };
     for (; i + 16 <= nBytes; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i low = blend8(_mm_unpacklo_epi8(bytes, zero),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + i)),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWeight + i)));
-        const __m128i high = blend8(_mm_unpackhi_epi8(bytes, zero),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + i + 8)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWeight + i + 8)));
+        const __m128i low = blend8(_mm_unpacklo_epi8(bytes, zero), i);
+        const __m128i high = blend8(_mm_unpackhi_epi8(bytes, zero), i + 8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(low, high));
     }
 #endif
-    for (; i < nBytes; ++i)
-        p[i] = static_cast<BYTE>(pEdge[i] + (((p[i] - pEdge[i]) * pWeight[i]) >> 8));
+    for (; i < nBytes; ++i) {
+        const int a = pTop[i] + (((pBottom[i] - pTop[i]) * nWeight) >> 8);
+        const int w = a == 255 ? 256 : a;
+        p[i] = static_cast<BYTE>(pEdge[i] + (((p[i] - pEdge[i]) * w) >> 8));
+    }
 }
 
 } // namespace
@@ -148,7 +162,10 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
     if (nTotal > 255 * (nRunBytes / 2))
         return nullptr;
 
-    BYTE* pMask = new (std::nothrow) BYTE[nTotal]();
+    // Runs average a few bytes: each is written as one 16-byte store (the
+    // excess overwritten by the next run), so the allocation has 16 bytes
+    // of slack; the bytes after the last run are cleared afterwards.
+    BYTE* pMask = new (std::nothrow) BYTE[nTotal + kRunSlack];
     if (pMask == nullptr)
         return nullptr;
     const BYTE* pRun = pData + kEdgeHeaderSize;
@@ -160,9 +177,16 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
             delete[] pMask;
             return nullptr;
         }
-        std::memset(pMask + i, nValue, nCount);
+        if (nCount <= kRunSlack) {
+            BYTE fill[kRunSlack];
+            std::memset(fill, nValue, kRunSlack);
+            std::memcpy(pMask + i, fill, kRunSlack);
+        } else {
+            std::memset(pMask + i, nValue, nCount);
+        }
         i += nCount;
     }
+    std::memset(pMask + i, 0, nTotal + kRunSlack - i);
     *pnWidth = nWidth;
     *pnHeight = nHeight;
     return pMask;
@@ -222,79 +246,70 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     // per-pixel arithmetic would.
     const float fWidth = static_cast<float>(nWidth);
     const float fHeight = static_cast<float>(nHeight);
-    std::vector<CMaskSample> columns(nWidth > 0 ? nWidth : 0);
+    const std::size_t nPixels = static_cast<std::size_t>(nWidth > 0 ? nWidth : 0);
+    std::vector<CMaskSample> columns(nPixels);
     for (int x = 0; x < nWidth; ++x)
         columns[x] = SampleAt(x, fWidth, m_nMaskWidth);
 
-    // The edge colour byte for byte along a row (blue, green, red, ...),
-    // and per row each pixel's weight repeated for its three bytes: the
-    // blend then runs over the row's bytes with no pixel structure.
-    const std::size_t nRowBytes = 3 * static_cast<std::size_t>(nWidth > 0 ? nWidth : 0);
+    // The edge colour byte for byte along a row (blue, green, red, ...).
+    const std::size_t nRowBytes = 3 * nPixels;
     std::vector<std::int16_t> edge(nRowBytes);
     for (std::size_t i = 0; i < nRowBytes; i += 3) {
         edge[i] = static_cast<std::int16_t>(GetBValue(m_edgeColor));
         edge[i + 1] = static_cast<std::int16_t>(GetGValue(m_edgeColor));
         edge[i + 2] = static_cast<std::int16_t>(GetRValue(m_edgeColor));
     }
-    std::vector<std::int16_t> weights(nRowBytes);
 
     // The horizontal interpolation along one mask row is the same for every
-    // picture row that samples it: keep the last two mask rows' values.
-    std::vector<std::int16_t> upper(static_cast<std::size_t>(nWidth > 0 ? nWidth : 0));
-    std::vector<std::int16_t> lower(upper.size());
-    std::vector<std::int16_t> values(upper.size());
-    int nUpperRow = -1;
-    int nLowerRow = -1;
-    auto interpolate = [&](int nMaskRow, std::vector<std::int16_t>& rowValues) {
+    // picture row that samples it: the last two mask rows' values are kept,
+    // each repeated for a pixel's three bytes so the rest of the work runs
+    // over the row's bytes with no pixel structure. One lane of slack: each
+    // pixel's value is written as four lanes, the fourth overwritten by the
+    // next pixel.
+    std::vector<std::int16_t> rows[2] = {std::vector<std::int16_t>(nRowBytes + 1),
+                                         std::vector<std::int16_t>(nRowBytes + 1)};
+    int nRowOf[2] = {-1, -1};
+    auto interpolate = [&](int nMaskRow, std::int16_t* pOut) {
         const BYTE* pMaskRow = m_pMask + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
-        for (int x = 0; x < nWidth; ++x) {
+        for (std::size_t x = 0; x < nPixels; ++x, pOut += 3) {
             const CMaskSample& column = columns[x];
             const int m0 = pMaskRow[column.n0];
             const int m1 = pMaskRow[column.n1];
-            rowValues[x] = static_cast<std::int16_t>(m0 + (((m1 - m0) * column.nWeight) >> 8));
+            const auto v = static_cast<std::uint16_t>(m0 + (((m1 - m0) * column.nWeight) >> 8));
+            const std::uint64_t nLanes = v * 0x0001000100010001ull;
+            std::memcpy(pOut, &nLanes, sizeof nLanes);
         }
     };
+    // The kept values of nMaskRow, interpolated into the slot not holding
+    // nKeepRow when they are not kept yet.
+    auto rowValues = [&](int nMaskRow, int nKeepRow) -> const std::int16_t* {
+        for (int i = 0; i < 2; ++i)
+            if (nRowOf[i] == nMaskRow)
+                return rows[i].data();
+        const int nSlot = nRowOf[0] == nKeepRow ? 1 : 0;
+        interpolate(nMaskRow, rows[nSlot].data());
+        nRowOf[nSlot] = nMaskRow;
+        return rows[nSlot].data();
+    };
+    std::vector<std::int16_t> values(bExtra ? nRowBytes : 0);
 
     int nX = 0;
     int nY = 0;
     CPixelWalkerXY walker(pImage, &nX, &nY);
     const BOOL bDone = walker.WalkRows(
-        [&](BYTE* pRow, int nPixels, int y) {
+        [&](BYTE* pRow, int nRowPixels, int y) {
             const CMaskSample row = SampleAt(y, fHeight, m_nMaskHeight);
-            if (row.n0 != nUpperRow) {
-                if (row.n0 == nLowerRow) {
-                    upper.swap(lower);
-                    std::swap(nUpperRow, nLowerRow);
-                } else {
-                    interpolate(row.n0, upper);
-                    nUpperRow = row.n0;
-                }
+            const std::int16_t* pTop = rowValues(row.n0, row.n1);
+            const std::int16_t* pBottom = rowValues(row.n1, row.n0);
+            const std::size_t nBytes = 3 * static_cast<std::size_t>(nRowPixels);
+            if (bExtra) {
+                // The extra picture's bytes are the fitted values themselves.
+                InterpolateRow(pTop, pBottom, row.nWeight, values.data(), nBytes);
+                BYTE* pExtraRow = pExtra->GetPixelAddress(0, y);
+                for (std::size_t i = 0; i < nBytes; ++i)
+                    pExtraRow[i] = static_cast<BYTE>(values[i]);
             }
-            if (row.n1 != nLowerRow) {
-                if (row.n1 == nUpperRow) {
-                    lower = upper;
-                } else {
-                    interpolate(row.n1, lower);
-                }
-                nLowerRow = row.n1;
-            }
-            const int nRowWeight = row.nWeight;
-            BYTE* pExtraRow = bExtra ? pExtra->GetPixelAddress(0, y) : nullptr;
-            InterpolateRow(upper.data(), lower.data(), nRowWeight, values.data(), nPixels);
-            std::int16_t* pWeight = weights.data();
-            for (int x = 0; x < nPixels; ++x, pWeight += 3) {
-                const int a = values[x];
-                // A weight of 256 reproduces the pixel exactly, as 255 must.
-                const std::int16_t w = static_cast<std::int16_t>(a == 255 ? 256 : a);
-                pWeight[0] = pWeight[1] = pWeight[2] = w;
-            }
-            if (pExtraRow != nullptr) {
-                for (int x = 0; x < nPixels; ++x) {
-                    BYTE* q = pExtraRow + 3 * x;
-                    q[0] = q[1] = q[2] = static_cast<BYTE>(values[x]);
-                }
-            }
-            BlendRow(pRow, edge.data(), weights.data(), 3 * static_cast<std::size_t>(nPixels));
+            BlendRow(pRow, edge.data(), pTop, pBottom, row.nWeight, nBytes);
         },
         [this] { return ReportStepCancelled(); });
     FreeMask();
