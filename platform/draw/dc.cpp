@@ -4,6 +4,7 @@
 #include "platform/draw/dc.h"
 
 #include "platform/draw/raster.h"
+#include "platform/draw/shape_cache.h"
 #include "platform/draw/stretch_scratch.h"
 
 #include <algorithm>
@@ -50,7 +51,8 @@ CDC::CDC()
       m_crText(RGB(0, 0, 0)),
       m_crBk(RGB(255, 255, 255)),
       m_nBkMode(OPAQUE),
-      m_bClip(false)
+      m_bClip(false),
+      m_bSimpleClip(true)
 {
 }
 
@@ -59,11 +61,20 @@ CDC::~CDC() = default;
 void CDC::AttachSurface(const CSurface& surface)
 {
     m_surface = surface;
+    UpdateVisibleBox();
 }
 
 void CDC::DetachSurface()
 {
     m_surface = CSurface();
+    UpdateVisibleBox();
+}
+
+draw::CShapeCache& CDC::GetShapeCache()
+{
+    if (!m_pShapes)
+        m_pShapes = std::make_unique<draw::CShapeCache>();
+    return *m_pShapes;
 }
 
 CPen* CDC::SelectObject(CPen* pPen)
@@ -135,6 +146,7 @@ int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
             return RGN_ERROR;
         m_bClip = false;
         m_clipRects.clear();
+        UpdateVisibleBox();
         return SIMPLEREGION;
     }
     if (!pRgn->m_bValid)
@@ -162,16 +174,21 @@ int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
     default: return RGN_ERROR;
     }
     m_bClip = true;
+    UpdateVisibleBox();
     return Complexity(m_clipRects);
 }
 
-CRect CDC::GetVisibleBox() const
+void CDC::UpdateVisibleBox()
 {
+    m_rcVisible = CRect();
+    m_bSimpleClip = !m_bClip || m_clipRects.size() <= 1;
     const CRect rcSurface = SurfaceBounds(m_surface);
     if (!HasSurface())
-        return CRect();
-    if (!m_bClip)
-        return rcSurface;
+        return;
+    if (!m_bClip) {
+        m_rcVisible = rcSurface;
+        return;
+    }
     CRect box;
     bool bAny = false;
     for (const CRect& rc : m_clipRects) {
@@ -186,9 +203,8 @@ CRect CDC::GetVisibleBox() const
         box.bottom = std::max(box.bottom, rc.bottom);
     }
     CRect visible;
-    if (!bAny || !visible.IntersectRect(box, rcSurface))
-        return CRect();
-    return visible;
+    if (bAny && visible.IntersectRect(box, rcSurface))
+        m_rcVisible = visible;
 }
 
 CRect CDC::GetChangedBox(const CRect& rc) const
@@ -224,6 +240,12 @@ void CDC::FillSpanClipped(int y, int x0, int x1, COLORREF cr)
     if (x0 >= x1 || y < 0 || y >= m_surface.nHeight || !HasSurface())
         return;
     BYTE* pRow = m_surface.Row(y);
+    if (m_bSimpleClip) {
+        // No clip or one rectangle: the visible box is the whole cut.
+        if (y >= m_rcVisible.top && y < m_rcVisible.bottom)
+            draw::FillSpanWithin(pRow, x0, x1, m_rcVisible.left, m_rcVisible.right, draw::ToPixel(cr));
+        return;
+    }
     if (!m_bClip) {
         const int a = std::max(x0, 0);
         const int b = std::min(x1, m_surface.nWidth);

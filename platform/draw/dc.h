@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace draw {
+class CShapeCache;
 class CStretchScratch;
 }
 
@@ -119,7 +120,12 @@ private:
     // One row span [x0, x1) of row y, through the clip.
     void FillSpanClipped(int y, int x0, int x1, COLORREF cr);
     // The drawable area: the surface, or the clip's bounding box within it.
-    CRect GetVisibleBox() const;
+    const CRect& GetVisibleBox() const { return m_rcVisible; }
+    // After the surface or the clip changed: the visible box and whether
+    // it is all of the drawable area (no clip, or a single rectangle).
+    void UpdateVisibleBox();
+    // Shapes kept between calls (ellipse rows, pen discs), made on first use.
+    draw::CShapeCache& GetShapeCache();
     // The part of rc that can be written to, or empty; the hooks receive it.
     CRect GetChangedBox(const CRect& rc) const;
     // Rectangle with a pen wider than one pixel: a frame inside the box.
@@ -136,6 +142,11 @@ private:
     CPoint m_ptCurrent;
     bool m_bClip;
     std::vector<CRect> m_clipRects;
+    CRect m_rcVisible;
+    // The visible box is exactly what may be drawn: spans need only be cut
+    // to it, not run through the clip rectangles.
+    bool m_bSimpleClip;
+    std::unique_ptr<draw::CShapeCache> m_pShapes;
     // Buffers of the stretched drawing, kept between calls.
     std::unique_ptr<draw::CStretchScratch> m_pStretch;
 };

@@ -1,9 +1,12 @@
 // Ellipses: per row the covered span from one integer square root, the
 // outline as the covered pixels with an uncovered neighbour, then spans
-// filled through the clip.
+// filled through the clip (or only cut to the visible box when the clip is
+// at most one rectangle).
 #include "platform/draw/dc.h"
 
 #include "platform/draw/ellipse_spans.h"
+#include "platform/draw/raster.h"
+#include "platform/draw/shape_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,49 +109,54 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     const bool bPen = m_pPen->m_nStyle != PS_NULL;
     const bool bBrush = !m_pBrush->m_bNull;
     const int nInset = bPen ? std::max(m_pPen->m_nWidth, 1) - 1 : 0;
-    const COLORREF crPen = m_pPen->m_cr;
-    const COLORREF crBrush = m_pBrush->m_cr;
+    const draw::CPixel pen = draw::ToPixel(m_pPen->m_cr);
+    const draw::CPixel brush = draw::ToPixel(m_pBrush->m_cr);
 
-    // Spans of the visible rows and one more on each side (the outline
-    // rule looks at the neighbours), for the box and for the inner box.
-    const int y0 = changed.top - 1;
-    const int n = changed.Height() + 2;
-    draw::CSpan smallOuter[64];
-    draw::CSpan smallInner[64];
-    std::vector<draw::CSpan> bigOuter;
-    std::vector<draw::CSpan> bigInner;
-    draw::CSpan* outer = smallOuter;
-    draw::CSpan* inner = smallInner;
-    if (n > 64) {
-        bigOuter.resize(n);
-        bigInner.resize(n);
-        outer = bigOuter.data();
-        inner = bigInner.data();
+    // Rows of the visible part, relative to xOrigin: boxes up to the cache's
+    // size come from the cache (one size repeats), larger ones are worked
+    // out for the visible rows alone, in surface coordinates.
+    const long long w = static_cast<long long>(r) - l;
+    const long long h = static_cast<long long>(b) - t;
+    draw::CShapeCache& cache = GetShapeCache();
+    const draw::CEllipseRow* rows;
+    int xOrigin;
+    if (w <= draw::CShapeCache::kMaxSide && h <= draw::CShapeCache::kMaxSide) {
+        rows = cache.GetEllipse(static_cast<int>(w), static_cast<int>(h), nInset) + (changed.top - t);
+        xOrigin = l;
+    } else {
+        cache.m_bigRows.resize(static_cast<std::size_t>(changed.Height()));
+        std::vector<draw::CSpan> outer;
+        std::vector<draw::CSpan> inner;
+        draw::GetEllipseRows(l, t, r, b, nInset, changed.top, changed.Height(), cache.m_bigRows.data(), outer, inner);
+        rows = cache.m_bigRows.data();
+        xOrigin = 0;
     }
-    draw::EllipseRowSpans(l, t, r, b, y0, n, outer);
-    if (nInset > 0)
-        draw::EllipseRowSpans(l + nInset, t + nInset, r - nInset, b - nInset, y0, n, inner);
-    else
-        inner = outer;
 
-    for (int i = 1; i + 1 < n; ++i) {
-        const int y = y0 + i;
-        const draw::CSpan& span = outer[i];
-        if (span.IsEmpty())
-            continue;
-        draw::CSpan fill = draw::InteriorSpan(inner[i - 1], inner[i], inner[i + 1]);
-        fill.x0 = std::max(fill.x0, span.x0);
-        fill.x1 = std::min(fill.x1, span.x1);
-        if (fill.IsEmpty()) {
-            if (bPen)
-                FillSpanClipped(y, span.x0, span.x1, crPen);
-            continue;
+    const int n = changed.Height();
+    if (m_bSimpleClip) {
+        // Spans need only be cut to the visible columns.
+        const int lo = changed.left;
+        const int hi = changed.right;
+        for (int i = 0; i < n; ++i) {
+            const draw::CEllipseRow& row = rows[i];
+            BYTE* pRow = m_surface.Row(changed.top + i);
+            if (bPen) {
+                draw::FillSpanWithin(pRow, xOrigin + row.x0, xOrigin + row.f0, lo, hi, pen);
+                draw::FillSpanWithin(pRow, xOrigin + row.f1, xOrigin + row.x1, lo, hi, pen);
+            }
+            if (bBrush)
+                draw::FillSpanWithin(pRow, xOrigin + row.f0, xOrigin + row.f1, lo, hi, brush);
         }
-        if (bBrush)
-            FillSpanClipped(y, fill.x0, fill.x1, crBrush);
-        if (bPen) {
-            FillSpanClipped(y, span.x0, fill.x0, crPen);
-            FillSpanClipped(y, fill.x1, span.x1, crPen);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const draw::CEllipseRow& row = rows[i];
+            const int y = changed.top + i;
+            if (bPen) {
+                FillSpanClipped(y, xOrigin + row.x0, xOrigin + row.f0, m_pPen->m_cr);
+                FillSpanClipped(y, xOrigin + row.f1, xOrigin + row.x1, m_pPen->m_cr);
+            }
+            if (bBrush)
+                FillSpanClipped(y, xOrigin + row.f0, xOrigin + row.f1, m_pBrush->m_cr);
         }
     }
     OnSurfaceChanged(changed);

@@ -1,11 +1,15 @@
 // Straight lines from the current position: one point per step along the
 // major axis, the minor axis rounded half up, the end point left out. Wide
-// pens stamp a disc (the ellipse rule on a w x w box) at every point.
+// pens stamp a disc (the ellipse rule on a w x w box) at every point; the
+// stamps are gathered into one span per row before anything is filled.
 #include "platform/draw/dc.h"
 
 #include "platform/draw/ellipse_spans.h"
+#include "platform/draw/raster.h"
+#include "platform/draw/shape_cache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -36,16 +40,6 @@ BOOL CDC::LineTo(int x, int y)
     // The pen's footprint relative to a point: rows [-half, w - half).
     const int nWidth = std::max(m_pPen->m_nWidth, 1);
     const int nHalf = nWidth / 2;
-    std::vector<draw::CSpan> disc;
-    if (nWidth >= 2) {
-        disc.reserve(nWidth);
-        for (int row = 0; row < nWidth; ++row) {
-            draw::CSpan span = draw::EllipseRowSpan(0, 0, nWidth, nWidth, row);
-            span.x0 -= nHalf;
-            span.x1 -= nHalf;
-            disc.push_back(span);
-        }
-    }
 
     const bool bXMajor = adx >= ady;
     const long long major0 = bXMajor ? from.x : from.y;
@@ -64,12 +58,25 @@ BOOL CDC::LineTo(int x, int y)
     if (iBegin >= iEnd)
         return TRUE;
 
+    // The minor offset of step i is floor((2 i d + n) / 2n), d the minor
+    // distance: one division for the first step, then the remainder moves
+    // by 2d per step and carries at most once (d <= n).
+    const long long nTwoN = 2 * n;
+    const long long nTwoD = 2 * dMinorAbs;
+    long long nQuot = 0;
+    long long nRem = n; // step 0: n / 2n
+    if (iBegin > 0) {
+        const __int128 num = static_cast<__int128>(2) * iBegin * dMinorAbs + n;
+        nQuot = static_cast<long long>(num / nTwoN);
+        nRem = static_cast<long long>(num % nTwoN);
+    }
+
     const COLORREF cr = m_pPen->m_cr;
+    const draw::CPixel px = draw::ToPixel(cr);
     CRect box;
     bool bAny = false;
-    auto mark = [&](long long px, long long py) {
-        const CRect rc(static_cast<int>(px) - nHalf, static_cast<int>(py) - nHalf,
-                       static_cast<int>(px) - nHalf + nWidth, static_cast<int>(py) - nHalf + nWidth);
+    auto mark = [&](int ix, int iy) {
+        const CRect rc(ix - nHalf, iy - nHalf, ix - nHalf + nWidth, iy - nHalf + nWidth);
         if (!bAny) {
             box = rc;
             bAny = true;
@@ -80,6 +87,35 @@ BOOL CDC::LineTo(int x, int y)
         box.right = std::max(box.right, rc.right);
         box.bottom = std::max(box.bottom, rc.bottom);
     };
+    // A span of one row, through the clip (only cut to the visible box when
+    // the clip is at most one rectangle).
+    auto fill = [&](int fy, int fx0, int fx1) {
+        if (!m_bSimpleClip) {
+            FillSpanClipped(fy, fx0, fx1, cr);
+            return;
+        }
+        if (fy >= visible.top && fy < visible.bottom)
+            draw::FillSpanWithin(m_surface.Row(fy), fx0, fx1, visible.left, visible.right, px);
+    };
+
+    // Wide pens: the discs stamped at consecutive points overlap row by row
+    // (every disc row holds the disc's middle column, and consecutive points
+    // are at most one pixel apart), so each visible row gets one span, the
+    // union of what the stamps put there, filled once.
+    const draw::CSpan* disc = nullptr;
+    std::vector<draw::CSpan>* pRows = nullptr;
+    int nRowTop = 0;
+    int nRowCount = 0;
+    if (nWidth >= 2) {
+        draw::CShapeCache& cache = GetShapeCache();
+        disc = cache.GetPenDisc(nWidth);
+        pRows = &cache.m_lineRows;
+        nRowTop = visible.top;
+        nRowCount = visible.Height();
+        pRows->assign(static_cast<std::size_t>(nRowCount), draw::CSpan{INT_MAX, INT_MIN});
+    }
+    int nRowLo = INT_MAX;
+    int nRowHi = INT_MIN;
 
     // One-pixel pens: consecutive points of a row merge into one span.
     int runY = 0;
@@ -87,19 +123,33 @@ BOOL CDC::LineTo(int x, int y)
     int runX1 = 0;
     bool bRun = false;
     for (long long i = iBegin; i < iEnd; ++i) {
-        const long long minor = minor0 + sMinor * ((2 * i * dMinorAbs + n) / (2 * n));
+        const long long minor = minor0 + sMinor * nQuot;
         const long long major = major0 + sMajor * i;
-        const long long px = bXMajor ? major : minor;
-        const long long py = bXMajor ? minor : major;
-        if (px < visible.left - nWidth || px >= visible.right + nWidth || py < visible.top - nWidth ||
-            py >= visible.bottom + nWidth)
+        nRem += nTwoD;
+        if (nRem >= nTwoN) {
+            nRem -= nTwoN;
+            ++nQuot;
+        }
+        const long long px64 = bXMajor ? major : minor;
+        const long long py64 = bXMajor ? minor : major;
+        if (px64 < visible.left - nWidth || px64 >= visible.right + nWidth || py64 < visible.top - nWidth ||
+            py64 >= visible.bottom + nWidth)
             continue;
-        mark(px, py);
-        const int ix = static_cast<int>(px);
-        const int iy = static_cast<int>(py);
+        const int ix = static_cast<int>(px64);
+        const int iy = static_cast<int>(py64);
+        mark(ix, iy);
         if (nWidth >= 2) {
-            for (int row = 0; row < nWidth; ++row)
-                FillSpanClipped(iy - nHalf + row, ix + disc[row].x0, ix + disc[row].x1, cr);
+            const int k0 = std::max(0, nRowTop - (iy - nHalf));
+            const int k1 = std::min(nWidth, nRowTop + nRowCount - (iy - nHalf));
+            for (int k = k0; k < k1; ++k) {
+                draw::CSpan& span = (*pRows)[static_cast<std::size_t>(iy - nHalf + k - nRowTop)];
+                span.x0 = std::min(span.x0, ix + disc[k].x0);
+                span.x1 = std::max(span.x1, ix + disc[k].x1);
+            }
+            if (k0 < k1) {
+                nRowLo = std::min(nRowLo, iy - nHalf + k0 - nRowTop);
+                nRowHi = std::max(nRowHi, iy - nHalf + k1 - nRowTop);
+            }
             continue;
         }
         if (bRun && iy == runY && (ix == runX1 || ix == runX0 - 1)) {
@@ -108,14 +158,18 @@ BOOL CDC::LineTo(int x, int y)
             continue;
         }
         if (bRun)
-            FillSpanClipped(runY, runX0, runX1, cr);
+            fill(runY, runX0, runX1);
         bRun = true;
         runY = iy;
         runX0 = ix;
         runX1 = ix + 1;
     }
     if (bRun)
-        FillSpanClipped(runY, runX0, runX1, cr);
+        fill(runY, runX0, runX1);
+    for (int k = nRowLo; k < nRowHi; ++k) {
+        const draw::CSpan& span = (*pRows)[static_cast<std::size_t>(k)];
+        fill(nRowTop + k, span.x0, span.x1);
+    }
     if (bAny) {
         const CRect changed = GetChangedBox(box);
         if (!changed.IsRectEmpty())

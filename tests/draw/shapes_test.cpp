@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -190,6 +191,97 @@ TEST(DrawEllipse, WidePenDrawsItsOutlineInsideTheBox)
     }
 }
 
+// What Ellipse leaves at (x, y) with a pen nWidth wide: pen, brush or nothing.
+COLORREF ExpectedEllipsePixel(int l, int t, int r, int b, int nWidth, int x, int y, COLORREF crBack)
+{
+    if (!Covered(l, t, r, b, x, y))
+        return crBack;
+    const int k = std::max(nWidth, 1) - 1;
+    return EllipseRule(l + k, t + k, r - k, b - k, x, y) == 'B' ? kBrush : kPen;
+}
+
+// One context draws many boxes of a few sizes at changing places, with
+// changing pens and clips: each one must follow the rule wherever it lands.
+TEST(DrawEllipse, RepeatedBoxSizesOnOneContextFollowTheRule)
+{
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> coord(-9, 14);
+    struct CBoxSize {
+        int cx, cy;
+    };
+    const CBoxSize sizes[] = {{6, 6}, {5, 8}, {11, 7}};
+    CTestSurface surface(13, 11);
+    CDC dc;
+    dc.AttachSurface(surface.Get());
+    CBrush brush(kBrush);
+    dc.SelectObject(&brush);
+    for (int n = 0; n < 500; ++n) {
+        const CBoxSize size = sizes[(n / 7) % 3];
+        const int l = coord(rng);
+        const int t = coord(rng);
+        const int nWidth = (n / 50) % 4;
+        CPen pen(PS_SOLID, nWidth, kPen);
+        dc.SelectObject(&pen);
+        const int nClip = (n / 3) % 3; // none, one rectangle, a frame of four
+        CRgn rgn;
+        rgn.CreateRectRgn(nClip == 1 ? 2 : 4, 1, nClip == 1 ? 10 : 8, nClip == 1 ? 9 : 6);
+        dc.SelectClipRgn(nullptr);
+        if (nClip == 1)
+            dc.SelectClipRgn(&rgn);
+        else if (nClip == 2)
+            dc.SelectClipRgn(&rgn, RGN_DIFF);
+        surface.Fill(kBack);
+        dc.Ellipse(l, t, l + size.cx, t + size.cy);
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 0; x < surface.Width(); ++x) {
+                bool bInside = nClip == 0;
+                for (const CRect& rc : dc.GetClipRects())
+                    bInside = bInside || rc.PtInRect(x, y);
+                const COLORREF expected =
+                    bInside ? ExpectedEllipsePixel(l, t, l + size.cx, t + size.cy, nWidth, x, y, kBack) : kBack;
+                ASSERT_EQ(surface.At(x, y), expected) << "box " << l << "," << t << " size " << size.cx << "x"
+                                                      << size.cy << " width " << nWidth << " clip " << nClip
+                                                      << " pixel " << x << "," << y;
+            }
+        }
+        dc.SelectObject(static_cast<CPen*>(GetStockObject(BLACK_PEN)));
+    }
+    ASSERT_TRUE(surface.GuardIntact());
+}
+
+// Boxes far larger than the surface (and than any box worth keeping):
+// only their visible rows are drawn, by the same rule.
+TEST(DrawEllipse, HugeBoxesFollowTheRuleInTheVisibleRows)
+{
+    const CRect boxes[] = {CRect(-6000, -2, 6011, 9), CRect(-3, -7000, 8, 7012), CRect(-9000, -8000, 9005, 8009),
+                           CRect(-20000, -30000, 20011, 10)};
+    for (const CRect& box : boxes) {
+        for (const int nWidth : {1, 4}) {
+            CTestSurface surface(12, 10, nWidth == 1);
+            CDC dc;
+            dc.AttachSurface(surface.Get());
+            CPen pen(PS_SOLID, nWidth, kPen);
+            CBrush brush(kBrush);
+            dc.SelectObject(&pen);
+            dc.SelectObject(&brush);
+            dc.Ellipse(box);
+            int nDrawn = 0;
+            for (int y = 0; y < surface.Height(); ++y) {
+                for (int x = 0; x < surface.Width(); ++x) {
+                    const COLORREF expected =
+                        ExpectedEllipsePixel(box.left, box.top, box.right, box.bottom, nWidth, x, y, kBack);
+                    nDrawn += expected != kBack;
+                    ASSERT_EQ(surface.At(x, y), expected) << "box " << box.left << "," << box.top << ","
+                                                          << box.right << "," << box.bottom << " width " << nWidth
+                                                          << " pixel " << x << "," << y;
+                }
+            }
+            EXPECT_GT(nDrawn, 0);
+            ASSERT_TRUE(surface.GuardIntact());
+        }
+    }
+}
+
 std::vector<CPoint> LinePoints(int x0, int y0, int x1, int y1)
 {
     std::vector<CPoint> points;
@@ -304,6 +396,55 @@ TEST(DrawLine, LongLinesFarOutsideTheSurfaceDrawOnlyTheirVisiblePart)
     for (int y = 0; y < 8; ++y)
         EXPECT_EQ(surface.At(5, y), kPen);
     EXPECT_EQ(surface.At(0, 0), kBack);
+}
+
+// Slanted lines that start far outside the surface: the walk begins at the
+// first step that can reach the surface and must land on the same points.
+TEST(DrawLine, SlantedLinesFromFarOutsideFollowThePointRule)
+{
+    const CPoint ends[][2] = {{{-90001, -30007}, {17, 9}}, {{40003, -120011}, {-2, 12}}, {{5, 3}, {-70001, 69998}},
+                              {{-3, -50000}, {9, 50001}}};
+    for (const auto& end : ends) {
+        for (const int nWidth : {1, 3}) {
+            for (const bool bClip : {false, true}) {
+                CTestSurface surface(13, 11);
+                CDC dc;
+                dc.AttachSurface(surface.Get());
+                CRgn rgn;
+                rgn.CreateRectRgn(3, 2, 9, 7);
+                if (bClip)
+                    dc.SelectClipRgn(&rgn, RGN_DIFF);
+                CPen pen(PS_SOLID, nWidth, kPen);
+                dc.SelectObject(&pen);
+                dc.MoveTo(end[0].x, end[0].y);
+                dc.LineTo(end[1].x, end[1].y);
+                std::vector<bool> expected(13 * 11, false);
+                int nExpected = 0;
+                for (const CPoint& p : LinePoints(end[0].x, end[0].y, end[1].x, end[1].y)) {
+                    if (p.x < -nWidth || p.x > 13 + nWidth || p.y < -nWidth || p.y > 11 + nWidth)
+                        continue;
+                    const int l = p.x - nWidth / 2;
+                    const int t = p.y - nWidth / 2;
+                    for (int y = 0; y < 11; ++y) {
+                        for (int x = 0; x < 13; ++x) {
+                            const bool bHit = nWidth == 1 ? (x == p.x && y == p.y)
+                                                          : Covered(l, t, l + nWidth, t + nWidth, x, y);
+                            if (bHit && (!bClip || !rgn.m_rect.PtInRect(x, y)) && !expected[y * 13 + x]) {
+                                expected[y * 13 + x] = true;
+                                ++nExpected;
+                            }
+                        }
+                    }
+                }
+                EXPECT_GT(nExpected, 2);
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 13; ++x)
+                        ASSERT_EQ(surface.At(x, y), expected[y * 13 + x] ? kPen : kBack)
+                            << end[0].x << "," << end[0].y << " -> " << end[1].x << "," << end[1].y << " width "
+                            << nWidth << (bClip ? " clipped" : "") << " pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(DrawLine, NullPenDrawsNothingButMoves)
