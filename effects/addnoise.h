@@ -4,6 +4,8 @@
 
 #include "effects/effect.h"
 
+#include <cstdint>
+
 class CAddNoiseEffect : public CEffect {
 public:
     // dAmount: the largest change of a channel is about dAmount x 255.
@@ -16,6 +18,8 @@ protected:
     // The walk, with the change table in elements of type T.
     template <class T>
     BOOL AddNoiseRows(CImage* pImage, double dScale);
+    // The walk when each change is floor(draw x nMultiplier / 2^32).
+    BOOL AddNoiseRowsByMultiplier(CImage* pImage, std::uint32_t nMultiplier);
 
     double m_dAmount;
 };
