@@ -53,6 +53,7 @@ BOOL CBrushStrokesEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     BOOL bResult = TRUE;
     {
         CImage source(*pImage);
+        const CDabSource sampler(source);
         CImageDC dc(pImage);
         SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));
 
@@ -72,7 +73,10 @@ BOOL CBrushStrokesEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
             const int nStart = nPass == 0 ? 0 : h;
             for (int y = nStart; y < nHeight && bResult; y += nStep) {
                 for (int x = nStart; x < nWidth; x += nStep) {
-                    const CDab dab = PlaceDab(x, y, r, source, nWidth, nHeight, kStrokeVariation);
+                    // The dab's draws come first; the stroke may draw more.
+                    int draws[kDabDraws];
+                    NextRandomBlock(draws, kDabDraws);
+                    const CDab dab = PlaceDab(x, y, r, sampler, nWidth, nHeight, kStrokeVariation, draws);
                     DrawStroke(&dc, dab.rcBox, dab.crSampled, dab.crVaried);
                 }
                 if (ReportStepCancelled())

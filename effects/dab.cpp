@@ -21,17 +21,25 @@ int ClampInt(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-int VaryChannel(int nChannel, double k)
+int VaryChannel(int nChannel, double k, int nDraw)
 {
-    return ClampInt(nChannel + static_cast<int>(NextRandom() * k), 0, 255);
+    return ClampInt(nChannel + static_cast<int>(nDraw * k), 0, 255);
 }
 
 } // namespace
 
 CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount)
 {
-    const double fx = NextRandom() * kInvRandMax;
-    const double fy = NextRandom() * kInvRandMax;
+    int draws[kDabDraws];
+    NextRandomBlock(draws, kDabDraws);
+    return PlaceDab(x, y, nRadius, CDabSource(source), nWidth, nHeight, dAmount, draws);
+}
+
+CDab PlaceDab(int x, int y, int nRadius, const CDabSource& source, int nWidth, int nHeight, double dAmount,
+              const int* pDraws)
+{
+    const double fx = pDraws[0] * kInvRandMax;
+    const double fy = pDraws[1] * kInvRandMax;
     const int px = ClampInt(x + JitterOffset(fx, nRadius), 0, nWidth - 1);
     const int py = ClampInt(y + JitterOffset(fy, nRadius), 0, nHeight - 1);
 
@@ -40,11 +48,11 @@ CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int n
     dab.crSampled = source.GetPixel(px, py);
 
     // One sign for all three channels: the dab is lighter or darker as a whole.
-    const double dSign = NextRandom() <= 0x3FFF ? 1.0 : -1.0;
+    const double dSign = pDraws[2] <= 0x3FFF ? 1.0 : -1.0;
     const double k = dSign * (dAmount / 32767.0);
-    const int nRed = VaryChannel(GetRValue(dab.crSampled), k);
-    const int nGreen = VaryChannel(GetGValue(dab.crSampled), k);
-    const int nBlue = VaryChannel(GetBValue(dab.crSampled), k);
+    const int nRed = VaryChannel(GetRValue(dab.crSampled), k, pDraws[3]);
+    const int nGreen = VaryChannel(GetGValue(dab.crSampled), k, pDraws[4]);
+    const int nBlue = VaryChannel(GetBValue(dab.crSampled), k, pDraws[5]);
     dab.crVaried = RGB(nRed, nGreen, nBlue);
     return dab;
 }

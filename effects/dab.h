@@ -6,13 +6,47 @@
 #include "image/image.h"
 #include "platform/types/wintypes.h"
 
+#include <cstddef>
+
 struct CDab {
     CRect rcBox;          // the point inflated by the radius on every side
     COLORREF crSampled;   // the source's colour at the point
     COLORREF crVaried;    // every channel moved the same way, by 0..amount
 };
 
+// A picture's pixels read through its rows, for sampling many dabs; the
+// picture must outlive it and keep its pixels.
+class CDabSource {
+public:
+    explicit CDabSource(const CImage& image)
+        : m_pTopRow(image.GetPixelAddress(0, 0)),
+          m_nRowStep(-static_cast<std::ptrdiff_t>(image.GetRowBytes())),
+          m_nPixelBytes(image.GetBytesPerPixel())
+    {
+    }
+
+    // As CImage::GetPixel: 0x00BBGGRR from the blue, green, red bytes.
+    COLORREF GetPixel(int x, int y) const
+    {
+        const BYTE* p = m_pTopRow + m_nRowStep * y + static_cast<std::ptrdiff_t>(m_nPixelBytes) * x;
+        return (static_cast<COLORREF>(p[0]) << 16) | (static_cast<COLORREF>(p[1]) << 8) | p[2];
+    }
+
+private:
+    const BYTE* m_pTopRow;
+    std::ptrdiff_t m_nRowStep; // rows are stored bottom first
+    int m_nPixelBytes;
+};
+
+// Draws per dab.
+constexpr int kDabDraws = 6;
+
 // Six draws from the shared random source, always in this order: x jitter,
 // y jitter, sign of the variation, red, green, blue. The point is clamped
 // into the W x H picture, which must have at least one pixel.
 CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount);
+
+// The same from six draws made beforehand (pDraws, in the order above), for
+// callers that draw a whole row of dabs at once.
+CDab PlaceDab(int x, int y, int nRadius, const CDabSource& source, int nWidth, int nHeight, double dAmount,
+              const int* pDraws);

@@ -8,6 +8,7 @@
 #include "platform/clock/clock.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 const int kMinRadius = 3;
@@ -39,24 +40,34 @@ BOOL CPointillizeEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     {
         // Colours come from the untouched copy so painted dots never feed later ones.
         CImage source(*pImage);
+        const CDabSource sampler(source);
         CImageDC dc(pImage);
         SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));
 
+        // One pen and one brush stay selected; each dot only recolours them.
+        CPen pen(PS_SOLID, 0, RGB(0, 0, 0));
+        CBrush brush(RGB(0, 0, 0));
+        CPen* pOldPen = dc.SelectObject(&pen);
+        CBrush* pOldBrush = dc.SelectObject(&brush);
+
         const int nStep = r + 1;
+        const int nDots = (nWidth + nStep - 1) / nStep;
+        // A row's draws at once, in the order the dots make them.
+        std::vector<int> draws(static_cast<std::size_t>(nDots) * kDabDraws);
         for (int y = 0; y < nHeight && bResult; y += nStep) {
-            for (int x = 0; x < nWidth; x += nStep) {
-                const CDab dab = PlaceDab(x, y, r, source, nWidth, nHeight, kPointillizeVariation);
-                CPen pen(PS_SOLID, 0, dab.crSampled);
-                CBrush brush(dab.crVaried);
-                CBrush* pOldBrush = dc.SelectObject(&brush);
-                CPen* pOldPen = dc.SelectObject(&pen);
+            NextRandomBlock(draws.data(), draws.size());
+            const int* pDraws = draws.data();
+            for (int x = 0; x < nWidth; x += nStep, pDraws += kDabDraws) {
+                const CDab dab = PlaceDab(x, y, r, sampler, nWidth, nHeight, kPointillizeVariation, pDraws);
+                pen.m_cr = dab.crSampled;
+                brush.m_cr = dab.crVaried;
                 dc.Ellipse(&dab.rcBox);
-                dc.SelectObject(pOldBrush);
-                dc.SelectObject(pOldPen);
             }
             if (ReportStepCancelled())
                 bResult = FALSE;
         }
+        dc.SelectObject(pOldBrush);
+        dc.SelectObject(pOldPen);
     }
     m_nRadius = nKeptRadius;
     return bResult;

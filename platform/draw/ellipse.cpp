@@ -133,7 +133,22 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     }
 
     const int n = changed.Height();
-    if (m_bSimpleClip) {
+    if (m_bSimpleClip && changed.left == l && changed.right == r) {
+        // Every column visible (dots inside the picture): no cutting at all.
+        const draw::CPixelPattern penPattern(pen);
+        const draw::CPixelPattern brushPattern(brush);
+        const std::ptrdiff_t nDown = m_surface.bBottomUp ? -m_surface.nRowBytes : m_surface.nRowBytes;
+        BYTE* pLeft = m_surface.Row(changed.top) + static_cast<std::ptrdiff_t>(xOrigin) * 3;
+        for (int i = 0; i < n; ++i, pLeft += nDown) {
+            const draw::CEllipseRow& row = rows[i];
+            if (bPen) {
+                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.x0) * 3, row.f0 - row.x0, penPattern);
+                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.f1) * 3, row.x1 - row.f1, penPattern);
+            }
+            if (bBrush)
+                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.f0) * 3, row.f1 - row.f0, brushPattern);
+        }
+    } else if (m_bSimpleClip) {
         // Spans need only be cut to the visible columns.
         const int lo = changed.left;
         const int hi = changed.right;
