@@ -1,6 +1,6 @@
 // Replacing each pixel of a row by a table entry chosen by R + G + B, as
-// Monotone and Tritone do: four pixels (three 32-bit words) at a time, so a
-// row costs a few loads and stores per four pixels instead of six per pixel.
+// Monotone and Tritone do: four pixels at a time, written as three 32-bit
+// words, so a row costs three stores per four pixels instead of twelve.
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -24,13 +24,14 @@ inline void MapRowBySum(BYTE* p, int nWidth, const CSumTable& table)
 {
     int x = 0;
     for (; x + 4 <= nWidth; x += 4, p += 12) {
+        // Sums from byte loads (cheap, and off the arithmetic units), the
+        // four entries then merged into three words: b0 g0 r0 b1 | g1 r1 b2
+        // g2 | r2 b3 g3 r3.
+        const std::uint32_t t0 = table[p[0] + p[1] + p[2]];
+        const std::uint32_t t1 = table[p[3] + p[4] + p[5]];
+        const std::uint32_t t2 = table[p[6] + p[7] + p[8]];
+        const std::uint32_t t3 = table[p[9] + p[10] + p[11]];
         std::uint32_t w[3];
-        std::memcpy(w, p, 12);
-        // Bytes: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
-        const std::uint32_t t0 = table[(w[0] & 0xFF) + ((w[0] >> 8) & 0xFF) + ((w[0] >> 16) & 0xFF)];
-        const std::uint32_t t1 = table[(w[0] >> 24) + (w[1] & 0xFF) + ((w[1] >> 8) & 0xFF)];
-        const std::uint32_t t2 = table[((w[1] >> 16) & 0xFF) + (w[1] >> 24) + (w[2] & 0xFF)];
-        const std::uint32_t t3 = table[((w[2] >> 8) & 0xFF) + ((w[2] >> 16) & 0xFF) + (w[2] >> 24)];
         w[0] = t0 | (t1 << 24);
         w[1] = (t1 >> 8) | (t2 << 16);
         w[2] = (t2 >> 16) | (t3 << 8);
