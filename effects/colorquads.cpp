@@ -3,7 +3,10 @@
 // its effect and drawn back at its place.
 #include "effects/colorquads.h"
 
+#include "effects/tritone.h"
+
 #include <array>
+#include <typeinfo>
 
 CColorQuadsEffect::CColorQuadsEffect()
     : CEffect("Color Quads"), m_pTopLeft(nullptr), m_pTopRight(nullptr), m_pBottomLeft(nullptr),
@@ -73,20 +76,41 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         {m_pBottomRight, nLeft, nTop, nWidth - nLeft, nHeight - nTop},
     }};
 
+    // A plain tritone that reports to no one changes each pixel on its own:
+    // mapping its quarter in place, where the copy would have been drawn
+    // back, gives the same pixels without a work picture.
+    const CSurface surface = pImage->GetSurface();
+    std::array<const CTritoneEffect*, 4> inPlace = {};
+    for (std::size_t i = 0; i < quarters.size(); ++i) {
+        const CEffect* pEffect = quarters[i].pEffect;
+        if (surface.pBits != nullptr && surface.bBottomUp && pEffect != nullptr &&
+            typeid(*pEffect) == typeid(CTritoneEffect)) {
+            const auto* pTritone = static_cast<const CTritoneEffect*>(pEffect);
+            if (!pTritone->HasProgress())
+                inPlace[i] = pTritone;
+        }
+    }
+
     // A quarter without columns or rows has an empty work picture: nothing
     // is copied, processed or drawn for it. Nor for one whose work picture
     // cannot be made (out of memory): that part stays as it was.
     std::array<CImage, 4> work;
-    for (std::size_t i = 0; i < quarters.size(); ++i)
-        if (!quarters[i].IsEmpty() && !work[i].Create(quarters[i].nWidth, quarters[i].nHeight, 255))
+    std::array<bool, 4> copied = {};
+    for (std::size_t i = 0; i < quarters.size(); ++i) {
+        if (quarters[i].IsEmpty() || inPlace[i] != nullptr)
+            continue;
+        if (work[i].Create(quarters[i].nWidth, quarters[i].nHeight, 255))
+            copied[i] = true;
+        else
             quarters[i].nWidth = 0;
+    }
     if (ReportStepCancelled())
         return FALSE;
 
     CImageDC dc(pImage);
     for (std::size_t i = 0; i < quarters.size(); ++i) {
         const CQuarter& quarter = quarters[i];
-        if (quarter.IsEmpty())
+        if (!copied[i])
             continue;
         CImageDC workDC(&work[i]);
         workDC.BitBlt(0, 0, quarter.nWidth, quarter.nHeight, &dc, quarter.x, quarter.y, SRCCOPY);
@@ -97,13 +121,17 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     // The quarter effects report to no one; a quarter without an effect is
     // drawn back unchanged.
     for (std::size_t i = 0; i < quarters.size(); ++i)
-        if (!quarters[i].IsEmpty() && quarters[i].pEffect != nullptr)
+        if (copied[i] && quarters[i].pEffect != nullptr)
             quarters[i].pEffect->Apply(&work[i], nullptr);
     if (ReportStepCancelled())
         return FALSE;
 
-    for (std::size_t i = 0; i < quarters.size(); ++i)
-        if (!quarters[i].IsEmpty())
-            work[i].Draw(&dc, quarters[i].x, quarters[i].y);
+    for (std::size_t i = 0; i < quarters.size(); ++i) {
+        const CQuarter& quarter = quarters[i];
+        if (copied[i])
+            work[i].Draw(&dc, quarter.x, quarter.y);
+        else if (inPlace[i] != nullptr && !quarter.IsEmpty())
+            inPlace[i]->MapRect(pImage, quarter.x, quarter.y, quarter.nWidth, quarter.nHeight);
+    }
     return ReportStepCancelled() ? FALSE : TRUE;
 }

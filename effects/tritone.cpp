@@ -19,16 +19,10 @@ int Channel(COLORREF cr, int nShift)
 
 } // namespace
 
-BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+void CTritoneEffect::BuildTable(CSumTable& table) const
 {
-    const int nWidth = pImage->GetWidth();
-    const int nHeight = pImage->GetHeight();
-    if (nHeight <= 0)
-        return TRUE;
-
     // The result depends only on R + G + B: one table of output pixels,
     // exactly as the per-pixel arithmetic gives them.
-    CSumTable table;
     for (int nSum = 0; nSum <= 765; ++nSum) {
         const int nL = nSum / 3;
         const bool bDark = nL < 128;
@@ -43,7 +37,17 @@ BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         }
         table[nSum] = PackPixel(out[0], out[1], out[2]);
     }
+}
 
+BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+{
+    const int nWidth = pImage->GetWidth();
+    const int nHeight = pImage->GetHeight();
+    if (nHeight <= 0)
+        return TRUE;
+
+    CSumTable table;
+    BuildTable(table);
     const bool bPixels = pImage->GetBits() != nullptr;
     for (int y = 0; y < nHeight; ++y) {
         if (bPixels)
@@ -52,4 +56,12 @@ BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
             return FALSE;
     }
     return TRUE;
+}
+
+void CTritoneEffect::MapRect(CImage* pImage, int x, int y, int nWidth, int nHeight) const
+{
+    CSumTable table;
+    BuildTable(table);
+    for (int nRow = y; nRow < y + nHeight; ++nRow)
+        MapRowBySum(pImage->GetPixelAddress(x, nRow), nWidth, table);
 }

@@ -4,14 +4,21 @@
 #pragma once
 
 #include "effects/effect.h"
+#include "effects/summap.h"
 
 class CTritoneEffect : public CEffect {
 public:
     CTritoneEffect(COLORREF crDark, COLORREF crMid, COLORREF crLight);
 
     BOOL Apply(CImage* pImage, CImage* pExtra) override;
+    // The same recolouring of the rectangle at column x, row y (from the
+    // top) of a bottom-up picture, in place and reporting to no one.
+    void MapRect(CImage* pImage, int x, int y, int nWidth, int nHeight) const;
+    BOOL HasProgress() const { return m_pProgress != nullptr; }
 
 protected:
+    void BuildTable(CSumTable& table) const;
+
     COLORREF m_darkColor;  // brightness 0
     COLORREF m_midColor;   // brightness 128
     COLORREF m_lightColor; // approached at brightness 255
