@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "platform/registry/registry.h"
 #include "settings/registry_access.h"
+#include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ protected:
         for (int y = 0; y < nHeight; ++y)
             for (int x = 0; x < nWidth; ++x)
                 image.SetPixel(x, y, RGB(40 + 3 * x, 90 + 2 * y, 160));
-        const std::string strPath = m_pConfig->Root() + "/" + strName;
-        CFile file;
-        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
-        EXPECT_TRUE(image.Write(file));
-        file.Close();
-        return strPath;
+        return WritePictureFile(m_pConfig->Root() + "/" + strName, image);
     }
     void StoreSettings(const std::vector<std::string>& pictures, DWORD bTransitions, DWORD bSound)
     {

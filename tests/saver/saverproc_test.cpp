@@ -6,6 +6,7 @@
 #include "saver/midi.h"
 #include "saver/saverproc.h"
 #include "settings/settings.h"
+#include "tests/common/picture_file.h"
 #include "tests/saver/saver_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,8 @@ protected:
     std::string WritePicture(const std::string& strName, int nWidth, int nHeight, COLORREF cr)
     {
         CImage image;
-        image.Create(nWidth, nHeight, 0);
-        for (int y = 0; y < nHeight; ++y)
-            for (int x = 0; x < nWidth; ++x)
-                image.SetPixel(x, y, cr);
-        const std::string strPath = m_pConfig->Root() + "/" + strName;
-        CFile file;
-        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
-        EXPECT_TRUE(image.Write(file));
-        file.Close();
-        return strPath;
+        FillPicture(image, nWidth, nHeight, cr);
+        return WritePictureFile(m_pConfig->Root() + "/" + strName, image);
     }
     std::string WriteMidi(const std::string& strName)
     {

@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "show/fitrect.h"
 #include "show/slide.h"
+#include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +42,8 @@ protected:
     std::string WritePicture(const std::string& strName, int nWidth, int nHeight, COLORREF cr)
     {
         CImage image;
-        image.Create(nWidth, nHeight, 0);
-        for (int y = 0; y < nHeight; ++y)
-            for (int x = 0; x < nWidth; ++x)
-                image.SetPixel(x, y, cr);
-        const std::string strPath = s_pConfig->Root() + "/" + strName;
-        CFile file;
-        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
-        EXPECT_TRUE(image.Write(file));
-        file.Close();
-        return strPath;
+        FillPicture(image, nWidth, nHeight, cr);
+        return WritePictureFile(s_pConfig->Root() + "/" + strName, image);
     }
 
     static CPrivateConfig* s_pConfig;

@@ -7,6 +7,7 @@
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/slideshow.h"
+#include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,7 @@ protected:
     {
         CImage image;
         image.Create(4, 4, 128);
-        const std::string strPath = m_pConfig->Root() + "/" + strName;
-        CFile file;
-        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
-        EXPECT_TRUE(image.Write(file));
-        file.Close();
-        return strPath;
+        return WritePictureFile(m_pConfig->Root() + "/" + strName, image);
     }
 
     // Every slide's effect replaced by one that notes its slide, every
