@@ -269,9 +269,56 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     std::vector<std::int16_t> rows[2] = {std::vector<std::int16_t>(nRowBytes + 1),
                                          std::vector<std::int16_t>(nRowBytes + 1)};
     int nRowOf[2] = {-1, -1};
+#if defined(__SSE2__)
+    // Eight columns at a time: x1 is x0 or x0 + 1, and where it is x0 the
+    // weight does not matter and is taken as 0, so both samples come from
+    // one 16-bit read at x0 (the decoded mask has slack after its last
+    // byte).
+    std::vector<int> firstColumns(nPixels);
+    std::vector<std::int16_t> columnWeights(nPixels);
+    for (std::size_t x = 0; x < nPixels; ++x) {
+        firstColumns[x] = columns[x].n0;
+        columnWeights[x] = static_cast<std::int16_t>(columns[x].n1 == columns[x].n0 ? 0 : columns[x].nWeight);
+    }
+#endif
     auto interpolate = [&](int nMaskRow, std::int16_t* pOut) {
         const BYTE* pMaskRow = m_pMask + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
-        for (std::size_t x = 0; x < nPixels; ++x, pOut += 3) {
+        std::size_t x = 0;
+#if defined(__SSE2__)
+        const __m128i lowBytes = _mm_set1_epi16(0xFF);
+        auto pair = [pMaskRow](int n) {
+            std::uint16_t nPair;
+            std::memcpy(&nPair, pMaskRow + n, 2);
+            return static_cast<int>(nPair);
+        };
+        for (; x + 8 <= nPixels; x += 8, pOut += 24) {
+            const int* pFirst = firstColumns.data() + x;
+            __m128i samples = _mm_cvtsi32_si128(pair(pFirst[0]));
+            samples = _mm_insert_epi16(samples, pair(pFirst[1]), 1);
+            samples = _mm_insert_epi16(samples, pair(pFirst[2]), 2);
+            samples = _mm_insert_epi16(samples, pair(pFirst[3]), 3);
+            samples = _mm_insert_epi16(samples, pair(pFirst[4]), 4);
+            samples = _mm_insert_epi16(samples, pair(pFirst[5]), 5);
+            samples = _mm_insert_epi16(samples, pair(pFirst[6]), 6);
+            samples = _mm_insert_epi16(samples, pair(pFirst[7]), 7);
+            const __m128i m0 = _mm_and_si128(samples, lowBytes);
+            const __m128i m1 = _mm_srli_epi16(samples, 8);
+            const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights.data() + x));
+            const __m128i v = _mm_add_epi16(m0, MulShift8(_mm_sub_epi16(m1, m0), weight));
+            // Each value three times: v0 v0 v0 v1 v1 v1 v2 v2 | v2 v3 ...
+            const __m128i out0 = _mm_unpacklo_epi64(_mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 0, 0, 0)),
+                                                    _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 1, 1)));
+            const __m128i out1 = _mm_castpd_si128(
+                _mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(v, _MM_SHUFFLE(1, 0, 0, 0))),
+                            _mm_castsi128_pd(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 2)))));
+            const __m128i out2 = _mm_unpackhi_epi64(_mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 1, 1)),
+                                                    _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 2)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), out0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 8), out1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 16), out2);
+        }
+#endif
+        for (; x < nPixels; ++x, pOut += 3) {
             const CMaskSample& column = columns[x];
             const int m0 = pMaskRow[column.n0];
             const int m1 = pMaskRow[column.n1];

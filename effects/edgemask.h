@@ -41,7 +41,8 @@ public:
     int GetMaskHeight() const { return m_nMaskHeight; }
     BOOL IsMaskLoaded() const { return m_bMaskLoaded; }
 
-    // Decodes run data into a new mask of nWidth x nHeight bytes; null when
+    // Decodes run data into a new mask of nWidth x nHeight bytes, followed
+    // by 16 zero bytes the interpolation may read; null when
     // the data is malformed (see edgemask.cpp).
     static BYTE* DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight);
 
