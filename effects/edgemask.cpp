@@ -162,7 +162,7 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
     if (nTotal > 255 * (nRunBytes / 2))
         return nullptr;
 
-    // Runs average a few bytes: each is written as one 16-byte store (the
+    // Runs average a few bytes: each is written in 16-byte stores (the
     // excess overwritten by the next run), so the allocation has 16 bytes
     // of slack; the bytes after the last run are cleared afterwards.
     BYTE* pMask = new (std::nothrow) BYTE[nTotal + kRunSlack];
@@ -177,13 +177,10 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
             delete[] pMask;
             return nullptr;
         }
-        if (nCount <= kRunSlack) {
-            BYTE fill[kRunSlack];
-            std::memset(fill, nValue, kRunSlack);
-            std::memcpy(pMask + i, fill, kRunSlack);
-        } else {
-            std::memset(pMask + i, nValue, nCount);
-        }
+        BYTE fill[kRunSlack];
+        std::memset(fill, nValue, kRunSlack);
+        for (std::size_t nDone = 0; nDone < nCount; nDone += kRunSlack)
+            std::memcpy(pMask + i + nDone, fill, kRunSlack);
         i += nCount;
     }
     std::memset(pMask + i, 0, nTotal + kRunSlack - i);
