@@ -1,6 +1,6 @@
 // Replacing each pixel of a row by a table entry chosen by R + G + B, as
-// Monotone and Tritone do: four pixels at a time, written as three 32-bit
-// words, so a row costs three stores per four pixels instead of twelve.
+// Monotone and Tritone do: four pixels at a time, written as one 8-byte and
+// one 4-byte store, so a row costs two stores per four pixels, not twelve.
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -31,11 +31,13 @@ inline void MapRowBySum(BYTE* p, int nWidth, const CSumTable& table)
         const std::uint32_t t1 = table[p[3] + p[4] + p[5]];
         const std::uint32_t t2 = table[p[6] + p[7] + p[8]];
         const std::uint32_t t3 = table[p[9] + p[10] + p[11]];
-        std::uint32_t w[3];
-        w[0] = t0 | (t1 << 24);
-        w[1] = (t1 >> 8) | (t2 << 16);
-        w[2] = (t2 >> 16) | (t3 << 8);
-        std::memcpy(p, w, 12);
+        // Built in registers: a word array would go through the stack and
+        // its two halves could not be forwarded to one 8-byte read.
+        const std::uint64_t nFirst = static_cast<std::uint64_t>(t0 | (t1 << 24)) |
+                                     static_cast<std::uint64_t>((t1 >> 8) | (t2 << 16)) << 32;
+        const std::uint32_t nLast = (t2 >> 16) | (t3 << 8);
+        std::memcpy(p, &nFirst, 8);
+        std::memcpy(p + 8, &nLast, 4);
     }
     for (; x < nWidth; ++x, p += 3) {
         const std::uint32_t t = table[p[0] + p[1] + p[2]];
