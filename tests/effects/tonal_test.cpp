@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 struct CColorCase {
@@ -95,7 +98,7 @@ TEST(RandomSource, FollowsTheDocumentedSequence)
 
     // A block of draws is the same sequence, and leaves the state where
     // single draws would.
-    for (std::size_t nCount : {0u, 1u, 7u, 8u, 9u, 23u, 64u}) {
+    for (std::size_t nCount : {0u, 1u, 7u, 8u, 9u, 23u, 31u, 32u, 33u, 64u, 100u}) {
         SeedRandom(12345);
         std::vector<int> single(nCount + 1);
         for (int& n : single)
@@ -106,6 +109,13 @@ TEST(RandomSource, FollowsTheDocumentedSequence)
         for (std::size_t i = 0; i < nCount; ++i)
             ASSERT_EQ(block[i], single[i]) << "count " << nCount << " draw " << i;
         EXPECT_EQ(NextRandom(), single[nCount]) << "count " << nCount;
+
+        SeedRandom(12345);
+        std::vector<std::uint16_t> narrow(nCount);
+        NextRandomBlock(narrow.data(), nCount);
+        for (std::size_t i = 0; i < nCount; ++i)
+            ASSERT_EQ(narrow[i], single[i]) << "16-bit count " << nCount << " draw " << i;
+        EXPECT_EQ(NextRandom(), single[nCount]) << "16-bit count " << nCount;
     }
 }
 
