@@ -4,6 +4,7 @@
 
 #include "effects/effect.h"
 #include "image/image.h"
+#include "tests/effects/fixtures.h" // progress receivers, pixel comparisons
 
 #include <cstdint>
 #include <vector>
@@ -28,29 +29,6 @@ inline void FillGradient(CImage& image)
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
             image.SetPixel(x, y, RGB((x * 7 + y * 3) & 0xFF, (x * 2 + y * 11 + 40) & 0xFF, (x * 13 + y * 5 + 90) & 0xFF));
-}
-
-// Counts steps and cancels once nCancelAt steps were made (never when 0).
-class CStepCounter : public CEffectProgress {
-public:
-    explicit CStepCounter(int nCancelAt = 0) : m_nCancelAt(nCancelAt) {}
-    void Step() override { ++m_nSteps; }
-    BOOL IsCancelled() override { return m_nCancelAt > 0 && m_nSteps >= m_nCancelAt; }
-    int m_nSteps = 0;
-
-private:
-    int m_nCancelAt;
-};
-
-inline bool SamePixels(const CImage& a, const CImage& b)
-{
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return false;
-    for (int y = 0; y < a.GetHeight(); ++y)
-        for (int x = 0; x < a.GetWidth(); ++x)
-            if (a.GetPixel(x, y) != b.GetPixel(x, y))
-                return false;
-    return true;
 }
 
 // The ellipse rule of the drawing layer: a pixel is covered when
