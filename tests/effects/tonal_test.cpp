@@ -55,8 +55,8 @@ TEST(Monotone, WhiteOfEveryToneIsNearlyWhite)
 
 TEST(Monotone, EveryRowLengthFollowsThePerPixelRule)
 {
-    // Rows go four pixels at a time with a pixel-wise tail: widths 1..9.
-    for (int nWidth = 1; nWidth <= 9; ++nWidth) {
+    // Rows go sixteen or four pixels at a time with a pixel-wise tail.
+    for (int nWidth : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 50}) {
         CImage image;
         image.Create(nWidth, 3, 0);
         FillPhotoLike(image);
@@ -70,6 +70,25 @@ TEST(Monotone, EveryRowLengthFollowsThePerPixelRule)
                 ASSERT_EQ(image.GetPixel(x, y), RGB(ramp(200), ramp(30), ramp(99)))
                     << "width " << nWidth << " at " << x << "," << y;
             }
+    }
+}
+
+TEST(Monotone, EveryBrightnessSumFollowsThePerPixelRule)
+{
+    // One pixel for each R + G + B from 0 to 765: the brightness division
+    // by three must be exact for all of them.
+    CImage image;
+    image.Create(766, 1, 0);
+    for (int nSum = 0; nSum <= 765; ++nSum) {
+        const int nRed = nSum / 3 + (nSum % 3 > 0 ? 1 : 0);
+        const int nGreen = nSum / 3 + (nSum % 3 > 1 ? 1 : 0);
+        image.SetPixel(nSum, 0, RGB(nRed, nGreen, nSum - nRed - nGreen));
+    }
+    CMonotoneEffect(RGB(17, 240, 128)).Apply(&image, nullptr);
+    for (int nSum = 0; nSum <= 765; ++nSum) {
+        const int nL = nSum / 3;
+        auto ramp = [nL](int t) { return t + (((255 - t) * nL) >> 8); };
+        ASSERT_EQ(image.GetPixel(nSum, 0), RGB(ramp(17), ramp(240), ramp(128))) << "sum " << nSum;
     }
 }
 
