@@ -52,6 +52,56 @@ TEST(Tritone, BrightnessIsTheChannelMean)
     EXPECT_EQ(red.GetPixel(0, 0), grey.GetPixel(0, 0));
 }
 
+// The per-pixel rule, written out on its own.
+COLORREF TritoneOf(COLORREF cr, COLORREF crDark, COLORREF crMid, COLORREF crLight)
+{
+    const int nL = (GetRValue(cr) + GetGValue(cr) + GetBValue(cr)) / 3;
+    const int t = nL < 128 ? 2 * nL : 2 * nL - 256;
+    const COLORREF crFrom = nL < 128 ? crDark : crMid;
+    const COLORREF crTo = nL < 128 ? crMid : crLight;
+    auto ramp = [t](int nFrom, int nTo) { return nFrom + (((nTo - nFrom) * t) >> 8); };
+    return RGB(ramp(GetRValue(crFrom), GetRValue(crTo)), ramp(GetGValue(crFrom), GetGValue(crTo)),
+               ramp(GetBValue(crFrom), GetBValue(crTo)));
+}
+
+TEST(Tritone, EveryBrightnessSumAndRowLengthFollowsThePerPixelRule)
+{
+    // One pixel per R + G + B from 0 to 765, then photo-like rows of the
+    // lengths the sixteen- and four-pixel steps and the tail meet. The
+    // palettes cover falling and rising ramps in every channel.
+    const COLORREF palettes[][3] = {
+        {0x000A45, 0x5372AF, 0xBAC1DB}, {0x100202, 0x986B73, 0xEADDE1}, {0xFFFFFF, 0x000000, 0xFF00FF},
+        {0x00FF00, 0xFF00FF, 0x00FF00}};
+    for (const auto& palette : palettes) {
+        CTritoneEffect effect(palette[0], palette[1], palette[2]);
+        CImage sums;
+        sums.Create(766, 1, 0);
+        for (int nSum = 0; nSum <= 765; ++nSum) {
+            const int nRed = nSum / 3 + (nSum % 3 > 0 ? 1 : 0);
+            const int nGreen = nSum / 3 + (nSum % 3 > 1 ? 1 : 0);
+            sums.SetPixel(nSum, 0, RGB(nRed, nGreen, nSum - nRed - nGreen));
+        }
+        const CImage before(sums);
+        effect.Apply(&sums, nullptr);
+        for (int nSum = 0; nSum <= 765; ++nSum)
+            ASSERT_EQ(sums.GetPixel(nSum, 0), TritoneOf(before.GetPixel(nSum, 0), palette[0], palette[1], palette[2]))
+                << "sum " << nSum;
+
+        for (int nWidth : {1, 3, 4, 5, 15, 16, 17, 33, 50}) {
+            CImage image;
+            image.Create(nWidth, 3, 0);
+            FillPhotoLike(image);
+            const CImage original(image);
+            effect.Apply(&image, nullptr);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < nWidth; ++x)
+                    ASSERT_EQ(image.GetPixel(x, y),
+                              TritoneOf(original.GetPixel(x, y), palette[0], palette[1], palette[2]))
+                        << "width " << nWidth << " at " << x << "," << y;
+        }
+    }
+}
+
 // Records the work pictures it is given and paints them one colour.
 class CRecorder : public CEffect {
 public:
