@@ -4,11 +4,14 @@
 // line in the back colour marks the fold edge. No pixel moves.
 #include "effects/pagecurl.h"
 
+#include "effects/nearangle.h"
 #include "image/color.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,15 +123,115 @@ double GetShadeIndex(double s, bool bHorizontal)
     return bHorizontal ? 59.0 * (1 - s) : 59.0 * s;
 }
 
-// Shadow darkness and paper shade of a wedge pixel from its angle.
+// The glossy profile at shade index u in 0..59, before scaling to a level:
+// the two neighbouring entries, the one at floor(u) with the smaller weight.
+double GetShadeBlend(double u)
+{
+    const int i0 = static_cast<int>(u);
+    const int i1 = i0 + (u > i0 ? 1 : 0);
+    const double f = u - i0;
+    const double lo = std::min(1.0 - f, f);
+    const double hi = std::max(1.0 - f, f);
+    return kCurlShade[i0] * lo + kCurlShade[i1] * hi;
+}
+
+// Whether every shade index between u1 and u2 gives the level u1 gives. The
+// blend is linear only between a table entry and the middle of its
+// interval, so both ends must lie in one such half; there the computed
+// values stray from that line by a few 1e-16, far inside the margin.
+bool IsSteadyShade(double u1, double u2)
+{
+    if (u1 == u2)
+        return true;
+    if (u1 > u2)
+        std::swap(u1, u2);
+    const int i = static_cast<int>(u1);
+    if (!(u1 > i) || static_cast<int>(u2) != i)
+        return false;
+    const double f1 = u1 - i;
+    const double f2 = u2 - i;
+    if (!((f1 < 0.5 && f2 < 0.5) || (f1 > 0.5 && f2 > 0.5)))
+        return false;
+    const double v1 = GetShadeBlend(u1) * 255.0;
+    const double v2 = GetShadeBlend(u2) * 255.0;
+    return std::floor(std::min(v1, v2) - 1e-9) == std::floor(std::max(v1, v2) + 1e-9);
+}
+
+// A row's shaded pixels in frame order: where each is, whether it is in the
+// shadow, its frame x as the angle takes it, and room for its angle.
+struct CShadeBatch {
+    explicit CShadeBatch(int nWidth)
+        : m_pPixels(static_cast<std::size_t>(std::max(nWidth, 0)) + 1), m_bShadow(m_pPixels.size()),
+          m_x(m_pPixels.size()), m_angles(m_pPixels.size())
+    {
+    }
+    void Add(BYTE* p, bool bShadow, double x)
+    {
+        m_pPixels[m_nCount] = p;
+        m_bShadow[m_nCount] = bShadow;
+        m_x[m_nCount] = x;
+        ++m_nCount;
+    }
+
+    std::vector<BYTE*> m_pPixels;
+    std::vector<char> m_bShadow;
+    std::vector<double> m_x;
+    std::vector<double> m_angles;
+    int m_nCount = 0;
+};
+
+// Shadow darkness and paper shade of a wedge pixel from its angle
+// atan2(y, x). The fast angle is good to kNearAngleError, and darkness and
+// index follow the angle monotonically: positions at twice that distance
+// either side (there the product by the span's inverse cannot cross the
+// library's quotient) bracket the library's position, so when both give
+// the same shade the library's angle gives it too, and only the rare pixel
+// on a shade boundary needs the library call.
 struct CCurlShader {
     CAngleMap map;
     bool bHorizontal;
     int k; // paper shading weight
 
-    void Shade(BYTE* p, bool bShadow, double a) const
+    // The pixels of one row, their fast angles found first in one loop
+    // without branches to mispredict.
+    void ShadeRow(CShadeBatch& batch, double y) const
     {
-        const double s = map.GetPosition(a);
+        const int n = batch.m_nCount;
+        batch.m_nCount = 0;
+        if (!(std::fabs(map.dSpan) > 1e-6)) {
+            for (int i = 0; i < n; ++i) // too narrow a span to bracket
+                ShadeExactly(batch.m_pPixels[i], batch.m_bShadow[i], y, batch.m_x[i]);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            batch.m_angles[i] = GetNearAngle(y, batch.m_x[i]);
+        const double dInvSpan = 1.0 / map.dSpan;
+        for (int i = 0; i < n; ++i)
+            Shade(batch.m_pPixels[i], batch.m_bShadow[i], y, batch.m_x[i], batch.m_angles[i] - map.dStart, dInvSpan);
+    }
+
+    // a is the fast angle less the map's start.
+    void Shade(BYTE* p, bool bShadow, double y, double x, double a, double dInvSpan) const
+    {
+        const double s1 = Clamp01((a - 2 * kNearAngleError) * dInvSpan);
+        const double s2 = Clamp01((a + 2 * kNearAngleError) * dInvSpan);
+        if (bShadow) {
+            int nDarkness = GetDarkness(s1, bHorizontal);
+            if (nDarkness != GetDarkness(s2, bHorizontal))
+                nDarkness = GetDarkness(map.GetPosition(std::atan2(y, x)), bHorizontal);
+            ShadePixel(p, nDarkness);
+            return;
+        }
+        const double u1 = GetShadeIndex(s1, bHorizontal);
+        const double u = IsSteadyShade(u1, GetShadeIndex(s2, bHorizontal))
+                             ? u1
+                             : GetShadeIndex(map.GetPosition(std::atan2(y, x)), bHorizontal);
+        ShadePaper(p, CPageCurlEffect::GetShadeLevel(u), k);
+    }
+
+    void ShadeExactly(BYTE* p, bool bShadow, double y, double x) const
+    {
+        const double s = map.GetPosition(std::atan2(y, x));
         if (bShadow)
             ShadePixel(p, GetDarkness(s, bHorizontal));
         else
@@ -174,14 +277,7 @@ int CPageCurlEffect::GetShadeLevel(double u)
         u = 0.0; // also a NaN from a degenerate geometry: stay inside the table
     if (u > 59.0)
         u = 59.0;
-    // floor and ceil: u is not negative here.
-    const int i0 = static_cast<int>(u);
-    const int i1 = i0 + (u > i0 ? 1 : 0);
-    const double f = u - i0;
-    // The entry at i0 always gets the smaller weight.
-    const double lo = std::min(1.0 - f, f);
-    const double hi = std::max(1.0 - f, f);
-    return static_cast<int>((kCurlShade[i0] * lo + kCurlShade[i1] * hi) * 255.0) & 0xFF;
+    return static_cast<int>(GetShadeBlend(u) * 255.0) & 0xFF;
 }
 
 BOOL CPageCurlEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
@@ -219,6 +315,7 @@ BOOL CPageCurlEffect::CurlHorizontal(CImage* pImage)
     geo.FinishSlopes();
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
     const CCurlShader shader = {{beta, (geo.dFarAngle - beta) + kEpsilon}, true, k};
+    CShadeBatch batch(nWidth);
     // With slopes of at least 0 the two ray tests change once along a row.
     const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
     const int xFirst = bMirrorX ? 1 : 0;
@@ -252,8 +349,9 @@ BOOL CPageCurlEffect::CurlHorizontal(CImage* pImage)
             if (nClass == 1)
                 SetBackPixel(map.Pixel(x), m_backColor);
             else if (nClass >= 2)
-                shader.Shade(map.Pixel(x), nClass == 2, std::atan2(static_cast<double>(y), static_cast<double>(x)));
+                batch.Add(map.Pixel(x), nClass == 2, x);
         }
+        shader.ShadeRow(batch, y);
         if (ReportStepCancelled())
             return FALSE;
     }
@@ -286,6 +384,7 @@ BOOL CPageCurlEffect::CurlVertical(CImage* pImage)
     geo.FinishSlopes();
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
     const CCurlShader shader = {{geo.dFarAngle, (theta - geo.dFarAngle) + kEpsilon}, false, k};
+    CShadeBatch batch(nWidth);
     const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
     const int xFirst = bMirrorX ? 1 : 0;
     const int xEnd = xFirst + nWidth;
@@ -318,8 +417,9 @@ BOOL CPageCurlEffect::CurlVertical(CImage* pImage)
             if (nClass == 1)
                 SetBackPixel(map.Pixel(x), m_backColor);
             else if (nClass >= 2)
-                shader.Shade(map.Pixel(x), nClass == 2, std::atan2(static_cast<double>(y), x + kEpsilon));
+                batch.Add(map.Pixel(x), nClass == 2, x + kEpsilon);
         }
+        shader.ShadeRow(batch, y);
         if (ReportStepCancelled())
             return FALSE;
     }

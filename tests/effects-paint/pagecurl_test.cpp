@@ -1,12 +1,15 @@
 // Page curl: the 640 x 480 figures of the top-left rolls, the pixel classes,
 // the mirrored kinds, the shade interpolation, kinds outside 0..7, the fold
 // line and cancellation.
+#include "effects/nearangle.h"
 #include "effects/pagecurl.h"
 #include "tests/effects-paint/paint_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -217,6 +220,82 @@ TEST(PageCurlTest, TinyAndFlatPicturesStayInside)
             EXPECT_TRUE(c.bResult) << s.w << "x" << s.h << " kind " << nKind;
             EXPECT_EQ(c.nSteps, s.h);
         }
+}
+
+} // namespace
+
+namespace {
+
+std::uint64_t HashPixels(const CImage& image)
+{
+    // FNV-1a over every row's pixel bytes.
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const BYTE* p = image.GetPixelAddress(0, y);
+        for (int i = 0; i < 3 * image.GetWidth(); ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+TEST(PageCurlTest, LargePicturesKeepTheirExactShading)
+{
+    // Every kind over photo-like pictures large enough for wide shaded
+    // wedges, in landscape and portrait and at a second angle and opacity:
+    // the shading follows the exact arc tangent of every wedge pixel, so
+    // these pictures, recorded from a pixel-by-pixel arc tangent, must not
+    // move by one level anywhere.
+    struct {
+        int nKind, nWidth, nHeight;
+        double dAngle, dOpacity;
+        std::uint64_t nHash;
+    } const cases[] = {
+        {0, 1500, 1000, 15.0, 0.5, 16359913880822054363ull},  {1, 1500, 1000, 15.0, 0.5, 15103437073135623513ull},  {2, 1500, 1000, 15.0, 0.5, 18071139393213018301ull},
+        {3, 1500, 1000, 15.0, 0.5, 9635864989706995793ull},  {4, 1500, 1000, 15.0, 0.5, 13987242833557005206ull},  {5, 1500, 1000, 15.0, 0.5, 4428568483635251342ull},
+        {6, 1500, 1000, 15.0, 0.5, 7120945727493995030ull},  {7, 1500, 1000, 15.0, 0.5, 16933865208897058403ull},  {0, 1000, 1500, 15.0, 0.5, 379145619054815654ull},
+        {5, 1000, 1500, 15.0, 0.5, 9494967256574750806ull},  {0, 1200, 900, 33.0, 0.8, 12001566412292528393ull},   {1, 1200, 900, 33.0, 0.8, 14688138348610546778ull},
+        {0, 900, 700, 5.0, 0.3, 8957927321755318421ull},  {1, 900, 700, 5.0, 0.3, 9863242817686217930ull},  {3, 900, 700, 25.0, 1.0, 15970927683803515756ull},
+        {6, 900, 700, 25.0, 1.0, 3359282673828888801ull}, {2, 900, 700, 44.0, 0.5, 831004282154778958ull}, {7, 900, 700, 44.0, 0.5, 8810879119068878139ull},
+    };
+    for (const auto& c : cases) {
+        CImage image;
+        image.Create(c.nWidth, c.nHeight, 0);
+        FillPhotoLike(image);
+        CPageCurlEffect(c.nKind, c.dAngle, c.dOpacity).Apply(&image, nullptr);
+        EXPECT_EQ(HashPixels(image), c.nHash) << "kind " << c.nKind << " " << c.nWidth << "x" << c.nHeight
+                                              << " angle " << c.dAngle;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NearAngle, StaysFarInsideItsBoundOfTheLibrary)
+{
+    // The shading trusts the fast angle to kNearAngleError; it must keep a
+    // wide margin on every point a picture of up to 8000 pixels can ask for,
+    // including the vertical rolls' x + 0.00001 and the region borders.
+    double dWorst = 0;
+    auto check = [&dWorst](double y, double x) {
+        dWorst = std::max(dWorst, std::fabs(GetNearAngle(y, x) - std::atan2(y, x)));
+    };
+    for (int y = 0; y <= 8000; y += 7)
+        for (int x = 0; x <= 8000; x += 11) {
+            check(y, x);
+            check(y, x + 0.00001);
+        }
+    for (int n = 1; n <= 8000; ++n) {
+        check(n, n);
+        check(n, n + 1);
+        check(n + 1, n);
+        check(0, n);
+        check(n, 0);
+        for (double dSlope : {0.09849140335716425, 0.3033466836073424, 0.5345111359507916, 0.8206787908286602})
+            check(std::floor(n * dSlope), n);
+    }
+    EXPECT_EQ(GetNearAngle(0, 0), 0.0);
+    EXPECT_LT(dWorst, kNearAngleError / 1000);
 }
 
 } // namespace
