@@ -52,6 +52,18 @@ inline void FillPhotoLike(CImage& image)
     }
 }
 
+// A 766 x 1 picture whose pixel i has R + G + B = i, the channels as
+// equal as they can be: every brightness sum once.
+inline void MakeBrightnessSums(CImage& image)
+{
+    image.Create(766, 1, 0);
+    for (int nSum = 0; nSum <= 765; ++nSum) {
+        const int nRed = nSum / 3 + (nSum % 3 > 0 ? 1 : 0);
+        const int nGreen = nSum / 3 + (nSum % 3 > 1 ? 1 : 0);
+        image.SetPixel(nSum, 0, RGB(nRed, nGreen, nSum - nRed - nGreen));
+    }
+}
+
 inline void FillColor(CImage& image, COLORREF cr)
 {
     for (int y = 0; y < image.GetHeight(); ++y)

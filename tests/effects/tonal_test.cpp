@@ -78,12 +78,7 @@ TEST(Monotone, EveryBrightnessSumFollowsThePerPixelRule)
     // One pixel for each R + G + B from 0 to 765: the brightness division
     // by three must be exact for all of them.
     CImage image;
-    image.Create(766, 1, 0);
-    for (int nSum = 0; nSum <= 765; ++nSum) {
-        const int nRed = nSum / 3 + (nSum % 3 > 0 ? 1 : 0);
-        const int nGreen = nSum / 3 + (nSum % 3 > 1 ? 1 : 0);
-        image.SetPixel(nSum, 0, RGB(nRed, nGreen, nSum - nRed - nGreen));
-    }
+    MakeBrightnessSums(image);
     CMonotoneEffect(RGB(17, 240, 128)).Apply(&image, nullptr);
     for (int nSum = 0; nSum <= 765; ++nSum) {
         const int nL = nSum / 3;

@@ -75,12 +75,7 @@ TEST(Tritone, EveryBrightnessSumAndRowLengthFollowsThePerPixelRule)
     for (const auto& palette : palettes) {
         CTritoneEffect effect(palette[0], palette[1], palette[2]);
         CImage sums;
-        sums.Create(766, 1, 0);
-        for (int nSum = 0; nSum <= 765; ++nSum) {
-            const int nRed = nSum / 3 + (nSum % 3 > 0 ? 1 : 0);
-            const int nGreen = nSum / 3 + (nSum % 3 > 1 ? 1 : 0);
-            sums.SetPixel(nSum, 0, RGB(nRed, nGreen, nSum - nRed - nGreen));
-        }
+        MakeBrightnessSums(sums);
         const CImage before(sums);
         effect.Apply(&sums, nullptr);
         for (int nSum = 0; nSum <= 765; ++nSum)
