@@ -148,6 +148,11 @@ bool IsSteadyShade(double u1, double u2)
     const int i = static_cast<int>(u1);
     if (!(u1 > i) || static_cast<int>(u2) != i)
         return false;
+    // On the flat top of the profile the blend is 1 * lo + 1 * hi =
+    // f + (1 - f), which rounds to exactly 1 for every f: level 255, where
+    // the margin below would always fail.
+    if (kCurlShade[i] == 1.0 && kCurlShade[i + 1] == 1.0)
+        return true;
     const double f1 = u1 - i;
     const double f2 = u2 - i;
     if (!((f1 < 0.5 && f2 < 0.5) || (f1 > 0.5 && f2 > 0.5)))
@@ -181,8 +186,8 @@ struct CShadeBatch {
 };
 
 // Shadow darkness and paper shade of a wedge pixel from its angle
-// atan2(y, x). The fast angle is good to kNearAngleError, and darkness and
-// index follow the angle monotonically: positions at twice that distance
+// atan2(y, x). The fast angle is good to dDoubt, and darkness and index
+// follow the angle monotonically: positions at twice that distance
 // either side (there the product by the span's inverse cannot cross the
 // library's quotient) bracket the library's position, so when both give
 // the same shade the library's angle gives it too, and only the rare pixel
@@ -190,7 +195,8 @@ struct CShadeBatch {
 struct CCurlShader {
     CAngleMap map;
     bool bHorizontal;
-    int k; // paper shading weight
+    int k;         // paper shading weight
+    double dDoubt; // bound on the fast angle's distance from the library's
 
     // The pixels of one row, their fast angles found first in one loop
     // without branches to mispredict.
@@ -213,20 +219,22 @@ struct CCurlShader {
     // a is the fast angle less the map's start.
     void Shade(BYTE* p, bool bShadow, double y, double x, double a, double dInvSpan) const
     {
-        const double s1 = Clamp01((a - 2 * kNearAngleError) * dInvSpan);
-        const double s2 = Clamp01((a + 2 * kNearAngleError) * dInvSpan);
+        const double s1 = Clamp01((a - 2 * dDoubt) * dInvSpan);
+        const double s2 = Clamp01((a + 2 * dDoubt) * dInvSpan);
         if (bShadow) {
-            int nDarkness = GetDarkness(s1, bHorizontal);
-            if (nDarkness != GetDarkness(s2, bHorizontal))
-                nDarkness = GetDarkness(map.GetPosition(std::atan2(y, x)), bHorizontal);
-            ShadePixel(p, nDarkness);
-            return;
+            const int nDarkness = GetDarkness(s1, bHorizontal);
+            if (nDarkness == GetDarkness(s2, bHorizontal)) {
+                ShadePixel(p, nDarkness);
+                return;
+            }
+        } else {
+            const double u1 = GetShadeIndex(s1, bHorizontal);
+            if (IsSteadyShade(u1, GetShadeIndex(s2, bHorizontal))) {
+                ShadePaper(p, CPageCurlEffect::GetShadeLevel(u1), k);
+                return;
+            }
         }
-        const double u1 = GetShadeIndex(s1, bHorizontal);
-        const double u = IsSteadyShade(u1, GetShadeIndex(s2, bHorizontal))
-                             ? u1
-                             : GetShadeIndex(map.GetPosition(std::atan2(y, x)), bHorizontal);
-        ShadePaper(p, CPageCurlEffect::GetShadeLevel(u), k);
+        ShadeExactly(p, bShadow, y, x);
     }
 
     void ShadeExactly(BYTE* p, bool bShadow, double y, double x) const
@@ -262,7 +270,7 @@ struct CRowMap {
 
 CPageCurlEffect::CPageCurlEffect(int nKind, double dFoldAngle, double dShadeOpacity)
     : CEffect("Page Curl"), m_nKind(nKind), m_dFoldAngle(dFoldAngle), m_dShadeOpacity(dShadeOpacity),
-      m_backColor(0xFFFFFF)
+      m_backColor(0xFFFFFF), m_dAngleDoubt(kNearAngleError)
 {
 }
 
@@ -314,7 +322,7 @@ BOOL CPageCurlEffect::CurlHorizontal(CImage* pImage)
     geo.nPy = static_cast<int>(geo.nMy + R * std::cos(beta));
     geo.FinishSlopes();
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
-    const CCurlShader shader = {{beta, (geo.dFarAngle - beta) + kEpsilon}, true, k};
+    const CCurlShader shader = {{beta, (geo.dFarAngle - beta) + kEpsilon}, true, k, m_dAngleDoubt};
     CShadeBatch batch(nWidth);
     // With slopes of at least 0 the two ray tests change once along a row.
     const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
@@ -383,7 +391,7 @@ BOOL CPageCurlEffect::CurlVertical(CImage* pImage)
     geo.nPy = static_cast<int>(geo.nMy - R * std::cos(theta));
     geo.FinishSlopes();
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
-    const CCurlShader shader = {{geo.dFarAngle, (theta - geo.dFarAngle) + kEpsilon}, false, k};
+    const CCurlShader shader = {{geo.dFarAngle, (theta - geo.dFarAngle) + kEpsilon}, false, k, m_dAngleDoubt};
     CShadeBatch batch(nWidth);
     const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
     const int xFirst = bMirrorX ? 1 : 0;

@@ -30,4 +30,8 @@ protected:
     double m_dFoldAngle;
     double m_dShadeOpacity;
     COLORREF m_backColor;
+    // How far the fast wedge angles may be from the library's (see
+    // nearangle.h). Any larger bound gives the same picture, only with more
+    // library calls; tests widen it to make the exact path run.
+    double m_dAngleDoubt;
 };

@@ -238,33 +238,58 @@ std::uint64_t HashPixels(const CImage& image)
     return h;
 }
 
+// A curl whose fast wedge angles are trusted only to dDoubt radians.
+class CDoubtfulCurl : public CPageCurlEffect {
+public:
+    CDoubtfulCurl(int nKind, double dFoldAngle, double dShadeOpacity, double dDoubt)
+        : CPageCurlEffect(nKind, dFoldAngle, dShadeOpacity)
+    {
+        if (dDoubt > 0)
+            m_dAngleDoubt = dDoubt;
+    }
+};
+
 TEST(PageCurlTest, LargePicturesKeepTheirExactShading)
 {
     // Every kind over photo-like pictures large enough for wide shaded
     // wedges, in landscape and portrait and at a second angle and opacity:
     // the shading follows the exact arc tangent of every wedge pixel, so
     // these pictures, recorded from a pixel-by-pixel arc tangent, must not
-    // move by one level anywhere.
+    // move by one level anywhere. With a wide doubt most pixels take the
+    // library's angle instead, with the same result.
     struct {
         int nKind, nWidth, nHeight;
         double dAngle, dOpacity;
         std::uint64_t nHash;
     } const cases[] = {
-        {0, 1500, 1000, 15.0, 0.5, 16359913880822054363ull},  {1, 1500, 1000, 15.0, 0.5, 15103437073135623513ull},  {2, 1500, 1000, 15.0, 0.5, 18071139393213018301ull},
-        {3, 1500, 1000, 15.0, 0.5, 9635864989706995793ull},  {4, 1500, 1000, 15.0, 0.5, 13987242833557005206ull},  {5, 1500, 1000, 15.0, 0.5, 4428568483635251342ull},
-        {6, 1500, 1000, 15.0, 0.5, 7120945727493995030ull},  {7, 1500, 1000, 15.0, 0.5, 16933865208897058403ull},  {0, 1000, 1500, 15.0, 0.5, 379145619054815654ull},
-        {5, 1000, 1500, 15.0, 0.5, 9494967256574750806ull},  {0, 1200, 900, 33.0, 0.8, 12001566412292528393ull},   {1, 1200, 900, 33.0, 0.8, 14688138348610546778ull},
-        {0, 900, 700, 5.0, 0.3, 8957927321755318421ull},  {1, 900, 700, 5.0, 0.3, 9863242817686217930ull},  {3, 900, 700, 25.0, 1.0, 15970927683803515756ull},
-        {6, 900, 700, 25.0, 1.0, 3359282673828888801ull}, {2, 900, 700, 44.0, 0.5, 831004282154778958ull}, {7, 900, 700, 44.0, 0.5, 8810879119068878139ull},
+        {0, 1500, 1000, 15.0, 0.5, 16359913880822054363ull},
+        {1, 1500, 1000, 15.0, 0.5, 15103437073135623513ull},
+        {2, 1500, 1000, 15.0, 0.5, 18071139393213018301ull},
+        {3, 1500, 1000, 15.0, 0.5, 9635864989706995793ull},
+        {4, 1500, 1000, 15.0, 0.5, 13987242833557005206ull},
+        {5, 1500, 1000, 15.0, 0.5, 4428568483635251342ull},
+        {6, 1500, 1000, 15.0, 0.5, 7120945727493995030ull},
+        {7, 1500, 1000, 15.0, 0.5, 16933865208897058403ull},
+        {0, 1000, 1500, 15.0, 0.5, 379145619054815654ull},
+        {5, 1000, 1500, 15.0, 0.5, 9494967256574750806ull},
+        {0, 1200, 900, 33.0, 0.8, 12001566412292528393ull},
+        {1, 1200, 900, 33.0, 0.8, 14688138348610546778ull},
+        {0, 900, 700, 5.0, 0.3, 8957927321755318421ull},
+        {1, 900, 700, 5.0, 0.3, 9863242817686217930ull},
+        {3, 900, 700, 25.0, 1.0, 15970927683803515756ull},
+        {6, 900, 700, 25.0, 1.0, 3359282673828888801ull},
+        {2, 900, 700, 44.0, 0.5, 831004282154778958ull},
+        {7, 900, 700, 44.0, 0.5, 8810879119068878139ull},
     };
-    for (const auto& c : cases) {
-        CImage image;
-        image.Create(c.nWidth, c.nHeight, 0);
-        FillPhotoLike(image);
-        CPageCurlEffect(c.nKind, c.dAngle, c.dOpacity).Apply(&image, nullptr);
-        EXPECT_EQ(HashPixels(image), c.nHash) << "kind " << c.nKind << " " << c.nWidth << "x" << c.nHeight
-                                              << " angle " << c.dAngle;
-    }
+    for (double dDoubt : {0.0, 0.02})
+        for (const auto& c : cases) {
+            CImage image;
+            image.Create(c.nWidth, c.nHeight, 0);
+            FillPhotoLike(image);
+            CDoubtfulCurl(c.nKind, c.dAngle, c.dOpacity, dDoubt).Apply(&image, nullptr);
+            EXPECT_EQ(HashPixels(image), c.nHash) << "kind " << c.nKind << " " << c.nWidth << "x" << c.nHeight
+                                                  << " angle " << c.dAngle << " doubt " << dDoubt;
+        }
 }
 
 } // namespace
