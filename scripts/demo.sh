@@ -2,15 +2,17 @@
 # Installs what is missing, builds pixsav and shows the demo: the saver in
 # a window of its own when there is a display, otherwise a headless run that
 # writes every slide and a contact sheet of one picture through the nine
-# effects.
+# effects. The demo keeps its own optimised build in build-release/, beside
+# the tests' build in build/, so either script can run first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-build=${PIXSAV_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${PIXSAV_CMAKE_ARGS:-} >/dev/null
+build=${PIXSAV_DEMO_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIXSAV_BUILD_TESTS=OFF -DPIXSAV_BUILD_BENCH=OFF \
+    ${PIXSAV_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)" --target pixsav pixsav-render pixsav-fx pixsav-settings
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 && [ -z "${PIXSAV_HEADLESS:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ -z "${PIXSAV_HEADLESS:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo "Showing the demo in a window (close it or press Escape to stop)." >&2
     exec "$build/saver/main/pixsav" --demo
 fi

@@ -402,9 +402,11 @@ TEST(Resources, EmbeddedModuleServesEveryListedFile)
 {
     std::vector<CListed> list = ReadList();
     const std::pair<unsigned, const char*> artwork[] = {{133, "EDGE"}, {134, "EDGE"}, {135, "BITMAP"}, {136, "BITMAP"}};
-    for (const auto& [id, type] : artwork)
-        EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CListed& e) { return e.nId == id && e.type == type; }), 1)
-            << id << " " << type;
+    for (const auto& art : artwork)
+        EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                                [&](const CListed& e) { return e.nId == art.first && e.type == art.second; }),
+                  1)
+            << art.first << " " << art.second;
     for (const CListed& e : list) {
         const BYTE* data = nullptr;
         std::size_t size = 0;

@@ -119,6 +119,16 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
     }
 }
 
+// The value a writer stores as its i-th: its letter and the number. Built by
+// appending, since GCC 12 at -O2 warns falsely (-Wrestrict) on a literal
+// prepended to a temporary string.
+std::string WriterValueName(char cWriter, int i)
+{
+    std::string name(1, cWriter);
+    name += std::to_string(i);
+    return name;
+}
+
 TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
 {
     int gate[2];
@@ -133,7 +143,7 @@ TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
             while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
             }  // both start when the gate closes
             for (int i = 0; i < 100; ++i) {
-                std::string name = std::string(child == 0 ? "A" : "B") + std::to_string(i);
+                const std::string name = WriterValueName(child == 0 ? 'A' : 'B', i);
                 if (SetDword(name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS)
                     ::_exit(1);
             }
@@ -154,8 +164,8 @@ TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
     ASSERT_NE(pKey, nullptr);
     EXPECT_EQ(pKey->GetValues().size(), 200u);
     for (int i = 0; i < 100; ++i) {
-        EXPECT_EQ(DwordOf(pKey, "A" + std::to_string(i)), static_cast<DWORD>(i));
-        EXPECT_EQ(DwordOf(pKey, "B" + std::to_string(i)), static_cast<DWORD>(i));
+        EXPECT_EQ(DwordOf(pKey, WriterValueName('A', i)), static_cast<DWORD>(i));
+        EXPECT_EQ(DwordOf(pKey, WriterValueName('B', i)), static_cast<DWORD>(i));
     }
 }
 

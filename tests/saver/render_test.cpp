@@ -22,7 +22,7 @@ const char* const kCaptions[] = {"Jigsaw Puzzle", "Mural",           "Page Curl"
                                  "Antique",       "Color Quadrants", "Impressionism", "Colored Chalk"};
 const char* const kLines[] = {"Now anyone can create thousands of photo effects just like the professionals...",
                               "with Pixwell.", "Call Corvale Software at (800) 555-0142 to order...",
-                              "or order online at " PIXSAV_WEB_ADDRESS};
+                              ("or order online at " PIXSAV_WEB_ADDRESS)};
 const char* const kKey = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 
 class RenderTest : public testing::Test {

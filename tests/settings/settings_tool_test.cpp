@@ -203,8 +203,16 @@ TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)
     constexpr int kPerWriter = 15;
     std::vector<std::string> names[2];
     for (int w = 0; w < 2; ++w) {
-        for (int i = 0; i < kPerWriter; ++i)
-            names[w].push_back(Picture("w" + std::to_string(w) + "_" + std::to_string(i) + ".bmp"));
+        for (int i = 0; i < kPerWriter; ++i) {
+            // Appended, not prepended: GCC 12 at -O2 warns falsely (-Wrestrict)
+            // on a literal put before a temporary string.
+            std::string name = "w";
+            name += std::to_string(w);
+            name += '_';
+            name += std::to_string(i);
+            name += ".bmp";
+            names[w].push_back(Picture(name));
+        }
     }
     // Two writers, each adding its pictures one command at a time.
     pid_t writers[2];
