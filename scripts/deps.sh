@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages pixsav builds, tests and runs with, when any
-# is missing. Uses sudo when not run as root.
+# is missing, and any further packages named as arguments. Uses sudo when
+# not run as root.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxtst-dev
     libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
     xvfb xauth x11-utils
+    groff-base libxml2-utils desktop-file-utils
+    "$@"
 )
 
 missing=()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A manual page renders without groff warnings and names every option and
+# command its program's --help lists, so the two cannot drift apart.
+# Usage: check-manual.sh PROGRAM PAGE
+set -euo pipefail
+program=$1
+page=$2
+
+warnings=$(groff -man -ww -z "$page" 2>&1)
+if [ -n "$warnings" ]; then
+    echo "$page: groff warns:" >&2
+    echo "$warnings" >&2
+    exit 1
+fi
+# Plain text, one very long line per paragraph and no hyphenation, so that
+# no option is split.
+text=$(groff -man -Tascii -P-cbou -rLL=2000n -rHY=0 "$page")
+
+help=$("$program" --help)
+# Options: words starting with one or two dashes, and the "/x" letters.
+# Commands: the first words of the lines indented by exactly two spaces
+# ("show", "set speed").
+mapfile -t words < <(
+    {
+        grep -oE '(^|[][ |,])(--?[a-z][a-z0-9-]*|/[a-z])([] ,|]|$)' <<<"$help" | sed -E 's/^[][ |,]//; s/[] ,|]$//'
+        sed -nE 's/^  ((set )?[a-z][a-z-]*)( .*)?$/\1/p' <<<"$help"
+    } | sort -u)
+if [ ${#words[@]} -eq 0 ]; then
+    echo "$program --help lists nothing to look for" >&2
+    exit 1
+fi
+missing=()
+for w in "${words[@]}"; do
+    grep -qF -- "$w" <<<"$text" || missing+=("$w")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "$page does not mention what $program --help lists: ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The display mode's description for xscreensaver-settings: well-formed
+# XML, named after the program (the settings find it by the command's
+# name), run with --root as XScreenSaver runs every mode, and a description
+# that says where the pictures are chosen.
+# Usage: check-xscreensaver-config.sh FILE.xml
+set -euo pipefail
+xml=$1
+xmllint --noout "$xml"
+value() { xmllint --xpath "$1" "$xml"; }
+fail() {
+    echo "$xml: $*" >&2
+    exit 1
+}
+[ "$(value 'string(/screensaver/@name)')" = pixsav ] || fail "the mode's name is not the program's, pixsav"
+[ -n "$(value 'string(/screensaver/@_label)')" ] || fail "no _label to list it by"
+[ "$(value 'string(/screensaver/command/@arg)')" = --root ] || fail "the command does not add --root"
+description=$(value 'string(/screensaver/_description)')
+grep -q 'pixsav -c' <<<"$description" || fail "the description does not say that pixsav -c sets the pictures"
+grep -q 'Written by' <<<"$description" || fail "the description does not say who wrote it"
