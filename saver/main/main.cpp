@@ -18,7 +18,8 @@
 namespace {
 
 // Test builds and scripts set PIXSAV_TEST_TRACE=1 to see, on stderr, when the
-// window is up, when each slide has been drawn and that WM_DESTROY arrived.
+// window is up, when each tick starts and its slide has been drawn, and that
+// WM_DESTROY arrived.
 bool IsTracing()
 {
     const char* psz = std::getenv("PIXSAV_TEST_TRACE");
@@ -33,6 +34,7 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     double dSpan = 0.0;
     if (message == WM_TIMER) {
         g_pTracedScreen->TakeFrameCount(&dSpan);
+        std::fprintf(stderr, "pixsav-trace: tick\n");
     }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_TIMER) {

@@ -71,6 +71,14 @@ TEST(CommandLineTest, XScreenSaverOptions)
     cmd = Parse({"--root"}, "12");
     EXPECT_EQ(cmd.m_nWindow, 12ul);
 
+    // The daemon writes the variable as 0x%lX; the preview adds --window-id
+    // to a line that holds --root already.
+    cmd = Parse({"--root"}, "0x40000F");
+    EXPECT_EQ(cmd.m_nWindow, 0x40000Ful);
+    cmd = Parse({"--root", "--window-id", "0x2C0000A"}, "0x40000F");
+    EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
+    EXPECT_EQ(cmd.m_nWindow, 0x2C0000Aul);
+
     for (const char* pszEnv : {static_cast<const char*>(nullptr), "", "junk", "0"}) {
         cmd = Parse({"-root"}, pszEnv);
         EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);

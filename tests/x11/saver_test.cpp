@@ -90,9 +90,9 @@ protected:
         return saver.Start(args, SaverEnvironment());
     }
 
-    Window MakeWindow(int nWidth, int nHeight)
+    Window MakeWindow(int nWidth, int nHeight, int nX = 10, int nY = 10)
     {
-        const Window w = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 10, 10, unsigned(nWidth),
+        const Window w = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), nX, nY, unsigned(nWidth),
                                              unsigned(nHeight), 0, 0, WhitePixel(m_pDisplay, 0));
         XSelectInput(m_pDisplay, w, StructureNotifyMask);
         XMapWindow(m_pDisplay, w);
@@ -123,6 +123,17 @@ protected:
             XFree(pChildren);
         }
         return nCount;
+    }
+
+    // Everything the saver wrote is the trace: no X error, no complaint.
+    static void ExpectOnlyTrace(const std::string& strOut, const std::string& strContext)
+    {
+        std::size_t i = 0;
+        while (i < strOut.size()) {
+            const std::size_t j = std::min(strOut.find('\n', i), strOut.size());
+            EXPECT_EQ(strOut.compare(i, 14, "pixsav-trace: "), 0) << strContext << " said: " << strOut.substr(i, j - i);
+            i = j + 1;
+        }
     }
 
     // The checks of one drawn slide: the picture at natural size, centred
@@ -259,6 +270,82 @@ TEST_F(SaverTest, WindowIdModeDrawsIntoTheWindowAndEndsOnSigterm)
     EXPECT_TRUE(XGetWindowAttributes(m_pDisplay, w, &wa)) << "the window is not the saver's to destroy";
 }
 
+// XScreenSaver's window may go under the mode (a monitor unplugged, the
+// preview closed), and its one SIGTERM may come while a slide is being
+// drawn: either ends the run at once, with status 0 and nothing said.
+TEST_F(SaverTest, TheWindowGoingOrASigtermEndsTheRunCleanlyAtAnyPoint)
+{
+    // A picture large enough that its transition takes a second or more.
+    m_home.WriteSettings(320, 200, 230, 180, 60);
+    struct {
+        const char* pszName;
+        bool bWhileDrawing; // right after the tick starts, else after its slide
+        bool bDestroy;      // the window destroyed, else SIGTERM
+    } cases[] = {
+        {"window destroyed between slides", false, true},
+        {"window destroyed while a slide is drawn", true, true},
+        {"SIGTERM while a slide is drawn", true, false},
+    };
+    for (const auto& c : cases) {
+        const Window w = MakeWindow(400, 300);
+        char szId[32];
+        std::snprintf(szId, sizeof szId, "0x%lX", static_cast<unsigned long>(w)); // as XScreenSaver writes it
+        std::map<std::string, std::string> env = SaverEnvironment();
+        env["XSCREENSAVER_WINDOW"] = szId;
+        CSaverProcess saver;
+        ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "--root"}, env)) << c.pszName;
+        ASSERT_TRUE(saver.WaitForLine(c.bWhileDrawing ? "pixsav-trace: tick" : "slide drawn", 20s))
+            << c.pszName << ": " << saver.GetOutput();
+        if (c.bDestroy) {
+            XDestroyWindow(m_pDisplay, w);
+        } else {
+            saver.Signal(SIGTERM);
+        }
+        XSync(m_pDisplay, False);
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << c.pszName << ": " << saver.GetOutput();
+        EXPECT_NE(saver.GetOutput().find("pixsav-trace: WM_DESTROY"), std::string::npos) << c.pszName;
+        ExpectOnlyTrace(saver.GetOutput(), c.pszName);
+        if (!c.bDestroy) {
+            XDestroyWindow(m_pDisplay, w);
+        }
+    }
+}
+
+// XScreenSaver runs one mode per monitor, each in its own window, and a
+// full-screen saver may start beside them: none stands in another's way.
+TEST_F(SaverTest, SeveralSaversRunAtOnce)
+{
+    const Window left = MakeWindow(300, 220, 10, 10);
+    const Window right = MakeWindow(300, 220, 400, 10);
+    CSaverProcess savers[2];
+    const Window windows[2] = {left, right};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartSaver(savers[i], {"-root", "-window-id", std::to_string(windows[i])}));
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(savers[i].WaitForLine("slide drawn", 20s)) << i << ": " << savers[i].GetOutput();
+        ExpectSlide(m_pDisplay, windows[i], i == 0 ? "several-left" : "several-right");
+    }
+
+    CSaverProcess full;
+    ASSERT_TRUE(StartSaver(full, {"/s"}));
+    ASSERT_TRUE(full.WaitForLine("pixsav-trace: window", 20s)) << "the window savers kept it from starting: "
+                                                              << full.GetOutput();
+    ASSERT_TRUE(WaitUntil([&] { return CountFullScreenWindows() == 1; }, 10s));
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), True, CurrentTime);
+    XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), False, CurrentTime);
+    XSync(m_pDisplay, False);
+    EXPECT_EQ(full.WaitForExit(10s), 0) << full.GetOutput();
+
+    for (CSaverProcess& saver : savers) {
+        EXPECT_TRUE(saver.IsRunning()) << "the key ended a window saver too";
+        saver.Signal(SIGTERM);
+    }
+    for (CSaverProcess& saver : savers) {
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    }
+}
+
 TEST_F(SaverTest, WithoutASoundDeviceTheSaverSaysNothing)
 {
     m_home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60, true);
@@ -271,13 +358,7 @@ TEST_F(SaverTest, WithoutASoundDeviceTheSaverSaysNothing)
     ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     saver.Signal(SIGTERM);
     ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
-    std::size_t i = 0;
-    const std::string& strOut = saver.GetOutput();
-    while (i < strOut.size()) {
-        const std::size_t j = std::min(strOut.find('\n', i), strOut.size());
-        EXPECT_EQ(strOut.compare(i, 14, "pixsav-trace: "), 0) << "said: " << strOut.substr(i, j - i);
-        i = j + 1;
-    }
+    ExpectOnlyTrace(saver.GetOutput(), "without a sound device, the saver");
 }
 
 TEST_F(SaverTest, FullScreenEndsOnAKey)
