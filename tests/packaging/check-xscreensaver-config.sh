@@ -2,7 +2,7 @@
 # The display mode's description for xscreensaver-settings: well-formed
 # XML, named after the program (the settings find it by the command's
 # name), run with --root as XScreenSaver runs every mode, and a description
-# that says where the pictures are chosen.
+# that says where the pictures are chosen and who wrote it.
 # Usage: check-xscreensaver-config.sh FILE.xml
 set -euo pipefail
 xml=$1
@@ -15,6 +15,10 @@ fail() {
 [ "$(value 'string(/screensaver/@name)')" = pixsav ] || fail "the mode's name is not the program's, pixsav"
 [ -n "$(value 'string(/screensaver/@_label)')" ] || fail "no _label to list it by"
 [ "$(value 'string(/screensaver/command/@arg)')" = --root ] || fail "the command does not add --root"
+# The settings' main pane shows the first paragraph and the last, the
+# "Written by" line (its year goes into the title).
 description=$(value 'string(/screensaver/_description)')
-grep -q 'pixsav -c' <<<"$description" || fail "the description does not say that pixsav -c sets the pictures"
-grep -q 'Written by' <<<"$description" || fail "the description does not say who wrote it"
+first=$(awk 'NF { found = 1; print; next } found { exit }' <<<"$description")
+last=$(awk 'NF { line = $0 } END { print line }' <<<"$description")
+grep -q '"pixsav -c"' <<<"$first" || fail "the first paragraph does not say that pixsav -c sets the pictures"
+grep -qE '^Written by .+; [0-9]{4}\.$' <<<"$last" || fail "the last line does not say who wrote it: $last"
