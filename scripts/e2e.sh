@@ -167,7 +167,7 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 touch "$auth"
 xauth -q -f "$auth" add :0 . "$cookie"
 exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -auth "$auth" -nolisten tcp -dpi 96 \
+Xvfb -displayfd "$display_fd" -auth "$auth" -nolisten tcp -noreset -dpi 96 \
     -screen 0 1024x768x24 -screen 1 640x480x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec {display_fd}>&-
