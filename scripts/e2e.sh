@@ -14,6 +14,7 @@
 # script starts are ended, by their ids. Screenshots land in out/e2e/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+umask 022 # the unprivileged user reads what is installed here
 started=$(date +%s)
 bash scripts/deps.sh xscreensaver xscreensaver-data imagemagick
 
