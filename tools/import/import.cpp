@@ -1,0 +1,163 @@
+// The steps of one photo. The bytes are read once: the name is their hash
+// and the decoder gets the same bytes, so a file changing under us cannot
+// give a picture that belongs to another name.
+#include "tools/import/import.h"
+
+#include "tools/import/hash.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Stopping(const CImportJob& job)
+{
+    return job.m_pStop != nullptr && job.m_pStop->load();
+}
+
+bool PictureExists(const CImportJob& job, const std::string& strName)
+{
+    struct stat st;
+    return ::stat((job.m_strFolder + "/" + strName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CImportResult Failed(std::string strError)
+{
+    CImportResult result;
+    result.m_strError = std::move(strError);
+    return result;
+}
+
+CImportResult Stopped()
+{
+    CImportResult result;
+    result.m_state = EImportState::Stopped;
+    return result;
+}
+
+}  // namespace
+
+CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
+{
+    CImportResult result;
+    struct stat before;
+    const bool bHaveStat = ::stat(task.m_strPath.c_str(), &before) == 0;
+    if (!bHaveStat)
+        return Failed(std::strerror(errno));
+    if (S_ISDIR(before.st_mode))
+        return Failed("is a folder");
+    const bool bRegular = S_ISREG(before.st_mode);
+
+    // Unchanged since the last import at this size: no need to read it.
+    if (bRegular && job.m_pIndex != nullptr) {
+        const CSourceRecord* pRecord =
+            job.m_pIndex->Find(task.m_strPath, job.m_nBoxWidth, job.m_nBoxHeight);
+        if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(before) &&
+            PictureExists(job, pRecord->m_strName)) {
+            result.m_state = EImportState::Unchanged;
+            result.m_strName = pRecord->m_strName;
+            result.m_bStamped = true;
+            result.m_stamp = pRecord->m_stamp;
+            return result;
+        }
+    }
+    if (bRegular && before.st_size > kMaxPhotoFileSize)
+        return Failed("the file is larger than 1 GiB, too large for a photo");
+
+    // A pipe or device named on the command line blocks here until it has data.
+    int fd = ::open(task.m_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Failed("vanished before it could be read")
+                               : Failed(std::string("cannot open: ") + std::strerror(errno));
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || (bRegular && MakeStamp(opened) != MakeStamp(before))) {
+        ::close(fd);
+        return Failed("changed while it was read");
+    }
+    std::string bytes;
+    if (bRegular)
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+    char buffer[65536];
+    for (;;) {
+        if (Stopping(job)) {
+            ::close(fd);
+            return Stopped();
+        }
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int nErrno = errno;
+            ::close(fd);
+            return Failed(std::string("cannot read: ") + std::strerror(nErrno));
+        }
+        if (n == 0)
+            break;
+        if (static_cast<long long>(bytes.size()) + n > kMaxPhotoFileSize) {
+            ::close(fd);
+            return Failed("more than 1 GiB, too large for a photo");
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    struct stat after;
+    const bool bSame = ::fstat(fd, &after) == 0 && (!bRegular || MakeStamp(after) == MakeStamp(opened));
+    ::close(fd);
+    if (!bSame)
+        return Failed("changed while it was read");
+    if (bRegular) {
+        struct stat now;
+        if (::stat(task.m_strPath.c_str(), &now) != 0)
+            return Failed("vanished while it was read");
+        if (MakeStamp(now) != MakeStamp(opened))
+            return Failed("changed while it was read");
+        result.m_bStamped = true;
+        result.m_stamp = MakeStamp(opened);
+    }
+    if (Stopping(job))
+        return Stopped();
+
+    result.m_strName =
+        MakePictureName(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight);
+    if (PictureExists(job, result.m_strName)) {
+        result.m_state = EImportState::Unchanged;
+        return result;
+    }
+
+    CPhotoPixels pixels;
+    std::string strError;
+    const EPhotoResult decoded = DecodePhoto(bytes.data(), bytes.size(), job.m_nBoxWidth,
+                                             job.m_nBoxHeight, pixels, strError);
+    std::string().swap(bytes);
+    if (decoded != EPhotoResult::Ok) {
+        result.m_state = EImportState::Failed;
+        result.m_strError = decoded == EPhotoResult::Damaged
+                                ? "cannot be decoded, truncated or damaged: " + strError
+                                : strError;
+        return result;
+    }
+    if (Stopping(job))
+        return Stopped();
+    const std::string bmp = EncodeBmp(pixels);
+    switch (WritePicture(job.m_strFolder, result.m_strName, bmp, *job.m_pFiles, strError)) {
+    case EWriteResult::Ok:
+        result.m_state = EImportState::Imported;
+        break;
+    case EWriteResult::Exists:
+        result.m_state = EImportState::Unchanged;
+        break;
+    case EWriteResult::DiskFull:
+        result.m_state = EImportState::DiskFull;
+        result.m_strError = strError;
+        break;
+    case EWriteResult::Failed:
+        result.m_state = EImportState::Failed;
+        result.m_strError = strError;
+        break;
+    case EWriteResult::Closing:
+        return Stopped();
+    }
+    return result;
+}

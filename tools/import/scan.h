@@ -1,0 +1,28 @@
+// Finding the photos named on the command line: files as given, folders
+// walked recursively (hidden entries skipped, symbolic-link loops caught),
+// each folder's photos in name or date order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class EPhotoOrder { Name, Date };
+
+struct CPhotoTask {
+    std::string m_strPath;  // absolute, "." and ".." folded
+    bool m_bNamed = false;  // given on the command line rather than found in a folder
+};
+
+// Whether a file found in a folder is taken for a photo, by its extension.
+bool HasPhotoExtension(const std::string& strName);
+
+// Expands each argument in turn. pfnError receives every fault (a missing
+// path, an unreadable folder) and returns nothing; pfnWarn gets notes that
+// are not failures (a symbolic-link loop not followed).
+std::vector<CPhotoTask> ScanPhotos(const std::vector<std::string>& args, EPhotoOrder order,
+                                   const std::function<void(const std::string&)>& pfnError,
+                                   const std::function<void(const std::string&)>& pfnWarn);
+
+// The path made absolute against the current folder, "." and ".." folded.
+std::string MakeAbsolutePath(const std::string& strPath);

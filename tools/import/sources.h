@@ -1,0 +1,50 @@
+// Which photo each imported picture came from: a small text file in the
+// pictures folder, one line per photo and box size, so --list can name the
+// source and --sync can tell an unchanged photo by its file status alone,
+// without reading it again.
+#pragma once
+
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// What tells an unchanged photo: the same file, size and modification time.
+struct CSourceStamp {
+    unsigned long long m_nDev = 0;
+    unsigned long long m_nIno = 0;
+    long long m_nSize = 0;
+    long long m_nMtimeNs = 0;
+    bool operator==(const CSourceStamp&) const = default;
+};
+CSourceStamp MakeStamp(const struct stat& st);
+
+struct CSourceRecord {
+    std::string m_strName;  // the picture file in the pictures folder
+    int m_nBoxWidth = 0;
+    int m_nBoxHeight = 0;
+    CSourceStamp m_stamp;
+    std::string m_strSource;  // absolute path of the photo
+};
+
+class CSourceIndex {
+public:
+    static constexpr const char* kFileName = "sources.txt";
+
+    // Reads strText; lines that do not parse are skipped.
+    void Parse(const std::string& strText);
+    std::string Format() const;
+
+    // The record of the photo at that path fitted to that box, or null.
+    const CSourceRecord* Find(const std::string& strSource, int nWidth, int nHeight) const;
+    // The first record whose picture is strName, or null.
+    const CSourceRecord* FindByName(const std::string& strName) const;
+    // Adds or replaces the record of the same photo and box.
+    void Put(const CSourceRecord& record);
+    // Keeps only the records whose picture is one of names.
+    void Retain(const std::set<std::string>& names);
+    const std::vector<CSourceRecord>& GetRecords() const { return m_records; }
+
+private:
+    std::vector<CSourceRecord> m_records;
+};
