@@ -1,75 +1,18 @@
 // pixsav-settings end to end, run as a separate program against a temporary
 // configuration home.
 #include "settings/registry_access.h"
+#include "tests/common/run_program.h"
 #include "tests/registry/temp_config.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 
 namespace {
 
 const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 
-struct CRunResult {
-    int m_nStatus = -1;
-    std::string m_strOut;
-    std::string m_strErr;
-};
-
-// Starts the tool in folder cwd with the current environment.
-pid_t StartTool(const std::vector<std::string>& args, const std::string& cwd, int outFd, int errFd)
-{
-    pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    if (::chdir(cwd.c_str()) != 0)
-        ::_exit(127);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(PIXSAV_SETTINGS_TOOL));
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(PIXSAV_SETTINGS_TOOL, argv.data());
-    ::_exit(127);
-}
-
 CRunResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "/")
 {
-    int out[2], err[2];
-    CRunResult result;
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return result;
-    pid_t pid = StartTool(args, cwd, out[1], err[1]);
-    ::close(out[1]);
-    ::close(err[1]);
-    // Drain both pipes until the tool closes them.
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.m_strOut, &result.m_strErr};
-    int nOpen = 2;
-    while (nOpen > 0 && ::poll(fds, 2, -1) >= 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buf[4096];
-            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --nOpen;
-            }
-        }
-    }
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.m_nStatus = WEXITSTATUS(status);
-    return result;
+    return RunProgram(PIXSAV_SETTINGS_TOOL, args, cwd);
 }
 
 class SettingsToolTest : public ::testing::Test {
