@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxtst-dev
     libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
-    libvips-dev libheif1 libvips-tools
+    libvips-dev libheif1 libvips-tools time
     xvfb xauth x11-utils
     groff-base libxml2-utils desktop-file-utils
     "$@"
