@@ -1,10 +1,14 @@
 // pixsav-settings end to end, run as a separate program against a temporary
 // configuration home.
+#include "settings/file_path.h"
 #include "settings/registry_access.h"
+#include "tests/common/picture_file.h"
 #include "tests/common/run_program.h"
 #include "tests/registry/temp_config.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,7 +26,13 @@ protected:
     std::filesystem::path Pictures() const { return m_config.Root() / "pictures"; }
     std::string Picture(const std::string& name) const
     {
+        // A picture the saver can read, or for other names two bytes.
         std::filesystem::path path = Pictures() / name;
+        if (HasBmpExtension(name)) {
+            CImage image;
+            FillPicture(image, 2, 2, RGB(10, 20, 30));
+            return WritePictureFile(path.string(), image);
+        }
         CTempConfig::WriteText(path, "BM");
         return path.string();
     }
@@ -96,8 +106,8 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), a);
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), b);
 
-    // Refused pictures change nothing, even next to good ones.
-    CRunResult jpg = RunTool({"add-image", "a.bmp", "d.jpg"}, cwd);
+    // A refused picture adds nothing.
+    CRunResult jpg = RunTool({"add-image", "d.jpg"}, cwd);
     EXPECT_EQ(jpg.m_nStatus, 1);
     EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."),
               std::string::npos);
@@ -139,6 +149,39 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
 
     ASSERT_EQ(RunTool({"clear-images"}).m_nStatus, 0);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 0u);
+}
+
+TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
+{
+    const std::string good1 = Picture("good1.bmp"), good2 = Picture("good2.bmp");
+    Picture("photo.jpg");
+    // A 108-byte header, as image editors write today, and a damaged file.
+    std::string v4 = CTempConfig::ReadText(good1);
+    v4[14] = 108;
+    CTempConfig::WriteText(Pictures() / "v4.bmp", v4);
+    CTempConfig::WriteText(Pictures() / "damaged.bmp", v4.substr(0, 20));
+    std::filesystem::create_directory(Pictures() / "folder.bmp");
+    ASSERT_EQ(::mkfifo((Pictures() / "pipe.bmp").c_str(), 0600), 0);
+
+    CRunResult r = RunTool({"add-image", "good1.bmp", "photo.jpg", "v4.bmp", "damaged.bmp",
+                            "folder.bmp", "pipe.bmp", "missing.bmp", "good2.bmp"},
+                           Pictures().string());
+    EXPECT_EQ(r.m_nStatus, 1);
+    const std::string lines[] = {
+        "photo.jpg: This version only supports the BMP file format. Bring photos in with: "
+        "pixsav-import photo.jpg\n",
+        "v4.bmp: the saver cannot read this BMP (a newer header, or a damaged file). This version "
+        "only supports the BMP file format. Bring photos in with: pixsav-import v4.bmp\n",
+        "damaged.bmp: the saver cannot read this BMP",
+        "folder.bmp: is a folder, not a picture\n",
+        "pipe.bmp: not a regular file\n",
+        "missing.bmp: no such file\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.m_strErr.find("pixsav-settings: " + line), std::string::npos) << r.m_strErr;
+    ASSERT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 2u);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), good1);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), good2);
 }
 
 TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)

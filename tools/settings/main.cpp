@@ -1,6 +1,7 @@
 // pixsav-settings: shows and changes the saver's settings from the command
 // line, through the same settings object and checks as the configuration
 // dialog. Each change holds the store's lock from its load to its save.
+#include "image/image.h"
 #include "platform/files/file.h"
 #include "platform/registry/registry_store.h"
 #include "settings/file_path.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +31,8 @@ const char kUsage[] =
     "Commands:\n"
     "  show                     print every setting and the picture list as the\n"
     "                           saver loads it, with dropped entries and why\n"
-    "  add-image PATH...        append pictures (.bmp files that exist)\n"
+    "  add-image PATH...        append pictures (BMP files the saver can read); photos\n"
+    "                           in other formats come in through pixsav-import\n"
     "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
     "  clear-images             empty the picture list\n"
     "  set speed N              slide speed, 0 (slowest) to 100 (fastest)\n"
@@ -179,30 +182,64 @@ int Change(const std::function<int(CSaverSettings&)>& change)
     return 0;
 }
 
+// Every acceptable name is added; each refused one is reported, with the way
+// to bring a photo in when the saver cannot show the file itself.
 int AddImages(int argc, char** argv)
 {
     if (argc < 1)
         return UsageError("add-image needs at least one PATH");
     CStringArray paths;
+    int nRefused = 0;
+    auto refuse = [&](const CString& message) {
+        std::fprintf(stderr, "pixsav-settings: %s\n", message.c_str());
+        ++nRefused;
+    };
     for (int i = 0; i < argc; ++i) {
+        const CString arg = argv[i];
+        const CString hint = " Bring photos in with: pixsav-import " + arg;
         CString strError;
         CString path = MakeStorablePath(argv[i], strError);
-        if (path.empty())
-            return Failure(strError);
-        if (!HasBmpExtension(path))
-            return Failure(CString(argv[i]) + ": This version only supports the BMP file format.");
-        CFileStatus status;
-        if (!CFile::GetStatus(path.c_str(), status))
-            return Failure(CString(argv[i]) + ": no such file");
-        if (status.m_bDirectory)
-            return Failure(CString(argv[i]) + ": is a folder, not a picture");
+        if (path.empty()) {
+            refuse(strError);
+            continue;
+        }
+        if (!HasBmpExtension(path)) {
+            refuse(arg + ": This version only supports the BMP file format." + hint);
+            continue;
+        }
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            refuse(arg + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno)));
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            refuse(arg + ": is a folder, not a picture");
+            continue;
+        }
+        // Anything else than a file (a pipe, a device) would block or never end.
+        if (!S_ISREG(st.st_mode)) {
+            refuse(arg + ": not a regular file");
+            continue;
+        }
+        // A newer header (108 or 124 bytes) or a damaged file would show as
+        // the blank default picture.
+        CImage image;
+        if (!image.Load(path.c_str())) {
+            refuse(arg + ": the saver cannot read this BMP (a newer header, or a damaged file)."
+                   " This version only supports the BMP file format." + hint);
+            continue;
+        }
         paths.push_back(path);
     }
-    return Change([&](CSaverSettings& settings) {
-        for (const CString& path : paths)
-            settings.AddImage(path);
-        return 0;
-    });
+    int nResult = 0;
+    if (!paths.empty()) {
+        nResult = Change([&](CSaverSettings& settings) {
+            for (const CString& path : paths)
+                settings.AddImage(path);
+            return 0;
+        });
+    }
+    return nResult != 0 ? nResult : nRefused > 0 ? kExitFailure : 0;
 }
 
 int RemoveImage(int argc, char** argv)
