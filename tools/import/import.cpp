@@ -96,9 +96,10 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
         }
         if (n == 0)
             break;
-        if (static_cast<long long>(bytes.size()) + n > kMaxPhotoFileSize) {
+        if (static_cast<long long>(bytes.size()) + n > (bRegular ? kMaxPhotoFileSize : kMaxStreamSize)) {
             ::close(fd);
-            return Failed("more than 1 GiB, too large for a photo");
+            return Failed(bRegular ? "grew past 1 GiB while it was read"
+                                   : "more than 256 MiB from a pipe or device, too much for a photo");
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }

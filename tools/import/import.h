@@ -29,7 +29,10 @@ struct CImportResult {
     std::string m_strError;    // why it failed, without the photo's name
 };
 
-// Photos larger than this are refused before they are read.
+// Photo files larger than this are refused before they are read; from a
+// pipe or device named on the command line, whose size is not known, no
+// more than kMaxStreamSize bytes are taken.
 constexpr long long kMaxPhotoFileSize = 1LL << 30;
+constexpr long long kMaxStreamSize = 256LL << 20;
 
 CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job);

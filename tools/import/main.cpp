@@ -471,15 +471,6 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
 
-    // Ctrl-C and a kill end the run with nothing changed; the handler only
-    // sets a flag, without SA_RESTART so a blocked read returns.
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-
     int nFailures = 0;
     auto report = [&](const std::string& message) {
         std::fprintf(stderr, "pixsav-import: %s\n", message.c_str());
@@ -489,8 +480,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pixsav-import: warning: %s\n", message.c_str());
     };
     const std::vector<CPhotoTask> tasks = ScanPhotos(options.m_paths, options.m_order, report, warn);
+    const int nScanFailures = nFailures;
     if (options.m_bDryRun)
-        return DryRun(options, tasks, nFailures);
+        return DryRun(options, tasks, nScanFailures);
+    // A folder that could not be read would look empty: its photos would
+    // be dropped and their pictures deleted.
+    if (options.m_bSync && nScanFailures > 0) {
+        std::fputs("pixsav-import: not every folder could be read; nothing was synchronised and "
+                   "the picture list is unchanged\n", stderr);
+        return kExitFailure;
+    }
+
+    // From here Ctrl-C and a kill end the run with nothing changed; the
+    // handler only sets a flag, without SA_RESTART so a blocked read returns.
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     std::string strError;
     if (!StartPhotoDecoder(argv[0], strError)) {

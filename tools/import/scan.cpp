@@ -64,9 +64,10 @@ public:
             const std::string strPath = strFolder + "/" + name;
             struct stat entry;
             if (::stat(strPath.c_str(), &entry) != 0) {
-                // A dangling link is no photo; anything else is worth saying.
+                // A dangling link is no photo; a link that cannot be
+                // resolved is worth a word, but is no folder left unread.
                 if (errno != ENOENT)
-                    m_pfnError(strPath + ": " + std::strerror(errno));
+                    m_pfnWarn(strPath + ": " + std::strerror(errno) + ", skipped");
                 continue;
             }
             if (S_ISDIR(entry.st_mode))

@@ -18,8 +18,8 @@ struct CPhotoTask {
 bool HasPhotoExtension(const std::string& strName);
 
 // Expands each argument in turn. pfnError receives every fault (a missing
-// path, an unreadable folder) and returns nothing; pfnWarn gets notes that
-// are not failures (a symbolic-link loop not followed).
+// path, an unreadable folder); pfnWarn gets notes that are not failures (a
+// symbolic-link loop not followed, a link that cannot be resolved).
 std::vector<CPhotoTask> ScanPhotos(const std::vector<std::string>& args, EPhotoOrder order,
                                    const std::function<void(const std::string&)>& pfnError,
                                    const std::function<void(const std::string&)>& pfnWarn);
