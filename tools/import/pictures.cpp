@@ -83,21 +83,42 @@ std::string EncodeBmp(CPhotoPixels& pixels)
     return bmp;
 }
 
-bool CWrittenFiles::BeginTemp(const std::string& strPath)
+int CWrittenFiles::CreateTemp(const std::string& strPath)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_bClosed)
+    if (m_bClosed) {
+        errno = 0;
+        return -1;
+    }
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        m_temps.insert(strPath);
+    return fd;
+}
+
+bool CWrittenFiles::Commit(const std::string& strTemp, const std::string& strFinal)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_bClosed) {
+        errno = 0;
         return false;
-    m_temps.insert(strPath);
+    }
+    m_temps.erase(strTemp);
+    if (::rename(strTemp.c_str(), strFinal.c_str()) != 0) {
+        const int nErrno = errno;
+        ::unlink(strTemp.c_str());
+        errno = nErrno;
+        return false;
+    }
+    m_created.insert(strFinal);
     return true;
 }
 
-void CWrittenFiles::EndTemp(const std::string& strPath, bool bRenamedTo, const std::string& strFinal)
+void CWrittenFiles::Discard(const std::string& strTemp)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_temps.erase(strPath);
-    if (bRenamedTo)
-        m_created.insert(strFinal);
+    if (m_temps.erase(strTemp) != 0)
+        ::unlink(strTemp.c_str());
 }
 
 void CWrittenFiles::RemoveAllAndClose()
@@ -125,21 +146,19 @@ EWriteResult WritePicture(const std::string& strFolder, const std::string& strNa
         return EWriteResult::Exists;
 
     const std::string strTemp = TempName(strFolder, strName);
-    if (!files.BeginTemp(strTemp))
-        return EWriteResult::Closing;
-    auto fail = [&](const char* pszWhat, int nErrno) {
-        ::unlink(strTemp.c_str());
-        files.EndTemp(strTemp, false, strFinal);
-        strError = std::string(pszWhat) + " " + strFinal + ": " + std::strerror(nErrno);
-        return IsDiskFull(nErrno) ? EWriteResult::DiskFull : EWriteResult::Failed;
-    };
-    int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = files.CreateTemp(strTemp);
     if (fd < 0) {
-        int nErrno = errno;
-        files.EndTemp(strTemp, false, strFinal);
+        const int nErrno = errno;
+        if (nErrno == 0)
+            return EWriteResult::Closing;
         strError = "cannot create " + strTemp + ": " + std::strerror(nErrno);
         return IsDiskFull(nErrno) ? EWriteResult::DiskFull : EWriteResult::Failed;
     }
+    auto fail = [&](const char* pszWhat, int nErrno) {
+        files.Discard(strTemp);
+        strError = std::string(pszWhat) + " " + strFinal + ": " + std::strerror(nErrno);
+        return IsDiskFull(nErrno) ? EWriteResult::DiskFull : EWriteResult::Failed;
+    };
     std::size_t nDone = 0;
     while (nDone < strBmp.size()) {
         ssize_t n = ::write(fd, strBmp.data() + nDone, strBmp.size() - nDone);
@@ -159,8 +178,11 @@ EWriteResult WritePicture(const std::string& strFolder, const std::string& strNa
     }
     if (::close(fd) != 0)
         return fail("cannot write", errno);
-    if (::rename(strTemp.c_str(), strFinal.c_str()) != 0)
-        return fail("cannot rename the new picture to", errno);
-    files.EndTemp(strTemp, true, strFinal);
+    if (!files.Commit(strTemp, strFinal)) {
+        if (errno == 0)
+            return EWriteResult::Closing;
+        strError = "cannot rename the new picture to " + strFinal + ": " + std::strerror(errno);
+        return EWriteResult::Failed;
+    }
     return EWriteResult::Ok;
 }

@@ -17,12 +17,18 @@ std::string GetPicturesFolder();
 std::string EncodeBmp(CPhotoPixels& pixels);
 
 // Files being written, and files this run created, so an interrupt can take
-// them all away. Once closed, no new file may be started.
+// them all away. Creating, renaming and removing happen under one lock, so
+// no file can appear after the run was closed.
 class CWrittenFiles {
 public:
-    // FALSE when the run is closing: the caller must not create the file.
-    bool BeginTemp(const std::string& strPath);
-    void EndTemp(const std::string& strPath, bool bRenamedTo, const std::string& strFinal);
+    // Creates strPath (O_EXCL, mode 0600) and returns its descriptor; -1
+    // with errno set, or with errno 0 when the run is closing.
+    int CreateTemp(const std::string& strPath);
+    // Renames a finished temporary file into place; FALSE with errno set
+    // (errno 0: the run is closing and the file is gone).
+    bool Commit(const std::string& strTemp, const std::string& strFinal);
+    // Removes a temporary file that will not be finished.
+    void Discard(const std::string& strTemp);
     // Removes every temporary file and every picture this run created;
     // nothing can be started afterwards. Safe to call once from any thread.
     void RemoveAllAndClose();
