@@ -7,6 +7,7 @@
 #include "tests/common/run_program.h"
 #include "tests/import/photo_fixtures.h"
 #include "tests/registry/temp_config.h"
+#include "tests/x11/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,21 @@ TEST_F(ImportToolTest, PicturesFitTheBoxKeepingTheirShapeAndAreNeverEnlarged)
         ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
         ExpectUpright(List().back(), c.m_nWantWidth, c.m_nWantHeight, 40);
     }
+}
+
+TEST_F(ImportToolTest, WithoutASizeThePicturesFitTheDisplaysMonitor)
+{
+    if (!CXvfb::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    CXvfb xvfb;
+    std::string strError;
+    ASSERT_TRUE(xvfb.Start(1280, 1024, &strError)) << strError;
+    Photo("wide.jpg", EFixture::Jpeg, 2400, 1800);
+    ::setenv("DISPLAY", xvfb.GetDisplayName().c_str(), 1);
+    CRunResult r = Import({"wide.jpg"});
+    ::unsetenv("DISPLAY");
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
+    ExpectUpright(List().back(), 1280, 960, 40);
 }
 
 TEST_F(ImportToolTest, TheSamePhotoIsOneFileAndAnEntryEachTimeItIsAskedFor)
