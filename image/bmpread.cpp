@@ -3,6 +3,7 @@
 // pixels. Every size comes from the file, so each is checked before use.
 #include "image/bmprle.h"
 #include "image/image.h"
+#include "image/pixelarray.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +21,7 @@ DWORD Dword(const BYTE* p)
 }
 
 struct CFreeDeleter {
-    void operator()(BYTE* p) const { std::free(p); }
+    void operator()(BYTE* p) const { FreePixelArray(p); }
 };
 using CPixelBlock = std::unique_ptr<BYTE, CFreeDeleter>;
 
@@ -166,7 +167,7 @@ BOOL CImage::Read(CFile& file)
 
     // Zeroed, so rows a short read leaves out are black.
     size_t nArray = static_cast<size_t>(nStride * nRows);
-    CPixelBlock pBits(static_cast<BYTE*>(std::calloc(nArray, 1)));
+    CPixelBlock pBits(AllocateZeroedPixelArray(nArray));
     if (pBits == nullptr)
         return FALSE; // the picture stays as it was
 

@@ -3,6 +3,8 @@
 // creation, copying, pixel access and drawing.
 #include "image/image.h"
 
+#include "image/pixelarray.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,7 +32,7 @@ CImage::CImage(const CImage& source)
 {
     if (source.m_pInfo != nullptr && source.m_pBits != nullptr) {
         size_t nBytes = source.GetPixelArraySize();
-        BYTE* pBits = static_cast<BYTE*>(std::malloc(nBytes > 0 ? nBytes : 1));
+        BYTE* pBits = AllocatePixelArray(nBytes);
         if (pBits != nullptr) {
             // The whole block: bit-field masks live in the colour entries too.
             BITMAPINFO* pInfo = new BITMAPINFO(*source.m_pInfo);
@@ -51,7 +53,7 @@ CImage::~CImage()
 
 void CImage::FreePixels()
 {
-    std::free(m_pBits);
+    FreePixelArray(m_pBits);
     m_pBits = nullptr;
 }
 
@@ -80,7 +82,7 @@ BOOL CImage::Create(int nWidth, int nHeight, BYTE fill)
         || nStride * nHeight > kMaxPixelBytes)
         return FALSE;
     size_t nBytes = static_cast<size_t>(nStride * nHeight);
-    BYTE* pBits = static_cast<BYTE*>(std::malloc(nBytes > 0 ? nBytes : 1));
+    BYTE* pBits = AllocatePixelArray(nBytes);
     if (pBits == nullptr)
         return FALSE; // the picture stays as it was
     std::memset(pBits, fill, nBytes);
@@ -99,6 +101,21 @@ BOOL CImage::Create(int nWidth, int nHeight, BYTE fill)
         q.rgbReserved = 0;
     }
     Replace(pInfo, pBits);
+    return TRUE;
+}
+
+BOOL CImage::CreateLike(const BITMAPINFO& info)
+{
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    const long long nStride = StrideFor(h.biWidth, 24);
+    const long long nRows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    if (h.biBitCount != 24 || h.biWidth < 0 || static_cast<long long>(h.biWidth) * nRows > kMaxPixels
+        || nStride * nRows > kMaxPixelBytes)
+        return FALSE;
+    BYTE* pBits = AllocatePixelArray(static_cast<size_t>(nStride * nRows));
+    if (pBits == nullptr)
+        return FALSE;
+    Replace(new BITMAPINFO(info), pBits);
     return TRUE;
 }
 

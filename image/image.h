@@ -15,6 +15,10 @@ public:
     virtual ~CImage();
 
     BOOL Create(int nWidth, int nHeight, BYTE fill);
+    // A 24-bit picture with a copy of this header and a pixel array whose
+    // bytes are left for the caller to fill. FALSE (picture unchanged) for
+    // another depth, too large a size or no memory.
+    BOOL CreateLike(const BITMAPINFO& info);
     BOOL LoadBitmapResource(UINT nId);
     BOOL Load(LPCTSTR lpszPath);
     BOOL Read(CFile& file);

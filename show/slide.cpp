@@ -6,34 +6,43 @@
 #include "settings/settings.h"
 #include "show/fitrect.h"
 
-CSlide::CSlide(const CString& path, CEffect* pEffect) : m_path(path), m_pImage(nullptr), m_pEffect(pEffect) {}
+CSlide::CSlide(const CString& path, CEffect* pEffect)
+    : m_path(path), m_pImage(nullptr), m_pEffect(pEffect), m_pStore(nullptr), m_nKey(-1), m_pSources(nullptr)
+{
+}
 
 CSlide::~CSlide()
 {
     delete m_pImage;
 }
 
+void CSlide::AttachStore(CPictureStore* pStore, CDecodedSource* pSources)
+{
+    m_pStore = pStore;
+    m_nKey = pStore != nullptr ? pStore->Register() : -1;
+    m_pSources = pSources;
+}
+
+bool CSlide::IsProcessed() const
+{
+    return m_pStore != nullptr ? m_pStore->Has(m_nKey) : m_pImage != nullptr;
+}
+
 CImage* CSlide::GetImage()
 {
-    if (m_pImage != nullptr)
+    if (m_pStore != nullptr) {
+        if (CImage* pKept = m_pStore->Fetch(m_nKey))
+            return pKept;
+    } else if (m_pImage != nullptr) {
         return m_pImage;
-    // A picture that cannot be read stays the 16 x 16 white default and is
-    // processed like any other.
-    CImage* pImage = new CImage;
-    pImage->Load(m_path.c_str());
-    if (pImage->GetBitCount() != 24) {
-        CImage* pConverted = new CImage;
-        pConverted->Create(pImage->GetWidth(), pImage->GetHeight(), 255);
-        {
-            CImageDC dc(pConverted);
-            pImage->Draw(&dc, 0, 0);
-        }
-        delete pImage;
-        pImage = pConverted;
     }
+    std::unique_ptr<CImage> pImage =
+        m_pSources != nullptr ? std::make_unique<CImage>(m_pSources->Get(m_path)) : CDecodedSource::Load(m_path);
     if (m_pEffect != nullptr)
-        m_pEffect->Apply(pImage, nullptr);
-    m_pImage = pImage;
+        m_pEffect->Apply(pImage.get(), nullptr);
+    if (m_pStore != nullptr)
+        return m_pStore->Add(m_nKey, std::move(pImage));
+    m_pImage = pImage.release();
     return m_pImage;
 }
 

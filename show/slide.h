@@ -8,6 +8,8 @@
 #include "image/image.h"
 #include "platform/draw/dc.h"
 #include "platform/types/wintypes.h"
+#include "show/decodedsource.h"
+#include "show/picturestore.h"
 #include "show/transition.h"
 
 class CSlide {
@@ -17,13 +19,23 @@ public:
     CSlide(const CSlide&) = delete;
     CSlide& operator=(const CSlide&) = delete;
 
-    // The processed picture, made on first use and kept.
+    // The processed picture is kept by the store from then on (it stays in
+    // the slide without one), and the file is read through the shared
+    // decoded source when given. Both outlive the slide.
+    void AttachStore(CPictureStore* pStore, CDecodedSource* pSources);
+    // The processed picture, made on first use and kept. With a store the
+    // pointer is valid until the store's next Fetch or Add.
     CImage* GetImage();
+    // Whether the picture has been made (a later GetImage reads no file).
+    bool IsProcessed() const;
     void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine);
 
     CString m_path;    // picture file, as the settings' image list gives it
-    CImage* m_pImage;  // processed picture, owned; null until first drawn
+    CImage* m_pImage;  // processed picture, owned; null until first drawn or when in the store
     CEffect* m_pEffect; // owned by the show
+    CPictureStore* m_pStore; // where the processed picture is kept, or null
+    int m_nKey;               // the slide's key in the store
+    CDecodedSource* m_pSources; // the decoded file shared with the next slides, or null
 };
 
 // The "WAVE" resource every slide plays before it blackens the screen.

@@ -40,11 +40,17 @@ void CSlideShow::Initialize()
     for (std::unique_ptr<CEffect>& pEffect : CreateEffectCatalogue())
         m_effects.push_back(std::move(pEffect));
 
+    const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
+    CPictureCacheFile::Sweep(strCacheFolder);
+    m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget(), strCacheFolder);
+
     CImageIterator* pIterator = GetSaverSettings()->CreateImageIterator();
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
         const CString path = pIterator->CurrentItem();
-        for (std::unique_ptr<CEffect>& pEffect : m_effects)
+        for (std::unique_ptr<CEffect>& pEffect : m_effects) {
             m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get()));
+            m_slides.back()->AttachStore(m_pStore.get(), &m_sources);
+        }
     }
     delete pIterator;
 }
@@ -69,5 +75,9 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
     if (!m_bCompanionInstalled)
         strPromoLine = m_promoLines[k % m_promoLines.size()];
     pSlide->Draw(pDC, rcArea, pTransition, strPromoLine);
+    // The decoded file stays only while the next slide still needs it.
+    const CSlide* pNext = m_slides[(k + 1) % n].get();
+    if (pNext->IsProcessed() || !m_sources.Holds(pNext->m_path))
+        m_sources.Release();
     m_nTick = k + 1;
 }

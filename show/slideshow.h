@@ -6,6 +6,8 @@
 #include "effects/effect.h"
 #include "platform/draw/dc.h"
 #include "platform/types/wintypes.h"
+#include "show/decodedsource.h"
+#include "show/picturestore.h"
 #include "show/slide.h"
 #include "show/transition.h"
 
@@ -30,6 +32,10 @@ public:
     std::vector<std::unique_ptr<CTransition>> m_transitions;
     BOOL m_bCompanionInstalled;
     int m_nTick; // slides drawn so far
+    // The processed pictures within the memory budget, and the decoded file
+    // a photo's consecutive slides share; made by Initialize.
+    std::unique_ptr<CPictureStore> m_pStore;
+    CDecodedSource m_sources;
 };
 
 // Shown on every tick while there are no slides.

@@ -45,8 +45,8 @@ inline void FillColumns(CImage& image, int nWidth, int nHeight)
             image.SetPixel(x, y, RGB(10 + 20 * x, 200, 7));
 }
 
-// XDG_CONFIG_HOME and XDG_CONFIG_DIRS in a fresh temporary folder, so the
-// tests never read or write the real registry files.
+// XDG_CONFIG_HOME, XDG_CONFIG_DIRS and XDG_CACHE_HOME in a fresh temporary
+// folder, so the tests never read or write the real registry or cache files.
 class CPrivateConfig {
 public:
     CPrivateConfig()
@@ -55,6 +55,7 @@ public:
         m_strRoot = mkdtemp(strTemplate.data());
         setenv("XDG_CONFIG_HOME", (m_strRoot + "/user").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (m_strRoot + "/machine").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_strRoot + "/cache").c_str(), 1);
         std::filesystem::create_directories(m_strRoot + "/user");
         std::filesystem::create_directories(m_strRoot + "/machine");
     }

@@ -98,7 +98,7 @@ TEST_F(SlideShowTest, ThePlaylistIsPictureMajor)
             EXPECT_EQ(show.m_slides[i]->m_path, pictures[i / 9]) << "slide " << i;
             EXPECT_EQ(show.m_slides[i]->m_pEffect, show.m_effects[i % 9].get()) << "slide " << i;
             EXPECT_EQ(show.m_slides[i]->m_pEffect->GetName(), kCaptions[i % 9]) << "slide " << i;
-            EXPECT_EQ(show.m_slides[i]->m_pImage, nullptr);
+            EXPECT_FALSE(show.m_slides[i]->IsProcessed()) << "slide " << i;
         }
     }
 }

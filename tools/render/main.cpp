@@ -109,9 +109,9 @@ void CRenderRun::KeepContactSheetSlides(CSlideShow* pShow)
     // The first picture's nine slides, as processed during ticks 0 to 8.
     for (size_t i = 0; i < 9 && i < pShow->m_slides.size(); ++i) {
         CSlide* pSlide = pShow->m_slides[i].get();
-        if (pSlide->m_pImage == nullptr)
+        if (!pSlide->IsProcessed())
             continue;
-        m_sheetPictures.push_back(std::make_unique<CImage>(*pSlide->m_pImage));
+        m_sheetPictures.push_back(std::make_unique<CImage>(*pSlide->GetImage()));
         m_sheetCaptions.push_back(pSlide->m_pEffect->GetName());
     }
 }

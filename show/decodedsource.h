@@ -1,0 +1,26 @@
+// The decoded picture file of the slides being made: a photo's slides come
+// one after another, so its file is read and converted to 24 bits once for
+// all of them, and each slide's effect works on a copy.
+#pragma once
+
+#include "image/image.h"
+#include "platform/types/wintypes.h"
+
+#include <memory>
+
+class CDecodedSource {
+public:
+    // The picture file as a slide loads it: read, and converted to 24 bits
+    // when stored otherwise; a file that cannot be read gives the 16 x 16
+    // white default. Kept until another path is asked for or Release.
+    const CImage& Get(const CString& path);
+    void Release();
+    bool Holds(const CString& path) const { return m_pImage != nullptr && m_path == path; }
+
+    // The loading rule itself, without keeping anything.
+    static std::unique_ptr<CImage> Load(const CString& path);
+
+private:
+    CString m_path;
+    std::unique_ptr<CImage> m_pImage;
+};

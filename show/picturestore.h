@@ -1,0 +1,70 @@
+// The processed pictures of a run, within a memory budget. Each slide's
+// picture is made once and kept for the run; when the pictures in memory
+// exceed the budget, the least recently shown go to the cache file
+// (compressed losslessly, written once) and come back when their slide is
+// shown again, byte for byte as they were. When the cache cannot be
+// written, pictures stay in memory over the budget, and stderr says so once.
+#pragma once
+
+#include "image/image.h"
+#include "show/cachefile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPictureStore {
+public:
+    // nBudget: bytes of pixel arrays kept in memory; strFolder: where the
+    // cache file is made when the budget is first exceeded.
+    CPictureStore(std::size_t nBudget, std::string strFolder);
+    ~CPictureStore();
+    CPictureStore(const CPictureStore&) = delete;
+    CPictureStore& operator=(const CPictureStore&) = delete;
+
+    // A quarter of physical memory, at most 2 GiB, lowered further by the
+    // build setting PIXSAV_PICTURE_BUDGET_MB when given.
+    static std::size_t GetDefaultBudget();
+    // Lowers the default budget of stores made from now on, for tools and
+    // tests that run the whole saver (0: no limit beyond the default).
+    static void SetBudgetLimit(std::size_t nBytes);
+
+    // A key for one picture; nothing is stored under it yet.
+    int Register();
+    bool Has(int nKey) const;
+    // The picture, in memory and marked as just shown; the pointer stays
+    // valid until the next Fetch or Add. nullptr when nothing was stored
+    // under the key, or when the cache no longer gives it back (the caller
+    // makes it again).
+    CImage* Fetch(int nKey);
+    // Stores a newly made picture and returns it as Fetch would.
+    CImage* Add(int nKey, std::unique_ptr<CImage> pImage);
+
+    // Bytes of pixel arrays in memory now.
+    std::size_t GetResidentBytes() const { return m_nResident; }
+    bool IsInMemory(int nKey) const;
+    const std::string& GetCachePath() const { return m_cache.GetPath(); }
+
+private:
+    struct CEntry {
+        std::unique_ptr<CImage> pImage; // null while only in the cache
+        bool bStored = false;
+        bool bCached = false; // a blob in the cache file holds it
+        CPictureCacheFile::CBlob blob;
+        BITMAPINFO info{}; // the header it comes back with
+        std::uint64_t nLastUse = 0;
+    };
+    // Moves pictures other than nKeep out of memory until the rest fit.
+    void FitBudget(int nKeep);
+    void Warn(const std::string& str);
+
+    std::size_t m_nBudget;
+    std::vector<CEntry> m_entries;
+    std::size_t m_nResident;
+    std::uint64_t m_nClock;
+    CPictureCacheFile m_cache;
+    bool m_bCacheWritable;
+    bool m_bWarned;
+};
