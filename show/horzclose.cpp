@@ -2,16 +2,23 @@
 // inner rectangle R is drawn, one pass per step, until R has no width.
 #include "show/horzclose.h"
 
+#include "show/transitionpicture.h"
+
 void CHorzCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
 {
     const int nStep = ScaleStepToDpi(pDC, m_nStep);
+    CTransitionPicture picture(pImage, rcTarget.Width(), rcTarget.Height(), m_bPlainFrames);
     CRect rcInner = rcTarget;
+    CRect rcUndrawn = rcTarget; // what the frames so far left out
     CRgn rgn;
     rgn.CreateRectRgnIndirect(&rcInner);
     pDC->SelectClipRgn(&rgn, RGN_DIFF);
     // The first pass draws nothing visible: R is still the whole target.
     while (rcInner.right - rcInner.left > 0) {
-        pImage->Draw(pDC, rcTarget);
+        picture.DrawFrame(pDC, rcTarget,
+                          {CRect(rcUndrawn.left, rcTarget.top, rcInner.left, rcTarget.bottom),
+                           CRect(rcInner.right, rcTarget.top, rcUndrawn.right, rcTarget.bottom)});
+        rcUndrawn = rcInner;
         rcInner.InflateRect(-nStep, 0);
         pDC->SelectClipRgn(nullptr);
         rgn.DeleteObject();
@@ -19,6 +26,6 @@ void CHorzCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
         pDC->SelectClipRgn(&rgn, RGN_DIFF);
     }
     pDC->SelectClipRgn(nullptr);
-    pImage->Draw(pDC, rcTarget);
+    picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
     rgn.DeleteObject();
 }

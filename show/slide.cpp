@@ -50,18 +50,37 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
 {
     CImage* pImage = GetImage();
     CSaverSettings* pSettings = GetSaverSettings();
-    if (pSettings->GetEnableSound())
-        PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
 
     const int nWidth = rcArea.right - rcArea.left;
     const int nHeight = rcArea.bottom - rcArea.top;
-    pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);
-
     const CString strCaption = m_pEffect != nullptr ? m_pEffect->GetName() : CString();
     CRect rcScratch = rcArea;
     pDC->DrawText(strCaption, &rcScratch, DT_CALCRECT);
     const int nTextHeight = rcScratch.bottom - rcScratch.top;
     const int lh = static_cast<int>(nTextHeight * 1.2);
+    // Two line heights stay free at the top (an empty band, then the
+    // promotional line's) and one at the bottom (the caption).
+    const CRect rcTarget(rcArea.left, rcArea.top + 2 * lh, rcArea.right, rcArea.bottom - lh);
+    // Too small a window leaves no room for the picture: captions only.
+    const bool bPicture = rcTarget.Width() > 0 && rcTarget.Height() > 0;
+    CRect rcDest;
+    // The picture at its size on the screen, made while the previous slide
+    // still shows; drawing it 1:1 gives exactly the stretched pixels.
+    CImage fitted;
+    if (bPicture) {
+        rcDest = FitRect(rcTarget, CRect(0, 0, pImage->GetWidth(), pImage->GetHeight()), FALSE);
+        if ((rcDest.Width() != pImage->GetWidth() || rcDest.Height() != pImage->GetHeight()) &&
+            fitted.Create(rcDest.Width(), rcDest.Height(), 0)) {
+            CImageDC dc(&fitted);
+            pImage->Draw(&dc, CRect(0, 0, rcDest.Width(), rcDest.Height()));
+            pImage = &fitted;
+        }
+    }
+
+    if (pSettings->GetEnableSound())
+        PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
+
+    pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);
 
     const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
     const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
@@ -74,13 +93,7 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
         pDC->DrawText(strPromoLine, &rcPromo, DT_CENTER);
     }
 
-    // Two line heights stay free at the top (an empty band, then the
-    // promotional line's) and one at the bottom (the caption).
-    const CRect rcTarget(rcArea.left, rcArea.top + 2 * lh, rcArea.right, rcArea.bottom - lh);
-    // Too small a window leaves no room for the picture: captions only.
-    if (rcTarget.Width() > 0 && rcTarget.Height() > 0) {
-        const CRect rcDest =
-            FitRect(rcTarget, CRect(0, 0, pImage->GetWidth(), pImage->GetHeight()), FALSE);
+    if (bPicture) {
         if (pSettings->GetEnableTransitions() && pTransition != nullptr)
             pTransition->Draw(pDC, pImage, rcDest);
         else

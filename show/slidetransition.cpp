@@ -2,10 +2,13 @@
 // ceil(W / step) frames, the first entirely outside the target.
 #include "show/slidetransition.h"
 
+#include "show/transitionpicture.h"
+
 void CSlideTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
 {
     const int nStep = ScaleStepToDpi(pDC, m_nStep);
     const int nWidth = rcTarget.right - rcTarget.left;
+    CTransitionPicture picture(pImage, nWidth, rcTarget.Height(), m_bPlainFrames);
     CRect rcMoving = rcTarget;
     CRgn rgn;
     rgn.CreateRectRgnIndirect(&rcTarget);
@@ -14,12 +17,13 @@ void CSlideTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
     if (nWidth > 0) {
         int nMoved = 0;
         do {
-            pImage->Draw(pDC, rcMoving);
+            // The whole picture moves: all of it inside the target changes.
+            picture.DrawFrame(pDC, rcMoving, {rcMoving});
             rcMoving.OffsetRect(nStep * m_nDirection, 0);
             nMoved += nStep;
         } while (nMoved < nWidth);
     }
-    pImage->Draw(pDC, rcTarget);
+    picture.DrawFrame(pDC, rcTarget, {rcTarget});
     pDC->SelectClipRgn(nullptr);
     rgn.DeleteObject();
 }

@@ -12,6 +12,10 @@ public:
     // Virtual so the show can release its transitions at the end of the run.
     virtual ~CTransition() = default;
     virtual void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) = 0;
+
+    // Every frame stretches the whole picture again: the reference the
+    // frames copied from a once-stretched picture are tested against.
+    bool m_bPlainFrames = false;
 };
 
 // Steps are pixels of a 96-DPI screen: scaled by the context's DPI / 96,

@@ -3,11 +3,14 @@
 // target's width or height; then the picture fills the target.
 #include "show/zoom.h"
 
+#include "show/transitionpicture.h"
+
 void CZoomTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
 {
     const int nStep = ScaleStepToDpi(pDC, m_nStep);
     const int nWidth = rcTarget.right - rcTarget.left;
     const int nHeight = rcTarget.bottom - rcTarget.top;
+    CTransitionPicture picture(pImage, nWidth, nHeight, m_bPlainFrames);
     // A target without width or height has no proportions to grow in: only
     // the final drawing.
     if (nWidth > 0 && nHeight > 0) {
@@ -26,9 +29,9 @@ void CZoomTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
         CRect rc(cx, cy, cx, cy);
         rc.InflateRect(dx, dy);
         while (rc.right - rc.left < nWidth && rc.bottom - rc.top < nHeight) {
-            pImage->Draw(pDC, rc);
+            picture.DrawScaledFrame(pDC, rc);
             rc.InflateRect(dx, dy);
         }
     }
-    pImage->Draw(pDC, rcTarget);
+    picture.DrawFrame(pDC, rcTarget, {rcTarget});
 }

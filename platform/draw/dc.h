@@ -105,6 +105,16 @@ public:
     // positive width and height (mirroring included) draws nothing. FALSE
     // for a header it cannot draw (RLE, unknown depth or compression).
     BOOL StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* pBits, const CRect& rcSrc);
+    // The whole of a 24-bit surface into the destination, each destination
+    // pixel taking the source pixel under its centre: a quick drawing for
+    // pictures already averaged down to about the destination's size.
+    // Clipped like every drawing; a destination without positive width and
+    // height, or an empty source, draws nothing.
+    BOOL StretchNearest(const CRect& rcDest, const CSurface& src);
+
+    // A frame of an animation drawn by copies rather than by StretchDIB has
+    // ended: the screen is told as at the end of a picture drawing.
+    void MarkFrameDrawn() { OnPictureDrawn(); }
 
 protected:
     // Hooks for screens: the bounding box (surface coordinates, clipped) of

@@ -14,15 +14,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-namespace {
-
-// Change detection works on tiles this size: small enough that a closing
-// transition's thin bands stay thin, large enough to keep requests few.
-constexpr int kTileWidth = 64;
-constexpr int kTileHeight = 16;
-
-} // namespace
-
 CX11Image::CX11Image(Display* pDisplay, Visual* pVisual, int nDepth)
     : m_pDisplay(pDisplay),
       m_pVisual(pVisual),
@@ -33,9 +24,7 @@ CX11Image::CX11Image(Display* pDisplay, Visual* pVisual, int nDepth)
       m_shm{},
       m_red(MakeChannel(pVisual->red_mask)),
       m_green(MakeChannel(pVisual->green_mask)),
-      m_blue(MakeChannel(pVisual->blue_mask)),
-      m_nShadowRowBytes(0),
-      m_nTilesAcross(0)
+      m_blue(MakeChannel(pVisual->blue_mask))
 {
 }
 
@@ -67,10 +56,6 @@ bool CX11Image::Create(int nWidth, int nHeight)
     if (!CreateShared(nWidth, nHeight) && !CreatePlain(nWidth, nHeight)) {
         return false;
     }
-    m_nShadowRowBytes = nWidth * 3;
-    m_shadow.assign(std::size_t(m_nShadowRowBytes) * std::size_t(nHeight), 0);
-    m_nTilesAcross = (nWidth + kTileWidth - 1) / kTileWidth;
-    m_stale.assign(std::size_t(m_nTilesAcross) * std::size_t((nHeight + kTileHeight - 1) / kTileHeight), 1);
     return true;
 }
 
@@ -151,13 +136,6 @@ void CX11Image::Destroy()
     XDestroyImage(m_pImage); // frees client memory of a plain image
     m_pImage = nullptr;
     m_bShared = false;
-    m_shadow.clear();
-    m_stale.clear();
-}
-
-void CX11Image::Invalidate()
-{
-    std::fill(m_stale.begin(), m_stale.end(), BYTE(1));
 }
 
 void CX11Image::Update(const CSurface& surface, const CRect& rcIn, std::vector<CRect>* pOut)
@@ -170,63 +148,8 @@ void CX11Image::Update(const CSurface& surface, const CRect& rcIn, std::vector<C
                                       std::min(surface.nHeight, m_pImage->height)))) {
         return;
     }
-    const std::size_t nFirstOut = pOut->size();
-    for (int ty = rc.top / kTileHeight; ty * kTileHeight < rc.bottom; ++ty) {
-        const int y0 = std::max<int>(rc.top, ty * kTileHeight);
-        const int y1 = std::min<int>(rc.bottom, (ty + 1) * kTileHeight);
-        int nRunLeft = -1;
-        int nRunRight = -1;
-        auto endRun = [&] {
-            if (nRunLeft < 0) {
-                return;
-            }
-            // Continue a rectangle of the tile row above with the same span.
-            bool bMerged = false;
-            for (std::size_t i = pOut->size(); i-- > nFirstOut;) {
-                CRect& r = (*pOut)[i];
-                if (r.bottom == y0 && r.left == nRunLeft && r.right == nRunRight) {
-                    r.bottom = y1;
-                    bMerged = true;
-                    break;
-                }
-            }
-            if (!bMerged) {
-                pOut->push_back(CRect(nRunLeft, y0, nRunRight, y1));
-            }
-            nRunLeft = -1;
-        };
-        for (int tx = rc.left / kTileWidth; tx * kTileWidth < rc.right; ++tx) {
-            const int x0 = std::max<int>(rc.left, tx * kTileWidth);
-            const int x1 = std::min<int>(rc.right, (tx + 1) * kTileWidth);
-            const std::size_t nBytes = std::size_t(x1 - x0) * 3;
-            BYTE& bStale = m_stale[std::size_t(ty) * std::size_t(m_nTilesAcross) + std::size_t(tx)];
-            bool bChanged = bStale != 0;
-            for (int y = y0; y < y1 && !bChanged; ++y) {
-                const BYTE* pShadow = m_shadow.data() + std::ptrdiff_t(y) * m_nShadowRowBytes + x0 * 3;
-                bChanged = std::memcmp(surface.Row(y) + x0 * 3, pShadow, nBytes) != 0;
-            }
-            // A tile only partly inside rc stays stale for the rest of it.
-            if (x0 == tx * kTileWidth && y0 == ty * kTileHeight &&
-                (x1 == (tx + 1) * kTileWidth || x1 == m_pImage->width) &&
-                (y1 == (ty + 1) * kTileHeight || y1 == m_pImage->height)) {
-                bStale = 0;
-            }
-            if (!bChanged) {
-                endRun();
-                continue;
-            }
-            for (int y = y0; y < y1; ++y) {
-                std::memcpy(m_shadow.data() + std::ptrdiff_t(y) * m_nShadowRowBytes + x0 * 3, surface.Row(y) + x0 * 3,
-                            nBytes);
-            }
-            Convert(surface, CRect(x0, y0, x1, y1));
-            if (nRunLeft < 0) {
-                nRunLeft = x0;
-            }
-            nRunRight = x1;
-        }
-        endRun();
-    }
+    Convert(surface, rc);
+    pOut->push_back(rc);
 }
 
 void CX11Image::Convert(const CSurface& surface, const CRect& rcIn)

@@ -23,12 +23,10 @@ public:
     void Destroy();
     bool IsShared() const { return m_bShared; }
 
-    // Brings rc of the 24-bit surface (same size) into the image, tile by
-    // tile, converting only tiles whose pixels differ from what the image
-    // last took, and appends the rectangles that changed (merged) to pOut.
+    // Brings rc of the 24-bit surface (same size) into the image and
+    // appends the part of it inside the image to pOut. The drawing layer
+    // reports exactly what it wrote, so nothing else is compared or sent.
     void Update(const CSurface& surface, const CRect& rc, std::vector<CRect>* pOut);
-    // The window lost what it showed (exposure): every tile goes again.
-    void Invalidate();
     // Sends rc of the image to the drawable; the caller syncs before the
     // next Update (the server reads shared memory asynchronously).
     void Put(Drawable d, GC gc, const CRect& rc);
@@ -53,10 +51,4 @@ private:
     CChannel m_red;
     CChannel m_green;
     CChannel m_blue;
-    // The 24-bit pixels the image was last converted from, and the tiles
-    // that must be converted and sent whatever they hold.
-    std::vector<BYTE> m_shadow;
-    int m_nShadowRowBytes;
-    std::vector<BYTE> m_stale;
-    int m_nTilesAcross;
 };

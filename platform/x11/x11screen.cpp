@@ -459,7 +459,6 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         }
         out.kind = CScreenEvent::kindExpose;
         out.rc = rcExpose;
-        pImage->Invalidate(); // the server lost what the image holds
         rcExpose = CRect();
         return out;
     }

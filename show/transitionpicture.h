@@ -1,0 +1,43 @@
+// What a transition draws from: the picture stretched once into the size
+// of its target, so that each frame copies only the pixels it changes
+// instead of stretching the whole picture again; a pixel of the target is
+// the same either way. The zoom's smaller frames come from a chain of
+// halved copies of that picture, each frame drawn from the smallest copy at
+// least its size. With m_bPlain (or when the copies cannot be made) every
+// frame stretches the whole picture, as the reference the copies are
+// tested and measured against.
+#pragma once
+
+#include "image/image.h"
+#include "platform/draw/dc.h"
+#include "platform/types/wintypes.h"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class CTransitionPicture {
+public:
+    CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain);
+
+    // One frame: the picture stretched into rcPlace (of the target's size),
+    // where only the rectangles changed differ from what the previous
+    // frames left on the screen. Clipped by the context's clip.
+    void DrawFrame(CDC* pDC, const CRect& rcPlace, std::initializer_list<CRect> changed);
+    // One frame of the picture in rc, smaller than the target in width or
+    // height, drawn whole (the zoom's growing frames).
+    void DrawScaledFrame(CDC* pDC, const CRect& rc);
+
+private:
+    void MakeChain();
+
+    CImage* m_pImage;
+    bool m_bPlain;
+    int m_nWidth;
+    int m_nHeight;
+    std::unique_ptr<CImage> m_pFitted; // null when the picture already has the target's size
+    CImage* m_pTarget;                 // the picture at the target's size, or null (plain)
+    // Halved copies of *m_pTarget, largest first; made on first need.
+    std::vector<std::unique_ptr<CImage>> m_chain;
+    bool m_bChainMade;
+};
