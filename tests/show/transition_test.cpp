@@ -210,3 +210,168 @@ TEST(TransitionClip, EveryTransitionRemovesItsClip)
 }
 
 } // namespace
+
+// Frames drawn by copies from the once-stretched picture against the plain
+// method, which stretches the whole picture for every frame.
+namespace {
+
+// A photo-like picture: smooth shading with a sharp edge and fine stripes,
+// no pixel black, so every pixel a frame draws shows as a change.
+void FillPhotoLike(CImage& image, int nWidth, int nHeight)
+{
+    image.Create(nWidth, nHeight, 0);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            const int r = 30 + (200 * x) / std::max(nWidth - 1, 1);
+            const int g = x < nWidth / 3 ? 220 : 60 + (150 * y) / std::max(nHeight - 1, 1);
+            const int b = (x + y) % 5 == 0 ? 250 : 20 + (x * y) % 90;
+            image.SetPixel(x, y, RGB(r, g, b));
+        }
+}
+
+// Every frame's screen, as the transition left it after that frame.
+std::vector<std::vector<COLORREF>> RecordFrames(CTransition& transition, CImage& picture, const CRect& rcTarget,
+                                                int nScreenWidth, int nScreenHeight, int nDpi,
+                                                std::vector<std::vector<CRect>>* pChanged = nullptr)
+{
+    CImage screen;
+    screen.Create(nScreenWidth, nScreenHeight, 0);
+    CFrameCountingDC dc(&screen, nDpi);
+    std::vector<std::vector<COLORREF>> frames;
+    dc.m_onFrame = [&](int) {
+        frames.push_back(ReadRows(screen, 0, nScreenHeight));
+        if (pChanged != nullptr)
+            pChanged->push_back(dc.m_changed);
+        dc.m_changed.clear();
+    };
+    transition.Draw(&dc, &picture, rcTarget);
+    return frames;
+}
+
+struct CopyCase {
+    const char* pszName;
+    int nPictureWidth;
+    int nPictureHeight;
+    CRect rcTarget;
+    int nScreenWidth;
+    int nScreenHeight;
+    int nDpi;
+};
+
+class TransitionCopyTest : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(TransitionCopyTest, CloseAndSlideFramesAreThePlainFramesAndReportWhatChanged)
+{
+    const CopyCase& c = GetParam();
+    const int nScreenWidth = c.nScreenWidth;
+    const int nScreenHeight = c.nScreenHeight;
+    for (Kind kind : {kindHorz, kindVert, kindSlideRight, kindSlideLeft}) {
+        CImage picture;
+        FillPhotoLike(picture, c.nPictureWidth, c.nPictureHeight);
+        std::unique_ptr<CTransition> pPlain = MakeTransition(kind, 3);
+        pPlain->m_bPlainFrames = true;
+        const auto expected = RecordFrames(*pPlain, picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi);
+        std::vector<std::vector<CRect>> changed;
+        const auto actual =
+            RecordFrames(*MakeTransition(kind, 3), picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi, &changed);
+        ASSERT_EQ(actual.size(), expected.size()) << "transition " << kind;
+        for (size_t f = 0; f < actual.size(); ++f) {
+            ASSERT_EQ(actual[f], expected[f]) << "transition " << kind << ", frame " << f;
+            // A pixel is reported exactly when the frame changed it.
+            const std::vector<COLORREF> before =
+                f > 0 ? actual[f - 1] : std::vector<COLORREF>(actual[f].size(), RGB(0, 0, 0));
+            for (int y = 0; y < nScreenHeight; ++y)
+                for (int x = 0; x < nScreenWidth; ++x) {
+                    bool bReported = false;
+                    for (const CRect& rc : changed[f])
+                        bReported = bReported || (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom);
+                    const size_t i = static_cast<size_t>(y) * nScreenWidth + x;
+                    const bool bChanged = actual[f][i] != before[i];
+                    // The slide redraws what moved; a column equal to its
+                    // neighbour may look unchanged.
+                    if (kind == kindHorz || kind == kindVert) {
+                        ASSERT_EQ(bReported, bChanged) << "transition " << kind << ", frame " << f << " at " << x
+                                                       << ", " << y;
+                    } else if (bChanged) {
+                        ASSERT_TRUE(bReported) << "transition " << kind << ", frame " << f << " at " << x << ", " << y;
+                    }
+                }
+        }
+    }
+}
+
+// The zoom's growing frames come from halved copies: each pixel lies
+// within the picture values under it and its neighbours (up to 2 frame
+// pixels and 1 picture pixel away), and the final frame is the plain one.
+TEST_P(TransitionCopyTest, ZoomFramesStayWithinThePictureUnderThem)
+{
+    const CopyCase& c = GetParam();
+    const int nScreenWidth = c.nScreenWidth;
+    const int nScreenHeight = c.nScreenHeight;
+    CImage picture;
+    FillPhotoLike(picture, c.nPictureWidth, c.nPictureHeight);
+    CZoomTransition plain(3);
+    plain.m_bPlainFrames = true;
+    const auto expected = RecordFrames(plain, picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi);
+    CZoomTransition zoom(3);
+    std::vector<std::vector<CRect>> changed;
+    const auto actual = RecordFrames(zoom, picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi, &changed);
+    ASSERT_EQ(actual.size(), expected.size());
+    ASSERT_FALSE(actual.empty());
+    EXPECT_EQ(actual.back(), expected.back());
+    const int pw = picture.GetWidth();
+    const int ph = picture.GetHeight();
+    for (size_t f = 0; f + 1 < actual.size(); ++f) {
+        ASSERT_EQ(changed[f].size(), 1u) << "frame " << f;
+        // The frame's rectangle, drawn whole, as far as the screen reaches;
+        // it grows about the target's centre, which gives the part cut off.
+        CRect rc = changed[f][0];
+        rc.right = 2 * ((c.rcTarget.left + c.rcTarget.right) / 2) - rc.left;
+        rc.bottom = 2 * ((c.rcTarget.top + c.rcTarget.bottom) / 2) - rc.top;
+        for (int y = 0; y < nScreenHeight; ++y)
+            for (int x = 0; x < nScreenWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * nScreenWidth + x;
+                const bool bInside = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+                ASSERT_EQ(bInside, x >= changed[f][0].left && x < changed[f][0].right && y >= changed[f][0].top &&
+                                       y < changed[f][0].bottom);
+                if (!bInside) {
+                    // Outside the frame's rectangle the plain frame is what shows.
+                    ASSERT_EQ(actual[f][i], f > 0 ? actual[f - 1][i] : RGB(0, 0, 0)) << "frame " << f;
+                    continue;
+                }
+                const int sx0 = std::max(0, (x - rc.left - 2) * pw / rc.Width() - 1);
+                const int sx1 = std::min(pw, (x - rc.left + 3) * pw / rc.Width() + 2);
+                const int sy0 = std::max(0, (y - rc.top - 2) * ph / rc.Height() - 1);
+                const int sy1 = std::min(ph, (y - rc.top + 3) * ph / rc.Height() + 2);
+                for (int channel = 0; channel < 3; ++channel) {
+                    int lo = 255;
+                    int hi = 0;
+                    for (int sy = sy0; sy < sy1; ++sy)
+                        for (int sx = sx0; sx < sx1; ++sx) {
+                            const int v = (picture.GetPixel(sx, sy) >> (8 * channel)) & 0xFF;
+                            lo = std::min(lo, v);
+                            hi = std::max(hi, v);
+                        }
+                    const int v = (actual[f][i] >> (8 * channel)) & 0xFF;
+                    ASSERT_GE(v, lo - 1) << "frame " << f << " at " << x << ", " << y;
+                    ASSERT_LE(v, hi + 1) << "frame " << f << " at " << x << ", " << y;
+                }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransitionCopyTest,
+    testing::Values(
+        // Shrunk with odd sizes on both axes, the target off the origin.
+        CopyCase{"Shrunk", 53, 37, CRect(4, 3, 33, 26), 36, 28, 96},
+        // Enlarged, and at the picture's own size.
+        CopyCase{"Enlarged", 9, 7, CRect(2, 1, 31, 24), 34, 26, 96},
+        CopyCase{"OneToOne", 23, 17, CRect(5, 2, 28, 19), 31, 21, 96},
+        // Taller than wide, with steps scaled by the DPI.
+        CopyCase{"TallAt144Dpi", 31, 61, CRect(1, 1, 20, 42), 23, 44, 144},
+        // The target runs past the screen's right and bottom edges.
+        CopyCase{"PastTheEdge", 40, 30, CRect(10, 8, 50, 38), 41, 33, 96}),
+    [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.pszName); });
+
+} // namespace
