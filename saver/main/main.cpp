@@ -9,6 +9,7 @@
 #include "platform/x11/x11screen.h"
 #include "resources/module.h"
 #include "settings/settings.h"
+#include "show/picturestore.h"
 #include "tools/render/demo.h"
 
 #include <cstdio>
@@ -24,6 +25,19 @@ bool IsTracing()
 {
     const char* psz = std::getenv("PIXSAV_TEST_TRACE");
     return psz != nullptr && std::string(psz) == "1";
+}
+
+// Tests set PIXSAV_TEST_PICTURE_BUDGET_KB to a small budget to see
+// processed pictures go to the cache file within a short run.
+void ApplyTestPictureBudget()
+{
+    const char* psz = std::getenv("PIXSAV_TEST_PICTURE_BUDGET_KB");
+    if (psz == nullptr)
+        return;
+    char* pEnd = nullptr;
+    const unsigned long long n = std::strtoull(psz, &pEnd, 10);
+    if (pEnd != psz && *pEnd == '\0' && n > 0)
+        CPictureStore::SetBudgetLimit(static_cast<std::size_t>(n) << 10);
 }
 
 // The screen whose frames the trace counts.
@@ -88,6 +102,7 @@ int main(int argc, char** argv)
     case CX11Screen::openReady:
         break;
     }
+    ApplyTestPictureBudget();
     const bool bTrace = IsTracing();
     if (bTrace) {
         g_pTracedScreen = &screen;

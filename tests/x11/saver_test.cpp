@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -344,6 +345,43 @@ TEST_F(SaverTest, SeveralSaversRunAtOnce)
     for (CSaverProcess& saver : savers) {
         EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     }
+}
+
+// Processed pictures beyond the budget go to a cache file of the run,
+// which SIGTERM's clean end removes; a file a killed run left is removed
+// at the start.
+TEST_F(SaverTest, TheCacheFileIsTheRunsAndGoesWithIt)
+{
+    const std::string strCache = m_home.GetFolder() + "/cache";
+    const std::string strFolder = strCache + "/pixsav";
+    std::filesystem::create_directories(strFolder);
+    const std::string strLeft = strFolder + "/pictures-killed.cache";
+    std::ofstream(strLeft) << "left by a killed run";
+    auto cacheFiles = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(strFolder))
+            files.push_back(entry.path());
+        return files;
+    };
+    const Window w = MakeWindow(300, 240);
+    char szId[32];
+    std::snprintf(szId, sizeof szId, "0x%lx", static_cast<unsigned long>(w));
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["XDG_CACHE_HOME"] = strCache;
+    env["PIXSAV_TEST_PICTURE_BUDGET_KB"] = "1"; // only the picture shown stays in memory
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", szId}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    const auto during = cacheFiles();
+    ASSERT_EQ(during.size(), 1u) << "the killed run's file is still there, or the run made none";
+    EXPECT_EQ(during[0].filename().string().rfind("pictures-", 0), 0u) << during[0];
+    EXPECT_EQ(std::filesystem::status(during[0]).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(cacheFiles().empty());
 }
 
 TEST_F(SaverTest, WithoutASoundDeviceTheSaverSaysNothing)

@@ -1,0 +1,249 @@
+// The store of processed pictures: a show over more pictures than its
+// budget holds draws every tick as with everything in memory, a cache that
+// cannot be written keeps the pictures in memory, the cache file goes with
+// its run, and files of runs that are gone are swept away. A photo's
+// consecutive slides share one reading of its file.
+#include "platform/clock/clock.h"
+#include "platform/resources/resource.h"
+#include "resources/module.h"
+#include "settings/settings.h"
+#include "show/cachefile.h"
+#include "show/picturestore.h"
+#include "show/slideshow.h"
+#include "tests/common/picture_file.h"
+#include "tests/show/show_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Pictures that compress badly and differ from one another.
+void FillNoise(CImage& image, int nWidth, int nHeight, unsigned nSeed)
+{
+    image.Create(nWidth, nHeight, 0);
+    unsigned n = nSeed * 2654435761u + 1;
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            n = n * 1103515245u + 12345u;
+            image.SetPixel(x, y, RGB((n >> 8) & 0xFF, (n >> 16) & 0xFF, (x * 7 + y * 3 + nSeed * 40) & 0xFF));
+        }
+}
+
+class PictureStoreShowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pConfig = std::make_unique<CPrivateConfig>();
+        AfxSetResourceHandle(GetPixsavModule());
+        FreezeCalendarClock(1000000000); // the randomised effects draw alike in both runs
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->Load();
+        pSettings->SetEnableSound(FALSE);
+        pSettings->SetEnableTransitions(TRUE);
+    }
+    void TearDown() override
+    {
+        CPictureStore::SetBudgetLimit(0);
+        UnfreezeCalendarClock();
+    }
+    std::string WritePicture(const std::string& strName, unsigned nSeed)
+    {
+        CImage image;
+        FillNoise(image, kWidth, kHeight, nSeed);
+        return WritePictureFile(m_pConfig->Root() + "/" + strName, image);
+    }
+    // Every tick's screen over two laps, with the store's budget limited
+    // to nBudget bytes (0: the default).
+    std::vector<std::vector<COLORREF>> RunTwoLaps(std::size_t nBudget, std::size_t nLimit, bool* pbCached)
+    {
+        CPictureStore::SetBudgetLimit(nBudget);
+        std::vector<std::vector<COLORREF>> ticks;
+        std::string strCachePath;
+        {
+            CSlideShow show;
+            show.Initialize();
+            CImage screen;
+            screen.Create(120, 100, 0);
+            for (std::size_t k = 0; k < 2 * show.m_slides.size(); ++k) {
+                CImageDC dc(&screen);
+                show.ShowNext(&dc, CRect(0, 0, 120, 100));
+                ticks.push_back(ReadRows(screen, 0, 100));
+                EXPECT_LE(show.m_pStore->GetResidentBytes(), nLimit) << "tick " << k;
+            }
+            strCachePath = show.m_pStore->GetCachePath();
+            *pbCached = !strCachePath.empty() && std::filesystem::exists(strCachePath);
+        }
+        if (!strCachePath.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(strCachePath)) << "the cache file outlives its show";
+        }
+        return ticks;
+    }
+
+    static constexpr int kWidth = 45;
+    static constexpr int kHeight = 31;
+    // Bytes of one picture's pixel array: rows padded to 4 bytes.
+    static constexpr std::size_t kPictureBytes = ((kWidth * 3 + 3) & ~3) * kHeight;
+    std::unique_ptr<CPrivateConfig> m_pConfig;
+};
+
+TEST_F(PictureStoreShowTest, ABudgetOfAFewPicturesDrawsEveryTickAsWithAllInMemory)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 1), WritePicture("b.bmp", 2), WritePicture("c.bmp", 3)});
+    bool bCached = false;
+    const auto all = RunTwoLaps(0, 27 * kPictureBytes, &bCached);
+    EXPECT_FALSE(bCached) << "27 small pictures fit the default budget";
+    // Four pictures in memory at most, besides the one being shown.
+    const auto bounded = RunTwoLaps(4 * kPictureBytes, 5 * kPictureBytes, &bCached);
+    EXPECT_TRUE(bCached);
+    ASSERT_EQ(bounded.size(), all.size());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        ASSERT_EQ(bounded[k], all[k]) << "tick " << k;
+}
+
+TEST_F(PictureStoreShowTest, APhotosFileIsReadOnceForItsConsecutiveSlides)
+{
+    const std::string strA = WritePicture("a.bmp", 1);
+    GetSaverSettings()->SetImages({strA, WritePicture("b.bmp", 2)});
+    CSlideShow show;
+    show.Initialize();
+    CImage screen;
+    screen.Create(120, 100, 0);
+    CImageDC dc(&screen);
+    show.ShowNext(&dc, CRect(0, 0, 120, 100));
+    // Gone from the disc: the next eight slides are made from the first reading.
+    std::filesystem::remove(strA);
+    for (int k = 1; k < 9; ++k) {
+        show.ShowNext(&dc, CRect(0, 0, 120, 100));
+        const CImage* pImage = show.m_slides[k]->GetImage();
+        EXPECT_EQ(pImage->GetWidth(), kWidth) << "slide " << k << " was made from the default picture";
+        EXPECT_EQ(pImage->GetHeight(), kHeight) << "slide " << k;
+    }
+    // Its last slide made, the reading goes.
+    EXPECT_FALSE(show.m_sources.Holds(strA));
+}
+
+// Two ways the cache cannot take a picture: its folder cannot be made, or
+// the disc fills part way through a picture.
+struct FailureCase {
+    const char* pszName;
+    bool bFolderIsAFile;
+    rlim_t nFileSizeLimit; // 0: none
+};
+
+class PictureStoreFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(PictureStoreFailureTest, PicturesStayInMemoryAndStderrSaysSoOnce)
+{
+    const FailureCase& c = GetParam();
+    CPrivateConfig config;
+    std::string strFolder = config.Root() + "/cache";
+    if (c.bFolderIsAFile) {
+        std::ofstream(config.Root() + "/file") << "x";
+        strFolder = config.Root() + "/file/pixsav";
+    }
+    std::vector<CImage> originals(4);
+    for (unsigned i = 0; i < originals.size(); ++i)
+        FillNoise(originals[i], 40, 30, i + 1);
+    const std::size_t nBytes = originals[0].GetPixelArraySize();
+
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.nFileSizeLimit > 0) {
+        rlimit limit = old;
+        limit.rlim_cur = c.nFileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    testing::internal::CaptureStderr();
+    CPictureStore store(nBytes, strFolder);
+    std::vector<int> keys;
+    for (const CImage& image : originals) {
+        keys.push_back(store.Register());
+        store.Add(keys.back(), std::make_unique<CImage>(image));
+    }
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(strErr.find("cannot write the picture cache"), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find('\n'), strErr.size() - 1) << "said more than once: " << strErr;
+    EXPECT_GT(store.GetResidentBytes(), nBytes) << "kept over the budget";
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        const CImage* pImage = store.Fetch(keys[i]);
+        ASSERT_NE(pImage, nullptr) << "picture " << i;
+        ASSERT_EQ(pImage->GetPixelArraySize(), nBytes);
+        EXPECT_EQ(std::memcmp(pImage->GetBits(), originals[i].GetBits(), nBytes), 0) << "picture " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureStoreFailureTest,
+                         testing::Values(FailureCase{"FolderCannotBeMade", true, 0},
+                                         // Room for one compressed picture, not two.
+                                         FailureCase{"DiscFillsMidPicture", false, 6000}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
+
+TEST(PictureStoreTest, PicturesComeBackFromTheCacheAsTheyWere)
+{
+    CPrivateConfig config;
+    CPictureStore store(1, config.Root() + "/cache"); // nothing but the picture shown stays
+    std::vector<CImage> originals(3);
+    std::vector<int> keys;
+    for (unsigned i = 0; i < originals.size(); ++i) {
+        FillNoise(originals[i], 33, 17, i + 7);
+        keys.push_back(store.Register());
+        store.Add(keys.back(), std::make_unique<CImage>(originals[i]));
+    }
+    EXPECT_EQ(store.GetResidentBytes(), originals[2].GetPixelArraySize());
+    EXPECT_FALSE(store.IsInMemory(keys[0]));
+    struct stat st {};
+    ASSERT_EQ(stat(store.GetCachePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (int lap = 0; lap < 2; ++lap)
+        for (std::size_t i = 0; i < originals.size(); ++i) {
+            const CImage* pImage = store.Fetch(keys[i]);
+            ASSERT_NE(pImage, nullptr);
+            EXPECT_EQ(pImage->GetWidth(), 33);
+            EXPECT_EQ(pImage->GetHeight(), 17);
+            EXPECT_EQ(std::memcmp(pImage->GetBits(), originals[i].GetBits(), originals[i].GetPixelArraySize()), 0)
+                << "lap " << lap << ", picture " << i;
+            EXPECT_EQ(store.GetResidentBytes(), pImage->GetPixelArraySize());
+        }
+}
+
+TEST(PictureCacheFileTest, SweepRemovesOnlyFilesNoRunHolds)
+{
+    CPrivateConfig config;
+    const std::string strFolder = config.Root() + "/cache";
+    std::filesystem::create_directories(strFolder);
+    // A running saver's file: made by a cache file that is still open.
+    CPictureCacheFile running(strFolder);
+    CPictureCacheFile::CBlob blob;
+    std::string strError;
+    const unsigned char bytes[16] = {1, 2, 3};
+    ASSERT_TRUE(running.Append(bytes, sizeof bytes, &blob, &strError)) << strError;
+    const std::string strLeft = strFolder + "/pictures-killed.cache";
+    const std::string strOther = strFolder + "/notes.txt";
+    std::ofstream(strLeft) << "left by a killed run";
+    std::ofstream(strOther) << "not ours";
+
+    CPictureCacheFile::Sweep(strFolder);
+    EXPECT_FALSE(std::filesystem::exists(strLeft));
+    EXPECT_TRUE(std::filesystem::exists(running.GetPath()));
+    EXPECT_TRUE(std::filesystem::exists(strOther));
+    unsigned char back[16] = {};
+    EXPECT_TRUE(running.Read(blob, back, sizeof back, &strError)) << strError;
+    EXPECT_EQ(std::memcmp(back, bytes, sizeof bytes), 0);
+}
+
+} // namespace
