@@ -1,9 +1,49 @@
 // Nearest-sample drawing: destination pixel d of n reads source sample
-// ((2d + 1) * size) / (2n), the one under its centre. The column offsets are
-// worked out once per call; each visible span is then a gather of 3 bytes.
+// ((2d + 1) * size) / (2n), the one under its centre. Columns are worked out
+// once per call, with the stretches of destination pixels that read
+// consecutive source pixels; a picture drawn at nearly its own size is then
+// a few long copies per row, and a smaller one a gather of pixels.
 #include "platform/draw/dc.h"
 
+#include <cstring>
 #include <vector>
+
+namespace {
+
+// Stretches shorter than this are gathered pixel by pixel.
+constexpr int kCopyRun = 16;
+
+// Destination columns [x0, x1) read consecutive source pixels.
+struct CRun {
+    int x0;
+    int x1;
+};
+
+// Pixels [x0, x1) through their source offsets. A pixel whose source is not
+// the last one read moves as 4 bytes (the byte after it is the next source
+// pixel's, and the next destination pixel overwrites the extra byte).
+void Gather(const BYTE* pSrc, const int* pOffsets, int n, BYTE* pOut)
+{
+    if (n <= 0)
+        return;
+    const int nLast = pOffsets[n - 1];
+    for (int i = 0; i + 1 < n; ++i, pOut += 3) {
+        const BYTE* p = pSrc + pOffsets[i];
+        if (pOffsets[i] + 3 <= nLast) {
+            std::memcpy(pOut, p, 4);
+        } else {
+            pOut[0] = p[0];
+            pOut[1] = p[1];
+            pOut[2] = p[2];
+        }
+    }
+    const BYTE* p = pSrc + nLast;
+    pOut[0] = p[0];
+    pOut[1] = p[1];
+    pOut[2] = p[2];
+}
+
+} // namespace
 
 BOOL CDC::StretchNearest(const CRect& rcDest, const CSurface& src)
 {
@@ -16,22 +56,39 @@ BOOL CDC::StretchNearest(const CRect& rcDest, const CSurface& src)
     const long long dw = rcDest.Width();
     const long long dh = rcDest.Height();
     std::vector<int> offsets(static_cast<std::size_t>(vis.Width()));
-    for (int x = vis.left; x < vis.right; ++x)
-        offsets[x - vis.left] = static_cast<int>((2 * (x - rcDest.left) + 1) * src.nWidth / (2 * dw)) * 3;
+    std::vector<CRun> runs; // the long ones only
+    int nRunStart = vis.left;
+    for (int x = vis.left; x <= vis.right; ++x) {
+        const bool bEnd = x == vis.right;
+        if (!bEnd)
+            offsets[x - vis.left] = static_cast<int>((2 * (x - rcDest.left) + 1) * src.nWidth / (2 * dw)) * 3;
+        if (x > nRunStart && (bEnd || offsets[x - vis.left] != offsets[x - 1 - vis.left] + 3)) {
+            if (x - nRunStart >= kCopyRun)
+                runs.push_back(CRun{nRunStart, x});
+            nRunStart = x;
+        }
+    }
     std::vector<std::pair<int, int>> spans;
     for (int y = vis.top; y < vis.bottom; ++y) {
         GetRowSpans(y, vis.left, vis.right, spans);
         const int sy = static_cast<int>((2 * (y - rcDest.top) + 1) * src.nHeight / (2 * dh));
         const BYTE* pSrc = src.Row(sy);
         BYTE* pDest = m_surface.Row(y);
+        std::size_t i = 0;
         for (const auto& [a, b] : spans) {
-            const int* pOffset = offsets.data() + (a - vis.left);
-            BYTE* pOut = pDest + a * 3;
-            for (int x = a; x < b; ++x, pOut += 3) {
-                const BYTE* p = pSrc + *pOffset++;
-                pOut[0] = p[0];
-                pOut[1] = p[1];
-                pOut[2] = p[2];
+            int x = a;
+            while (x < b) {
+                while (i < runs.size() && runs[i].x1 <= x)
+                    ++i;
+                if (i < runs.size() && runs[i].x0 <= x) {
+                    const int x1 = std::min(b, runs[i].x1);
+                    std::memcpy(pDest + x * 3, pSrc + offsets[x - vis.left], static_cast<std::size_t>(x1 - x) * 3);
+                    x = x1;
+                } else {
+                    const int x1 = i < runs.size() ? std::min(b, runs[i].x0) : b;
+                    Gather(pSrc, offsets.data() + (x - vis.left), x1 - x, pDest + x * 3);
+                    x = x1;
+                }
             }
         }
     }

@@ -9,7 +9,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstdint>
 #include <vector>
+
+// n blue-green-red pixels into 32-bit x8r8g8b8 words (top byte 0), the
+// common true-colour layout; a fast kernel where the processor has byte
+// shuffles.
+void ConvertBgrRowToX8r8g8b8(const BYTE* pSrc, std::uint32_t* pDst, int n);
 
 class CX11Image {
 public:
