@@ -15,27 +15,39 @@ struct CDab {
 };
 
 // A picture's pixels read through its rows, for sampling many dabs; the
-// picture must outlive it and keep its pixels.
+// picture (or band) must outlive it and keep its pixels.
 class CDabSource {
 public:
     explicit CDabSource(const CImage& image)
         : m_pTopRow(image.GetPixelAddress(0, 0)),
           m_nRowStep(-static_cast<std::ptrdiff_t>(image.GetRowBytes())),
-          m_nPixelBytes(image.GetBytesPerPixel())
+          m_nPixelBytes(image.GetBytesPerPixel()),
+          m_nBandRows(0)
+    {
+    }
+    // Rows kept in a band of nBandRows rows of nRowBytes, row y in slot
+    // y mod nBandRows: only the rows the caller keeps there may be read.
+    CDabSource(const BYTE* pBand, int nBandRows, std::size_t nRowBytes, int nPixelBytes)
+        : m_pTopRow(pBand),
+          m_nRowStep(static_cast<std::ptrdiff_t>(nRowBytes)),
+          m_nPixelBytes(nPixelBytes),
+          m_nBandRows(nBandRows)
     {
     }
 
     // As CImage::GetPixel: 0x00BBGGRR from the blue, green, red bytes.
     COLORREF GetPixel(int x, int y) const
     {
-        const BYTE* p = m_pTopRow + m_nRowStep * y + static_cast<std::ptrdiff_t>(m_nPixelBytes) * x;
+        const int nRow = m_nBandRows > 0 ? y % m_nBandRows : y;
+        const BYTE* p = m_pTopRow + m_nRowStep * nRow + static_cast<std::ptrdiff_t>(m_nPixelBytes) * x;
         return (static_cast<COLORREF>(p[0]) << 16) | (static_cast<COLORREF>(p[1]) << 8) | p[2];
     }
 
 private:
     const BYTE* m_pTopRow;
-    std::ptrdiff_t m_nRowStep; // rows are stored bottom first
+    std::ptrdiff_t m_nRowStep; // a picture's rows are stored bottom first
     int m_nPixelBytes;
+    int m_nBandRows; // 0: a whole picture
 };
 
 // Draws per dab.

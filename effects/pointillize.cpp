@@ -7,7 +7,9 @@
 #include "effects/random.h"
 #include "platform/clock/clock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,9 +40,22 @@ BOOL CPointillizeEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
 
     BOOL bResult = TRUE;
     {
-        // Colours come from the untouched copy so painted dots never feed later ones.
-        CImage source(*pImage);
-        const CDabSource sampler(source);
+        // Colours come from untouched rows so painted dots never feed later
+        // ones. A grid row samples rows y - r .. y + r and paints up to row
+        // y + 2r - 1, while the rows before it painted up to y + r - 2: each
+        // row is kept in a rolling band just before it can first be painted,
+        // and stays while it can still be sampled (3r rows at most).
+        const int nBandRows = 3 * r + 1;
+        const int nPixelBytes = pImage->GetBytesPerPixel();
+        const std::size_t nRowBytes = static_cast<std::size_t>(nWidth) * nPixelBytes;
+        std::vector<BYTE> band(static_cast<std::size_t>(nBandRows) * nRowBytes);
+        int nKept = 0; // rows [0, nKept) have been put in the band
+        auto keepRowsBefore = [&](int nEnd) {
+            for (nEnd = std::min(nEnd, nHeight); nKept < nEnd; ++nKept)
+                std::memcpy(&band[static_cast<std::size_t>(nKept % nBandRows) * nRowBytes],
+                            pImage->GetPixelAddress(0, nKept), nRowBytes);
+        };
+        const CDabSource sampler(band.data(), nBandRows, nRowBytes, nPixelBytes);
         CImageDC dc(pImage);
         SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));
 
@@ -55,6 +70,7 @@ BOOL CPointillizeEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         // A row's draws at once, in the order the dots make them.
         std::vector<int> draws(static_cast<std::size_t>(nDots) * kDabDraws);
         for (int y = 0; y < nHeight && bResult; y += nStep) {
+            keepRowsBefore(y + 2 * r);
             NextRandomBlock(draws.data(), draws.size());
             const int* pDraws = draws.data();
             for (int x = 0; x < nWidth; x += nStep, pDraws += kDabDraws) {

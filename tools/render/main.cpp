@@ -12,6 +12,7 @@
 #include "platform/host/wnd.h"
 #include "saver/saverproc.h"
 #include "settings/settings.h"
+#include "show/picturestore.h"
 #include "tools/render/contactsheet.h"
 #include "tools/render/demo.h"
 #include "tools/render/options.h"
@@ -29,10 +30,11 @@
 
 namespace {
 
-bool SaveSurface(const CSurface& surface, const std::string& strPath)
+// image is reused from frame to frame: only a new size makes a new one.
+bool SaveSurface(const CSurface& surface, const std::string& strPath, CImage& image)
 {
-    CImage image;
-    if (!image.Create(surface.nWidth, surface.nHeight, 0))
+    if ((image.GetWidth() != surface.nWidth || image.GetHeight() != surface.nHeight) &&
+        !image.Create(surface.nWidth, surface.nHeight, 0))
         return false;
     for (int y = 0; y < surface.nHeight; ++y)
         std::memcpy(image.GetPixelAddress(0, y), surface.Row(y), static_cast<size_t>(surface.nWidth) * 3);
@@ -79,6 +81,7 @@ private:
     int m_nTick;
     int m_nFrame;
     bool m_bFrameFailed = false;
+    CImage m_saved; // the picture every saved frame is copied into
     std::vector<std::unique_ptr<CImage>> m_sheetPictures;
     CStringArray m_sheetCaptions;
 };
@@ -88,7 +91,7 @@ bool CRenderRun::SaveTick()
     if (m_options.strOut.empty())
         return true;
     const std::string strPath = TickName(m_options.strOut, m_nTick) + ".bmp";
-    if (!SaveSurface(m_screen.GetFrameBuffer(), strPath))
+    if (!SaveSurface(m_screen.GetFrameBuffer(), strPath, m_saved))
         return Fail("cannot write " + strPath);
     return true;
 }
@@ -120,6 +123,8 @@ int CRenderRun::Run()
 {
     if (m_options.bTime)
         FreezeCalendarClock(m_options.nTime);
+    if (m_options.nBudgetMiB > 0)
+        CPictureStore::SetBudgetLimit(static_cast<std::size_t>(m_options.nBudgetMiB) << 20);
     SetAudioOutput(&m_audio);
 
     CDemoPictures demo;
@@ -149,7 +154,7 @@ int CRenderRun::Run()
             char sz[32];
             std::snprintf(sz, sizeof sz, "-frame-%04d.bmp", m_nFrame++);
             const std::string strPath = TickName(m_options.strOut, m_nTick) + sz;
-            if (!m_bFrameFailed && !SaveSurface(frame, strPath))
+            if (!m_bFrameFailed && !SaveSurface(frame, strPath, m_saved))
                 m_bFrameFailed = !Fail("cannot write " + strPath);
         });
     }

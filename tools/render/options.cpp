@@ -80,6 +80,13 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
             }
             options.bTime = true;
             options.nTime = static_cast<std::time_t>(n);
+        } else if (strArg == "--memory-budget") {
+            if (!needValue())
+                return false;
+            if (!ParseNumber(pszValue, 1, 1LL << 30, options.nBudgetMiB)) {
+                strError = "--memory-budget wants mebibytes from 1: " + std::string(pszValue);
+                return false;
+            }
         } else if (strArg == "--frames") {
             if (!needValue())
                 return false;

@@ -1,6 +1,6 @@
 // The render tool's command line:
 //   pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]
-//                 [--contact-sheet FILE.png] --out DIR
+//                 [--memory-budget MIB] [--contact-sheet FILE.png] --out DIR
 #pragma once
 
 #include <ctime>
@@ -14,6 +14,7 @@ struct CRenderOptions {
     std::time_t nTime = 0;
     bool bAllFrames = false;
     bool bDemo = false;
+    long long nBudgetMiB = 0; // 0: the default budget of processed pictures
     std::string strOut;          // may be empty only with a contact sheet
     std::string strContactSheet; // empty: none
 };
@@ -23,10 +24,11 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
 
 constexpr const char* kRenderUsage =
     "usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
-    "                     [--contact-sheet FILE.png] --out DIR\n"
+    "                     [--memory-budget MIB] [--contact-sheet FILE.png] --out DIR\n"
     "Runs the saver on a screen in memory: N slide ticks, each timer firing at once.\n"
     "Writes DIR/tick-KKKK.bmp after each tick, DIR/tick-KKKK-frame-FFFF.bmp after each\n"
     "picture drawing with --frames all, and DIR/show.txt. --time T freezes the calendar\n"
     "clock the effects seed from at T (seconds). --demo shows the built-in pictures in\n"
-    "place of the configured ones. --contact-sheet writes the first picture's nine\n"
+    "place of the configured ones. --memory-budget keeps at most MIB mebibytes of\n"
+    "processed pictures in memory (the rest go to the cache file). --contact-sheet writes the first picture's nine\n"
     "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n";
