@@ -33,6 +33,11 @@ BYTE* AllocateZeroedPixelArray(std::size_t nBytes)
     return p;
 }
 
+std::size_t GetPixelArrayFootprint(std::size_t nBytes)
+{
+    return nBytes < kHugePage ? nBytes : (nBytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 void FreePixelArray(BYTE* pBits)
 {
     std::free(pBits);

@@ -12,3 +12,6 @@ BYTE* AllocatePixelArray(std::size_t nBytes);
 // The same, every byte 0.
 BYTE* AllocateZeroedPixelArray(std::size_t nBytes);
 void FreePixelArray(BYTE* pBits);
+// The memory an array of nBytes takes: large ones are whole huge pages,
+// each resident in full once touched.
+std::size_t GetPixelArrayFootprint(std::size_t nBytes);

@@ -4,6 +4,8 @@
 // holds it.
 #include "show/picturestore.h"
 
+#include "image/pixelarray.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -59,6 +61,16 @@ bool CPictureStore::IsInMemory(int nKey) const
     return m_entries[static_cast<std::size_t>(nKey)].pImage != nullptr;
 }
 
+std::size_t CPictureStore::Footprint(const CImage& image)
+{
+    return GetPixelArrayFootprint(image.GetPixelArraySize());
+}
+
+void CPictureStore::MakeRoom(std::size_t nBytes)
+{
+    FitBudget(-1, GetPixelArrayFootprint(nBytes));
+}
+
 void CPictureStore::Warn(const std::string& str)
 {
     if (m_bWarned)
@@ -75,7 +87,7 @@ CImage* CPictureStore::Fetch(int nKey)
     e.nLastUse = ++m_nClock;
     if (e.pImage == nullptr) {
         // Room first, so memory never holds the budget plus two pictures.
-        FitBudget(nKey);
+        FitBudget(nKey, GetPixelArrayFootprint(e.nBytes));
         auto pImage = std::make_unique<CImage>();
         std::string strError;
         if (!pImage->CreateLike(e.info) ||
@@ -85,7 +97,7 @@ CImage* CPictureStore::Fetch(int nKey)
             e.bStored = false;
             return nullptr;
         }
-        m_nResident += pImage->GetPixelArraySize();
+        m_nResident += Footprint(*pImage);
         e.pImage = std::move(pImage);
     }
     FitBudget(nKey);
@@ -96,9 +108,10 @@ CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
 {
     CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
     if (e.pImage != nullptr)
-        m_nResident -= e.pImage->GetPixelArraySize();
-    m_nResident += pImage->GetPixelArraySize();
+        m_nResident -= Footprint(*e.pImage);
+    m_nResident += Footprint(*pImage);
     e.info = *pImage->GetInfo();
+    e.nBytes = pImage->GetPixelArraySize();
     e.pImage = std::move(pImage);
     e.bStored = true;
     e.bCached = false;
@@ -107,9 +120,9 @@ CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
     return e.pImage.get();
 }
 
-void CPictureStore::FitBudget(int nKeep)
+void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
 {
-    while (m_nResident > m_nBudget) {
+    while (m_nResident + nExtra > m_nBudget) {
         // The least recently shown picture that can leave memory.
         CEntry* pOldest = nullptr;
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -131,7 +144,7 @@ void CPictureStore::FitBudget(int nKeep)
             }
             pOldest->bCached = true;
         }
-        m_nResident -= pOldest->pImage->GetPixelArraySize();
+        m_nResident -= Footprint(*pOldest->pImage);
         pOldest->pImage.reset();
     }
 }

@@ -41,8 +41,11 @@ public:
     CImage* Fetch(int nKey);
     // Stores a newly made picture and returns it as Fetch would.
     CImage* Add(int nKey, std::unique_ptr<CImage> pImage);
+    // Before a picture of nBytes is made: the others leave memory until it
+    // will fit beside them.
+    void MakeRoom(std::size_t nBytes);
 
-    // Bytes of pixel arrays in memory now.
+    // Memory of the pixel arrays in memory now (as GetPixelArrayFootprint counts it).
     std::size_t GetResidentBytes() const { return m_nResident; }
     bool IsInMemory(int nKey) const;
     const std::string& GetCachePath() const { return m_cache.GetPath(); }
@@ -54,10 +57,13 @@ private:
         bool bCached = false; // a blob in the cache file holds it
         CPictureCacheFile::CBlob blob;
         BITMAPINFO info{}; // the header it comes back with
+        std::size_t nBytes = 0; // its pixel array
         std::uint64_t nLastUse = 0;
     };
-    // Moves pictures other than nKeep out of memory until the rest fit.
-    void FitBudget(int nKeep);
+    // Moves pictures other than nKeep out of memory until the rest and
+    // nExtra bytes fit.
+    void FitBudget(int nKeep, std::size_t nExtra = 0);
+    static std::size_t Footprint(const CImage& image);
     void Warn(const std::string& str);
 
     std::size_t m_nBudget;

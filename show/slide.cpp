@@ -36,8 +36,16 @@ CImage* CSlide::GetImage()
     } else if (m_pImage != nullptr) {
         return m_pImage;
     }
-    std::unique_ptr<CImage> pImage =
-        m_pSources != nullptr ? std::make_unique<CImage>(m_pSources->Get(m_path)) : CDecodedSource::Load(m_path);
+    std::unique_ptr<CImage> pImage;
+    if (m_pSources != nullptr) {
+        const CImage& source = m_pSources->Get(m_path);
+        // The store makes room before the copy, not after it.
+        if (m_pStore != nullptr)
+            m_pStore->MakeRoom(source.GetPixelArraySize());
+        pImage = std::make_unique<CImage>(source);
+    } else {
+        pImage = CDecodedSource::Load(m_path);
+    }
     if (m_pEffect != nullptr)
         m_pEffect->Apply(pImage.get(), nullptr);
     if (m_pStore != nullptr)
