@@ -51,8 +51,10 @@ BOOL CPointillizeEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         std::vector<BYTE> band(static_cast<std::size_t>(nBandRows) * nRowBytes);
         int nKept = 0; // rows [0, nKept) have been put in the band
         auto keepRowsBefore = [&](int nEnd) {
+            if (nRowBytes == 0)
+                return; // a picture without columns has nothing to sample
             for (nEnd = std::min(nEnd, nHeight); nKept < nEnd; ++nKept)
-                std::memcpy(&band[static_cast<std::size_t>(nKept % nBandRows) * nRowBytes],
+                std::memcpy(band.data() + static_cast<std::size_t>(nKept % nBandRows) * nRowBytes,
                             pImage->GetPixelAddress(0, nKept), nRowBytes);
         };
         const CDabSource sampler(band.data(), nBandRows, nRowBytes, nPixelBytes);
