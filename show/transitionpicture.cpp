@@ -6,8 +6,7 @@
 #include <algorithm>
 
 CTransitionPicture::CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain)
-    : m_pImage(pImage), m_bPlain(bPlain), m_nWidth(nWidth), m_nHeight(nHeight), m_pTarget(nullptr),
-      m_bChainMade(false)
+    : m_pImage(pImage), m_bPlain(bPlain), m_pTarget(nullptr), m_bChainMade(false)
 {
     if (m_bPlain || nWidth <= 0 || nHeight <= 0 || pImage->GetSurface().pBits == nullptr)
         return;

@@ -33,8 +33,6 @@ private:
 
     CImage* m_pImage;
     bool m_bPlain;
-    int m_nWidth;
-    int m_nHeight;
     std::unique_ptr<CImage> m_pFitted; // null when the picture already has the target's size
     CImage* m_pTarget;                 // the picture at the target's size, or null (plain)
     // Halved copies of *m_pTarget, largest first; made on first need.
