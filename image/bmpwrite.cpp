@@ -60,14 +60,13 @@ BOOL CImage::Write(CFile& file)
     PutDword(ih + 32, nColors);
     PutDword(ih + 36, std::min(h.biClrImportant, nColors));
 
-    if (!file.Write(fh, sizeof fh) || !file.Write(ih, sizeof ih)
-        || !file.Write(m_pInfo->bmiColors, nTableBytes))
-        return FALSE;
-    for (unsigned long long nDone = 0; nDone < nPixelBytes;) {
+    // The pieces are gathered into as few system calls as the file takes.
+    file.BeginGather();
+    BOOL bOk = file.Write(fh, sizeof fh) && file.Write(ih, sizeof ih) && file.Write(m_pInfo->bmiColors, nTableBytes);
+    for (unsigned long long nDone = 0; bOk && nDone < nPixelBytes;) {
         UINT nPiece = static_cast<UINT>(std::min<unsigned long long>(nPixelBytes - nDone, 4096));
-        if (!file.Write(m_pBits + nDone, nPiece))
-            return FALSE;
+        bOk = file.Write(m_pBits + nDone, nPiece);
         nDone += nPiece;
     }
-    return TRUE;
+    return file.EndGather() && bOk;
 }

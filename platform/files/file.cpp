@@ -2,9 +2,12 @@
 // writes loop over partial transfers and interrupted calls.
 #include "platform/files/file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 CFile::CFile() : m_fd(-1), m_bError(false) {}
@@ -79,6 +82,11 @@ BOOL CFile::Write(const void* lpBuf, UINT nCount)
 {
     if (m_fd < 0)
         return FALSE;
+    if (m_bGathering) {
+        if (nCount > 0)
+            m_gathered.emplace_back(static_cast<const BYTE*>(lpBuf), nCount);
+        return TRUE;
+    }
     const BYTE* p = static_cast<const BYTE*>(lpBuf);
     UINT nDone = 0;
     while (nDone < nCount) {
@@ -90,6 +98,51 @@ BOOL CFile::Write(const void* lpBuf, UINT nCount)
             return FALSE;
         }
         nDone += static_cast<UINT>(n);
+    }
+    return TRUE;
+}
+
+void CFile::BeginGather()
+{
+    m_bGathering = true;
+    m_gathered.clear();
+}
+
+BOOL CFile::EndGather()
+{
+    m_bGathering = false;
+    std::vector<std::pair<const BYTE*, size_t>> pieces;
+    pieces.swap(m_gathered);
+    if (pieces.empty())
+        return TRUE;
+    if (m_fd < 0)
+        return FALSE;
+    std::vector<iovec> iov(std::min<size_t>(pieces.size(), IOV_MAX));
+    size_t nNext = 0;   // first piece not wholly written
+    size_t nOffset = 0; // bytes of it already written
+    while (nNext < pieces.size()) {
+        const size_t nCount = std::min(iov.size(), pieces.size() - nNext);
+        for (size_t i = 0; i < nCount; ++i) {
+            const auto& [p, n] = pieces[nNext + i];
+            const size_t nSkip = i == 0 ? nOffset : 0;
+            iov[i].iov_base = const_cast<BYTE*>(p + nSkip);
+            iov[i].iov_len = n - nSkip;
+        }
+        ssize_t nWritten = ::writev(m_fd, iov.data(), static_cast<int>(nCount));
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            m_bError = true;
+            return FALSE;
+        }
+        // Past the pieces that went whole; into the one that went in part.
+        size_t nLeft = static_cast<size_t>(nWritten);
+        while (nNext < pieces.size() && nLeft >= pieces[nNext].second - nOffset) {
+            nLeft -= pieces[nNext].second - nOffset;
+            nOffset = 0;
+            ++nNext;
+        }
+        nOffset += nLeft;
     }
     return TRUE;
 }

@@ -5,6 +5,8 @@
 #include "platform/types/wintypes.h"
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 struct CFileStatus {
     std::time_t m_mtime = 0;
@@ -37,6 +39,12 @@ public:
     virtual UINT Read(void* lpBuf, UINT nCount);
     // FALSE when not every byte was written.
     virtual BOOL Write(const void* lpBuf, UINT nCount);
+    // Writes from BeginGather to EndGather are noted, not made: the caller
+    // keeps their bytes alive and unchanged and neither reads nor seeks in
+    // between. EndGather writes them in as few calls as the system takes
+    // (the bytes on disc are the same) and answers whether all were written.
+    void BeginGather();
+    BOOL EndGather();
     // New position, or -1 when the seek fails.
     virtual LONGLONG Seek(LONGLONG lOff, UINT nFrom);
     virtual ULONGLONG GetPosition() const;
@@ -51,6 +59,8 @@ protected:
     int m_fd;
     bool m_bError;
     CString m_strPath;
+    bool m_bGathering = false;
+    std::vector<std::pair<const BYTE*, size_t>> m_gathered;
 };
 
 // Read-only view of bytes the caller keeps alive.

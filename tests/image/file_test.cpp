@@ -7,8 +7,13 @@
 #include <string>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,59 @@ TEST(ImageFiles, DiskFileModesAndStatus)
     EXPECT_TRUE(status.m_bDirectory);
     EXPECT_FALSE(file.Open(testing::TempDir().c_str(), CFile::modeRead));
     EXPECT_EQ(file.Read(buf, 1), 0u); // a closed file reads nothing
+}
+
+// Gathered writes: more pieces than one system call takes, of mixed sizes,
+// give the bytes of the writes one by one; a file limit part way keeps the
+// bytes before it and reports the failure.
+TEST(ImageFiles, GatheredWritesGiveTheSameBytesAndReportAShortWrite)
+{
+    std::vector<std::vector<BYTE>> pieces;
+    std::string expected;
+    for (int i = 0; i < 2500; ++i) {
+        pieces.emplace_back(static_cast<std::size_t>(1 + (i * 37) % 300), static_cast<BYTE>(i * 7));
+        expected.append(pieces.back().begin(), pieces.back().end());
+    }
+    const std::string path = testing::TempDir() + "pixsav_gather_test_" + std::to_string(getpid()) + ".bin";
+    auto readBack = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* pszName;
+        rlim_t nLimit; // 0: none
+    } cases[] = {{"whole", 0}, {"limited", 100000}};
+    for (const Case& c : cases) {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) << c.pszName;
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.nLimit > 0) {
+            rlimit limit = old;
+            limit.rlim_cur = c.nLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        file.BeginGather();
+        bool bWritten = true;
+        for (const std::vector<BYTE>& piece : pieces)
+            bWritten = file.Write(piece.data(), static_cast<UINT>(piece.size())) && bWritten;
+        const BOOL bGathered = file.EndGather();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        file.Close();
+        EXPECT_TRUE(bWritten) << c.pszName;
+        const std::string actual = readBack();
+        if (c.nLimit == 0) {
+            EXPECT_TRUE(bGathered);
+            EXPECT_EQ(actual, expected);
+        } else {
+            EXPECT_FALSE(bGathered);
+            EXPECT_TRUE(file.HasError());
+            EXPECT_EQ(actual, expected.substr(0, c.nLimit));
+        }
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace
