@@ -30,7 +30,7 @@ constexpr UINT_PTR kSlideTimerId = 1;
 // edited registry holds a speed outside 0..100; it is taken as the nearest end.
 UINT GetSlidePeriod(int nSpeed)
 {
-    return static_cast<UINT>(6500 - 50 * std::clamp(nSpeed, 0, 100));
+    return static_cast<UINT>(6500 - 50 * std::clamp(nSpeed, kMinSpeed, kMaxSpeed));
 }
 
 } // namespace

@@ -11,6 +11,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxtst-dev libzstd-dev
     libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
     libvips-dev libheif1 libvips-tools time
+    libgtk-3-dev
     xvfb xauth x11-utils
     groff-base libxml2-utils desktop-file-utils
     "$@"

@@ -74,7 +74,7 @@ std::vector<int> StoredImageNumbers(const CString& keyPath, LONG nCount)
 
 CSaverSettings::CSaverSettings()
     : m_nSpeed(0), m_bEnableTransitions(FALSE), m_bEnableSound(FALSE), m_bEnableMusic(FALSE),
-      m_strKeyPath(kKeyPath)
+      m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
 {
     Load();
 }
@@ -120,12 +120,16 @@ BOOL CSaverSettings::Save()
     // interleave its values with these.
     CRegistryBatch batch(HKEY_CURRENT_USER);
     const HKEY root = HKEY_CURRENT_USER;
-    bool bOk = true;
+    m_lSaveError = ERROR_SUCCESS;
+    auto note = [&](LONG lResult) {
+        if (m_lSaveError == ERROR_SUCCESS)
+            m_lSaveError = lResult;
+    };
     auto dword = [&](const char* name, DWORD value) {
-        bOk = RegWriteDword(root, m_strKeyPath, name, value) == ERROR_SUCCESS && bOk;
+        note(RegWriteDword(root, m_strKeyPath, name, value));
     };
     auto string = [&](const CString& name, const CString& value) {
-        bOk = RegWriteString(root, m_strKeyPath, name, value) == ERROR_SUCCESS && bOk;
+        note(RegWriteString(root, m_strKeyPath, name, value));
     };
     dword("Speed", static_cast<DWORD>(m_nSpeed));
     dword("EnableTransitions", static_cast<DWORD>(m_bEnableTransitions));
@@ -135,8 +139,8 @@ BOOL CSaverSettings::Save()
     dword("NumImages", static_cast<DWORD>(m_images.size()));
     for (size_t i = 0; i < m_images.size(); ++i)
         string(ImageValueName(static_cast<int>(i + 1)), m_images[i]);
-    bOk = batch.Commit() == ERROR_SUCCESS && bOk;
-    return bOk ? TRUE : FALSE;
+    note(batch.Commit());
+    return m_lSaveError == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 CSaverSettings* GetSaverSettings()

@@ -23,6 +23,9 @@ public:
     // with all of them. TRUE when all were stored. Picture values above the
     // new count are left as they are.
     BOOL Save();
+    // Why the last Save failed: the first registry error code it met,
+    // ERROR_SUCCESS after a Save that stored everything.
+    LONG GetSaveError() const { return m_lSaveError; }
 
     int GetSpeed() const { return m_nSpeed; }
     void SetSpeed(int nSpeed) { m_nSpeed = nSpeed; }
@@ -57,7 +60,12 @@ private:
     BOOL m_bEnableMusic;
     CString m_strMidiFileName;
     CString m_strKeyPath;
+    LONG m_lSaveError;
 };
+
+// The slide speed's range: 0 the slowest, 100 the fastest.
+constexpr int kMinSpeed = 0;
+constexpr int kMaxSpeed = 100;
 
 // The process-wide settings, created and loaded on first use.
 CSaverSettings* GetSaverSettings();

@@ -180,5 +180,6 @@ BOOL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus)
     rStatus.m_mtime = st.st_mtime;
     rStatus.m_size = static_cast<ULONGLONG>(st.st_size);
     rStatus.m_bDirectory = S_ISDIR(st.st_mode) ? TRUE : FALSE;
+    rStatus.m_bRegular = S_ISREG(st.st_mode) ? TRUE : FALSE;
     return TRUE;
 }

@@ -12,6 +12,7 @@ struct CFileStatus {
     std::time_t m_mtime = 0;
     ULONGLONG m_size = 0;
     BOOL m_bDirectory = FALSE;
+    BOOL m_bRegular = FALSE; // a plain file: no folder, pipe, device or socket
 };
 
 class CFile {

@@ -7,9 +7,13 @@
 #include "platform/resources/resource.h"
 #include "platform/types/wintypes.h"
 
-// Provided by the saver.
+// Provided by the saver. The framework calls RegisterDialogClasses and, when
+// it answers TRUE, runs the configuration dialog (template 2003) modally
+// with ScreenSaverConfigureDialog as its dialog procedure.
 LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL RegisterDialogClasses(HINSTANCE hInst);
+constexpr unsigned kConfigureDialogTemplate = 2003;
 
 // The default handling every saver message is passed on to:
 // - key, button, focus loss, or the pointer moving more than

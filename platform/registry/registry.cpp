@@ -306,3 +306,21 @@ LONG CRegistryBatch::Commit()
     m_bActive = FALSE;
     return GetRegistry().GetRoot(m_hRoot)->EndBatch();
 }
+
+const char* DescribeRegistryError(LONG lError)
+{
+    switch (lError) {
+    case ERROR_SUCCESS:
+        return "no error";
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_DISK_FULL:
+        return "disk full";
+    case ERROR_PATH_NOT_FOUND:
+        return "no home folder or no such folder";
+    case ERROR_BAD_PATHNAME:
+        return "bad path";
+    default:
+        return "write error";
+    }
+}

@@ -10,6 +10,9 @@
 // HKEY_LOCAL_MACHINE. Empty for any other handle.
 CString GetRegistryFilePath(HKEY hRoot);
 
+// A registry error code as a person reads it: "permission denied", ...
+const char* DescribeRegistryError(LONG lError);
+
 // Holds the root's lock file (registry.reg.lock, beside it) while it lives.
 // Every registry write takes the same lock, and nests inside a held one, so
 // a process can read, decide and write while other writers wait. Blocks

@@ -117,6 +117,7 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
         return cmd;
     case 'C':
         cmd.m_nMode = CSaverCommand::modeConfigure;
+        cmd.m_bOwned = true;
         return cmd;
     case 'A':
         cmd.m_nMode = CSaverCommand::modePassword;
@@ -139,7 +140,8 @@ const char* GetSaverUsage()
            "  /s              run full screen; a key, a button, moving the pointer or\n"
            "                  another window taking the focus ends it\n"
            "  /p ID, /l ID    preview in a child of the X window ID (decimal)\n"
-           "  /c, nothing     configuration\n"
+           "  /c, nothing     the configuration dialog (with /c owned by the focused\n"
+           "                  window)\n"
            "  /a ID           password change (the system's screen locker does it)\n"
            "As an XScreenSaver display mode (one or two dashes alike):\n"
            "  -window-id ID   draw into the X window ID (decimal or 0x hex)\n"

@@ -21,6 +21,7 @@ struct CSaverCommand {
     Mode m_nMode = modeConfigure;
     unsigned long m_nWindow = 0; // the parent (preview) or the target (window)
     bool m_bRoot = false;        // -root without XSCREENSAVER_WINDOW: the root window
+    bool m_bOwned = false;       // "C": the dialog is owned by the focused window
     std::string m_strError;
 };
 

@@ -2,6 +2,7 @@
 // asks for, installs the sound device and runs the saver window procedure
 // until the window closes.
 #include "platform/audio/sdl/sdl_output.h"
+#include "platform/dialogs/gtkdialog.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
 #include "platform/resources/resource.h"
@@ -60,6 +61,33 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return lResult;
 }
 
+// The framework's configuration mode: the dialog-class hook, then template
+// 2003 run modally with the saver's dialog procedure.
+int RunConfiguration(const CSaverCommand& cmd)
+{
+    if (!RegisterDialogClasses(GetPixsavModule())) {
+        return 1;
+    }
+    CDialogTemplate dialogTemplate;
+    CString strError;
+    if (!LoadDialogTemplate(GetPixsavModule(), kConfigureDialogTemplate, &dialogTemplate, &strError)) {
+        std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+        return 1;
+    }
+    CGtkDialogOptions options;
+    options.m_bOwnedByFocus = cmd.m_bOwned ? TRUE : FALSE;
+    options.m_bTrace = IsTracing() ? TRUE : FALSE;
+    const INT_PTR nResult = DialogBoxGtk(dialogTemplate, &ScreenSaverConfigureDialog, options, &strError);
+    if (nResult < 0) {
+        std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+        return 1;
+    }
+    if (options.m_bTrace) {
+        std::fprintf(stderr, "pixsav-trace: dialog ended with %ld\n", static_cast<long>(nResult));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,8 +101,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
         return 1;
     case CSaverCommand::modeConfigure:
-        std::fprintf(stderr, "pixsav: configuration is not available yet\n");
-        return 1;
+        return RunConfiguration(cmd);
     case CSaverCommand::modePassword:
         std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
         return 0;

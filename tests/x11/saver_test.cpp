@@ -558,8 +558,8 @@ TEST_F(SaverTest, FailuresSayWhyAndExit)
         {{"-window-id", "0x7ffffff0"}, {}, 1, "no window"},
         {{"/p", "2147483000"}, {}, 1, "no window"},
         {{"/s"}, {{"DISPLAY", ":4711"}}, 1, "display"},
-        {{"/c"}, {}, 1, "configuration is not available yet"},
-        {{}, {}, 1, "configuration is not available yet"},
+        {{"/c"}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display :4711"},
+        {{}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display :4711"},
         {{"/a", "123"}, {}, 0, "screen locker"},
         {{"/q"}, {}, 1, "usage"},
     };

@@ -20,24 +20,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-const char* DescribeRegistryError(LONG lError)
-{
-    switch (lError) {
-    case ERROR_ACCESS_DENIED:
-        return "permission denied";
-    case ERROR_DISK_FULL:
-        return "disk full";
-    case ERROR_PATH_NOT_FOUND:
-        return "no home folder or no such folder";
-    default:
-        return "write error";
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     COptions options;

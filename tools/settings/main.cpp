@@ -58,22 +58,6 @@ int Failure(const CString& message)
     return kExitFailure;
 }
 
-const char* DescribeRegistryError(LONG lError)
-{
-    switch (lError) {
-    case ERROR_ACCESS_DENIED:
-        return "permission denied";
-    case ERROR_DISK_FULL:
-        return "disk full";
-    case ERROR_PATH_NOT_FOUND:
-        return "no home folder or no such folder";
-    case ERROR_BAD_PATHNAME:
-        return "bad path";
-    default:
-        return "write error";
-    }
-}
-
 // A whole number in [nMin, nMax], nothing else.
 bool ParseNumber(const char* text, long nMin, long nMax, long& result)
 {
@@ -271,7 +255,7 @@ int Set(int argc, char** argv)
     const char* value = argv[1];
     if (std::strcmp(name, "speed") == 0) {
         long nSpeed;
-        if (!ParseNumber(value, 0, 100, nSpeed))
+        if (!ParseNumber(value, kMinSpeed, kMaxSpeed, nSpeed))
             return UsageError("speed must be a whole number from 0 to 100");
         return Change([&](CSaverSettings& settings) {
             settings.SetSpeed(static_cast<int>(nSpeed));

@@ -1,0 +1,74 @@
+// The dialog-item interface: what a dialog procedure may do with its
+// dialog and controls, whichever back end (GTK, memory) shows them. A
+// dialog's handle is its object; the procedure gets WM_INITDIALOG once and
+// WM_COMMAND for every button press, Enter (the default button) and
+// Escape or the window's close button (both Cancel).
+#pragma once
+
+#include "platform/host/winmsg.h"
+#include "platform/types/wintypes.h"
+
+#include <cstdint>
+
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111; // LOWORD(wParam): the control's id
+
+using INT_PTR = std::intptr_t;
+
+constexpr int LB_ERR = -1;
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
+
+using DLGPROC = BOOL (*)(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr WORD LOWORD(WPARAM w)
+{
+    return static_cast<WORD>(w & 0xFFFF);
+}
+
+class CDialog {
+public:
+    CDialog() : m_hWnd(reinterpret_cast<HWND>(this)) {}
+    virtual ~CDialog() = default;
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    // The dialog object of a handle a back end gave its procedure.
+    static CDialog* FromHandle(HWND hDlg) { return reinterpret_cast<CDialog*>(hDlg); }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // List boxes. Indexes count from 0; LB_ERR for a control that is not
+    // a list box or an index outside the list.
+    virtual int AddListString(int nId, const CString& strText) = 0; // the new line's index
+    virtual int GetListCount(int nId) = 0;
+    virtual CString GetListText(int nId, int nIndex) = 0;
+    virtual int GetListSelection(int nId) = 0; // LB_ERR when none
+    virtual int DeleteListString(int nId, int nIndex) = 0; // lines left, or LB_ERR
+
+    // Trackbars: positions 0 to 100.
+    virtual int GetTrackbarPos(int nId) = 0;
+    virtual void SetTrackbarPos(int nId, int nPos) = 0;
+
+    // Check boxes: BST_CHECKED or BST_UNCHECKED, never anything between.
+    virtual UINT IsDlgButtonChecked(int nId) = 0;
+    virtual void CheckDlgButton(int nId, UINT nCheck) = 0;
+
+    // The text of an edit field or any other control.
+    virtual CString GetDlgItemText(int nId) = 0;
+    virtual void SetDlgItemText(int nId, const CString& strText) = 0;
+
+    // Ends the modal run once the procedure returns; nResult is what the
+    // run answers.
+    virtual void EndDialog(INT_PTR nResult) = 0;
+
+    // A modal message box owned by the dialog; MB_OK only: answers IDOK.
+    virtual int MessageBox(const CString& strText, const CString& strCaption, UINT nType) = 0;
+
+    // The open-file dialog, without an owner. strFilter is the
+    // "Description|pattern|...||" list. TRUE with the chosen full path,
+    // FALSE when the user cancels.
+    virtual BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath) = 0;
+
+private:
+    HWND m_hWnd;
+};

@@ -1,0 +1,699 @@
+// The GTK 3 dialog: one widget per template control on a fixed layout,
+// dialog units turned into pixels from the dialog font's average character
+// size, "MS Sans Serif" replaced by the desktop's sans-serif, and the
+// paddings made small enough that every control keeps its template size.
+#include "platform/dialogs/gtkdialog.h"
+
+#include "platform/dialogs/filefilter.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/x11/displayinfo.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// "&Add" as GTK writes a mnemonic: "_Add"; "&&" is a plain "&" and a plain
+// "_" must be doubled.
+CString ToGtkMnemonic(const CString& strText)
+{
+    CString str;
+    for (std::size_t i = 0; i < strText.size(); ++i) {
+        const char c = strText[i];
+        if (c == '&' && i + 1 < strText.size()) {
+            ++i;
+            str += strText[i] == '&' ? "&" : CString("_") + strText[i];
+        } else if (c == '_') {
+            str += "__";
+        } else {
+            str += c;
+        }
+    }
+    return str;
+}
+
+// Dialog units to pixels, rounded as the platform's MulDiv rounds.
+int MulDivRound(int n, int nMul, int nDiv)
+{
+    const long long l = static_cast<long long>(n) * nMul;
+    return static_cast<int>(l >= 0 ? (l + nDiv / 2) / nDiv : -((-l + nDiv / 2) / nDiv));
+}
+
+// The dialog's own look: the template's font at the screen's DPI, and
+// paddings scaled by it, so a control is never larger than its template.
+CString MakeStyleSheet(const CDialogTemplate& dialogTemplate, int nDpi)
+{
+    auto px = [nDpi](int n) { return std::to_string(static_cast<int>(std::lround(n * nDpi / 96.0))) + "px"; };
+    // The face the template was drawn for is not on this system.
+    const CString strFace = dialogTemplate.m_strFace.empty() || dialogTemplate.m_strFace == "MS Sans Serif"
+                                ? CString("Sans")
+                                : dialogTemplate.m_strFace;
+    CString strCss;
+    strCss += ".pixsav-dialog, .pixsav-dialog * { font-family: \"" + strFace + "\"; font-size: " +
+              std::to_string(dialogTemplate.m_nPointSize) + "pt; }\n";
+    strCss += ".pixsav-dialog button { padding: 0 " + px(4) + "; min-height: 0; min-width: 0; }\n";
+    strCss += ".pixsav-dialog checkbutton { padding: 0; min-height: 0; }\n";
+    strCss += ".pixsav-dialog check { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: 0 " + px(4) +
+              " 0 0; }\n";
+    strCss += ".pixsav-dialog entry { min-height: 0; padding: 0 " + px(3) + "; }\n";
+    strCss += ".pixsav-dialog scale { padding: 0 " + px(6) + "; min-height: 0; }\n";
+    strCss += ".pixsav-dialog scale slider { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: -" +
+              px(5) + "; }\n";
+    strCss += ".pixsav-dialog treeview { padding: 0 " + px(2) + "; }\n";
+    strCss += ".pixsav-dialog frame > border { border-radius: 0; }\n";
+    return strCss;
+}
+
+// The window that has the focus, as the window manager knows it: the
+// nearest ancestor carrying WM_STATE, else the focus window's top level.
+// None when nothing has the focus.
+Window FindFocusedWindow(GdkDisplay* pGdkDisplay)
+{
+    Display* pDisplay = GDK_DISPLAY_XDISPLAY(pGdkDisplay);
+    Window focus = None;
+    int nRevert = 0;
+    XGetInputFocus(pDisplay, &focus, &nRevert);
+    const Window root = DefaultRootWindow(pDisplay);
+    if (focus == None || focus == PointerRoot || focus == root) {
+        return None;
+    }
+    gdk_x11_display_error_trap_push(pGdkDisplay);
+    const Atom wmState = XInternAtom(pDisplay, "WM_STATE", False);
+    Window w = focus;
+    Window topLevel = None;
+    for (int nDepth = 0; nDepth < 64 && w != None && w != root; ++nDepth) {
+        Atom type = None;
+        int nFormat = 0;
+        unsigned long nItems = 0, nAfter = 0;
+        unsigned char* pData = nullptr;
+        if (XGetWindowProperty(pDisplay, w, wmState, 0, 0, False, AnyPropertyType, &type, &nFormat, &nItems,
+                               &nAfter, &pData) == Success) {
+            if (pData != nullptr) {
+                XFree(pData);
+            }
+            if (type != None) {
+                break;
+            }
+        }
+        Window parent = None, rootReturn = None;
+        Window* pChildren = nullptr;
+        unsigned nChildren = 0;
+        if (!XQueryTree(pDisplay, w, &rootReturn, &parent, &pChildren, &nChildren)) {
+            w = None;
+            break;
+        }
+        if (pChildren != nullptr) {
+            XFree(pChildren);
+        }
+        topLevel = w;
+        w = parent;
+    }
+    const bool bFailed = gdk_x11_display_error_trap_pop(pGdkDisplay) != 0;
+    if (bFailed) {
+        return None;
+    }
+    return w != None && w != root ? w : topLevel;
+}
+
+class CGtkDialog : public CDialog {
+public:
+    CGtkDialog(const CDialogTemplate& dialogTemplate, DLGPROC pfnProc, const CGtkDialogOptions& options)
+        : m_template(dialogTemplate), m_pfnProc(pfnProc), m_options(options)
+    {
+    }
+    ~CGtkDialog() override
+    {
+        if (m_pWindow != nullptr) {
+            gtk_widget_destroy(m_pWindow);
+        }
+    }
+
+    INT_PTR Run();
+
+    int AddListString(int nId, const CString& strText) override;
+    int GetListCount(int nId) override;
+    CString GetListText(int nId, int nIndex) override;
+    int GetListSelection(int nId) override;
+    int DeleteListString(int nId, int nIndex) override;
+    int GetTrackbarPos(int nId) override;
+    void SetTrackbarPos(int nId, int nPos) override;
+    UINT IsDlgButtonChecked(int nId) override;
+    void CheckDlgButton(int nId, UINT nCheck) override;
+    CString GetDlgItemText(int nId) override;
+    void SetDlgItemText(int nId, const CString& strText) override;
+    void EndDialog(INT_PTR nResult) override;
+    int MessageBox(const CString& strText, const CString& strCaption, UINT nType) override;
+    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath) override;
+
+private:
+    struct CControl {
+        EControlKind m_kind;
+        GtkWidget* m_pWidget; // what the procedure addresses; focus lands here
+        GtkWidget* m_pOuter;  // what sits on the layout (a list's scrolled window)
+        GtkListStore* m_pStore = nullptr;
+    };
+
+    void MeasureBaseUnits();
+    int ToPixelsX(int n) const { return MulDivRound(n, m_nBaseX, 4); }
+    int ToPixelsY(int n) const { return MulDivRound(n, m_nBaseY, 8); }
+    GtkWidget* MakeControl(const CDialogItemTemplate& item, CControl* pControl);
+    void Build();
+    CControl* Find(int nId, EControlKind kind);
+    void SendCommand(int nId);
+    void TraceLayout();
+    GtkWindow* GetTransientParent() const { return GTK_WINDOW(m_pWindow); }
+
+    static void OnClicked(GtkWidget* pWidget, gpointer pData);
+    static gboolean OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointer pData);
+    static gboolean OnDelete(GtkWidget* pWidget, GdkEvent* pEvent, gpointer pData);
+
+    const CDialogTemplate& m_template;
+    DLGPROC m_pfnProc;
+    CGtkDialogOptions m_options;
+    GtkWidget* m_pWindow = nullptr;
+    GtkWidget* m_pLayout = nullptr;
+    std::map<int, CControl> m_controls;
+    std::vector<GtkWidget*> m_items; // the outer widget of each template item
+    int m_nBaseX = 6;
+    int m_nBaseY = 13;
+    int m_nDpi = 96;
+    int m_nDefaultId = IDOK;
+    bool m_bEnded = false;
+    INT_PTR m_nResult = 0;
+};
+
+void CGtkDialog::MeasureBaseUnits()
+{
+    // The average width of the 52 letters and the font's full height, as
+    // the platform measures a dialog font.
+    PangoLayout* pLayout = gtk_widget_create_pango_layout(m_pLayout, kAlphabet);
+    int nWidth = 0, nHeight = 0;
+    pango_layout_get_pixel_size(pLayout, &nWidth, &nHeight);
+    PangoContext* pContext = pango_layout_get_context(pLayout);
+    PangoFontMetrics* pMetrics =
+        pango_context_get_metrics(pContext, pango_context_get_font_description(pContext), nullptr);
+    const int nAscent = pango_font_metrics_get_ascent(pMetrics);
+    const int nDescent = pango_font_metrics_get_descent(pMetrics);
+    pango_font_metrics_unref(pMetrics);
+    g_object_unref(pLayout);
+    m_nBaseX = std::max(1, (nWidth / 26 + 1) / 2);
+    m_nBaseY = std::max(1, (nAscent + nDescent + PANGO_SCALE - 1) / PANGO_SCALE);
+}
+
+GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pControl)
+{
+    const CString strMnemonic = ToGtkMnemonic(item.m_strText);
+    GtkWidget* pWidget = nullptr;
+    GtkWidget* pOuter = nullptr;
+    switch (item.m_kind) {
+    case EControlKind::ListBox: {
+        pControl->m_pStore = gtk_list_store_new(1, G_TYPE_STRING);
+        pWidget = gtk_tree_view_new_with_model(GTK_TREE_MODEL(pControl->m_pStore));
+        g_object_unref(pControl->m_pStore); // the view holds it
+        gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(pWidget), FALSE);
+        gtk_tree_view_set_enable_search(GTK_TREE_VIEW(pWidget), FALSE);
+        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(pWidget), -1, "", gtk_cell_renderer_text_new(),
+                                                    "text", 0, nullptr);
+        gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(pWidget)), GTK_SELECTION_SINGLE);
+        pOuter = gtk_scrolled_window_new(nullptr, nullptr);
+        const GtkPolicyType h = item.m_nStyle & styleHScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+        const GtkPolicyType v = item.m_nStyle & styleVScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pOuter), h, v);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(pOuter),
+                                            item.m_nStyle & styleBorder ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pOuter), FALSE);
+        gtk_container_add(GTK_CONTAINER(pOuter), pWidget);
+        break;
+    }
+    case EControlKind::PushButton:
+    case EControlKind::DefPushButton:
+        pWidget = gtk_button_new_with_mnemonic(strMnemonic.c_str());
+        g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        if (item.m_kind == EControlKind::DefPushButton) {
+            gtk_widget_set_can_default(pWidget, TRUE);
+            m_nDefaultId = item.m_nId;
+        }
+        break;
+    case EControlKind::AutoCheckBox:
+        pWidget = gtk_check_button_new_with_mnemonic(strMnemonic.c_str());
+        g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        break;
+    case EControlKind::Edit:
+        pWidget = gtk_entry_new();
+        gtk_entry_set_activates_default(GTK_ENTRY(pWidget), TRUE);
+        gtk_entry_set_has_frame(GTK_ENTRY(pWidget), item.m_nStyle & styleBorder ? TRUE : FALSE);
+        gtk_entry_set_width_chars(GTK_ENTRY(pWidget), 1);
+        gtk_entry_set_text(GTK_ENTRY(pWidget), item.m_strText.c_str());
+        break;
+    case EControlKind::GroupBox:
+        pWidget = gtk_frame_new(nullptr);
+        if (!item.m_strText.empty()) {
+            GtkWidget* pLabel = gtk_label_new_with_mnemonic(strMnemonic.c_str());
+            gtk_frame_set_label_widget(GTK_FRAME(pWidget), pLabel);
+        }
+        gtk_frame_set_label_align(GTK_FRAME(pWidget), 0.03f, 0.5f);
+        break;
+    case EControlKind::LeftText:
+    case EControlKind::RightText:
+        pWidget = gtk_label_new_with_mnemonic(strMnemonic.c_str());
+        gtk_label_set_xalign(GTK_LABEL(pWidget), item.m_kind == EControlKind::LeftText ? 0.0f : 1.0f);
+        gtk_label_set_yalign(GTK_LABEL(pWidget), 0.0f);
+        break;
+    case EControlKind::Trackbar:
+        // The range is never set: the platform default of 0 to 100.
+        pWidget = gtk_scale_new_with_range(item.m_nStyle & styleHorz || !(item.m_nStyle & styleVScroll)
+                                               ? GTK_ORIENTATION_HORIZONTAL
+                                               : GTK_ORIENTATION_VERTICAL,
+                                           0, 100, 1);
+        gtk_scale_set_draw_value(GTK_SCALE(pWidget), FALSE);
+        gtk_scale_set_digits(GTK_SCALE(pWidget), 0);
+        gtk_range_set_round_digits(GTK_RANGE(pWidget), 0);
+        gtk_range_set_increments(GTK_RANGE(pWidget), 1, 20);
+        break;
+    }
+    gtk_widget_set_can_focus(pWidget, item.m_nStyle & styleTabStop ? TRUE : FALSE);
+    pControl->m_kind = item.m_kind;
+    pControl->m_pWidget = pWidget;
+    pControl->m_pOuter = pOuter != nullptr ? pOuter : pWidget;
+    g_object_set_data(G_OBJECT(pWidget), "pixsav-id", GINT_TO_POINTER(item.m_nId));
+    return pControl->m_pOuter;
+}
+
+void CGtkDialog::Build()
+{
+    m_pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_style_context_add_class(gtk_widget_get_style_context(m_pWindow), "pixsav-dialog");
+    gtk_window_set_title(GTK_WINDOW(m_pWindow), m_template.m_strCaption.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(m_pWindow), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(m_pWindow), GDK_WINDOW_TYPE_HINT_DIALOG);
+    g_signal_connect(m_pWindow, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDelete), this);
+    m_pLayout = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(m_pWindow), m_pLayout);
+    MeasureBaseUnits();
+    gtk_widget_set_size_request(m_pLayout, ToPixelsX(m_template.m_units.cx), ToPixelsY(m_template.m_units.cy));
+
+    // Frames go on the layout first, so the controls they frame draw over
+    // them; the focus still moves in template order.
+    m_items.assign(m_template.m_items.size(), nullptr);
+    GList* pFocusChain = nullptr;
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        for (std::size_t i = 0; i < m_template.m_items.size(); ++i) {
+            const CDialogItemTemplate& item = m_template.m_items[i];
+            if ((item.m_kind == EControlKind::GroupBox) != (nPass == 0)) {
+                continue;
+            }
+            CControl control{};
+            GtkWidget* pOuter = MakeControl(item, &control);
+            const CDialogUnits& u = item.m_units;
+            gtk_widget_set_size_request(pOuter, ToPixelsX(u.cx), ToPixelsY(u.cy));
+            gtk_fixed_put(GTK_FIXED(m_pLayout), pOuter, ToPixelsX(u.x), ToPixelsY(u.y));
+            m_items[i] = pOuter;
+            if (item.m_nId != -1) {
+                m_controls.emplace(item.m_nId, control);
+            }
+        }
+    }
+    for (GtkWidget* pOuter : m_items) {
+        pFocusChain = g_list_append(pFocusChain, pOuter);
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(m_pLayout), pFocusChain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(pFocusChain);
+    if (CControl* pDefault = Find(m_nDefaultId, EControlKind::DefPushButton)) {
+        gtk_widget_grab_default(pDefault->m_pWidget);
+    }
+}
+
+CGtkDialog::CControl* CGtkDialog::Find(int nId, EControlKind kind)
+{
+    auto it = m_controls.find(nId);
+    if (it == m_controls.end()) {
+        return nullptr;
+    }
+    const EControlKind have = it->second.m_kind;
+    const bool bButtonLike = (kind == EControlKind::PushButton || kind == EControlKind::DefPushButton) &&
+                             (have == EControlKind::PushButton || have == EControlKind::DefPushButton);
+    return have == kind || bButtonLike ? &it->second : nullptr;
+}
+
+void CGtkDialog::SendCommand(int nId)
+{
+    if (!m_bEnded) {
+        m_pfnProc(GetSafeHwnd(), WM_COMMAND, static_cast<WPARAM>(nId & 0xFFFF), 0);
+    }
+}
+
+void CGtkDialog::OnClicked(GtkWidget* pWidget, gpointer pData)
+{
+    static_cast<CGtkDialog*>(pData)->SendCommand(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(pWidget), "pixsav-id")));
+}
+
+gboolean CGtkDialog::OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointer pData)
+{
+    CGtkDialog* pThis = static_cast<CGtkDialog*>(pData);
+    const guint nMods = pEvent->state & gtk_accelerator_get_default_mod_mask();
+    if (pEvent->keyval == GDK_KEY_Escape && nMods == 0) {
+        pThis->SendCommand(IDCANCEL);
+        return TRUE;
+    }
+    if ((pEvent->keyval == GDK_KEY_Return || pEvent->keyval == GDK_KEY_KP_Enter) && nMods == 0) {
+        // Enter on a push button presses that button; anywhere else the
+        // default button.
+        GtkWidget* pFocus = gtk_window_get_focus(GTK_WINDOW(pWidget));
+        if (pFocus != nullptr && GTK_IS_BUTTON(pFocus) && !GTK_IS_TOGGLE_BUTTON(pFocus)) {
+            return FALSE;
+        }
+        pThis->SendCommand(pThis->m_nDefaultId);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean CGtkDialog::OnDelete(GtkWidget*, GdkEvent*, gpointer pData)
+{
+    // The close button arrives as Cancel; the procedure ends the dialog.
+    static_cast<CGtkDialog*>(pData)->SendCommand(IDCANCEL);
+    return TRUE;
+}
+
+void CGtkDialog::TraceLayout()
+{
+    // Wait until the window is on the screen at its final size.
+    for (int i = 0; i < 2000 && !gtk_widget_get_mapped(m_pWindow); ++i) {
+        gtk_main_iteration_do(FALSE);
+        g_usleep(1000);
+    }
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+    int nOriginX = 0, nOriginY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(m_pWindow), &nOriginX, &nOriginY);
+    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx base units %d %d dpi %d\n",
+                 GDK_WINDOW_XID(gtk_widget_get_window(m_pWindow)), m_nBaseX, m_nBaseY, m_nDpi);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(m_items[i], m_pWindow, 0, 0, &x, &y);
+        std::fprintf(stderr, "pixsav-trace: item %zu id %d at %d %d size %d %d\n", i, m_template.m_items[i].m_nId,
+                     nOriginX + x, nOriginY + y, gtk_widget_get_allocated_width(m_items[i]),
+                     gtk_widget_get_allocated_height(m_items[i]));
+    }
+    std::fflush(stderr);
+}
+
+INT_PTR CGtkDialog::Run()
+{
+    GdkDisplay* pGdkDisplay = gdk_display_get_default();
+    if (GDK_IS_X11_DISPLAY(pGdkDisplay)) {
+        Display* pDisplay = GDK_DISPLAY_XDISPLAY(pGdkDisplay);
+        m_nDpi = GetX11Dpi(pDisplay, DefaultScreen(pDisplay));
+        // Text, paddings and so dialog units follow the DPI the saver's
+        // own text follows.
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", m_nDpi * 1024, nullptr);
+    }
+    GtkCssProvider* pCss = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(pCss, MakeStyleSheet(m_template, m_nDpi).c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(pCss),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(pCss);
+
+    Build();
+    GdkWindow* pOwner = nullptr;
+    if (m_options.m_bOwnedByFocus && GDK_IS_X11_DISPLAY(pGdkDisplay)) {
+        const Window owner = FindFocusedWindow(pGdkDisplay);
+        if (owner != None) {
+            pOwner = gdk_x11_window_foreign_new_for_display(pGdkDisplay, owner);
+        }
+    }
+    // The template's place: on the owner's area, or on the screen.
+    int nLeft = ToPixelsX(m_template.m_units.x), nTop = ToPixelsY(m_template.m_units.y);
+    if (pOwner != nullptr) {
+        int nOwnerX = 0, nOwnerY = 0;
+        gdk_window_get_origin(pOwner, &nOwnerX, &nOwnerY);
+        nLeft += nOwnerX;
+        nTop += nOwnerY;
+    }
+    gtk_window_move(GTK_WINDOW(m_pWindow), nLeft, nTop);
+
+    const BOOL bDefaultFocus = m_pfnProc(GetSafeHwnd(), WM_INITDIALOG, 0, 0);
+    if (!m_bEnded) {
+        gtk_widget_show_all(m_pLayout);
+        gtk_widget_realize(m_pWindow);
+        if (pOwner != nullptr) {
+            gdk_window_set_transient_for(gtk_widget_get_window(m_pWindow), pOwner);
+            gtk_window_set_modal(GTK_WINDOW(m_pWindow), TRUE);
+        }
+        if (bDefaultFocus) {
+            for (GtkWidget* pOuter : m_items) {
+                GtkWidget* pFocus = GTK_IS_SCROLLED_WINDOW(pOuter) ? gtk_bin_get_child(GTK_BIN(pOuter)) : pOuter;
+                if (gtk_widget_get_can_focus(pFocus)) {
+                    gtk_widget_grab_focus(pFocus);
+                    break;
+                }
+            }
+        }
+        gtk_widget_show(m_pWindow);
+        if (m_options.m_bTrace) {
+            TraceLayout();
+        }
+    }
+    while (!m_bEnded) {
+        gtk_main_iteration();
+    }
+    gtk_widget_hide(m_pWindow);
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+    if (pOwner != nullptr) {
+        g_object_unref(pOwner);
+    }
+    return m_nResult;
+}
+
+int CGtkDialog::AddListString(int nId, const CString& strText)
+{
+    CControl* p = Find(nId, EControlKind::ListBox);
+    if (p == nullptr) {
+        return LB_ERR;
+    }
+    GtkTreeIter iter;
+    gtk_list_store_insert_with_values(p->m_pStore, &iter, -1, 0, strText.c_str(), -1);
+    return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr) - 1;
+}
+
+int CGtkDialog::GetListCount(int nId)
+{
+    CControl* p = Find(nId, EControlKind::ListBox);
+    return p != nullptr ? gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr) : LB_ERR;
+}
+
+CString CGtkDialog::GetListText(int nId, int nIndex)
+{
+    CControl* p = Find(nId, EControlKind::ListBox);
+    GtkTreeIter iter;
+    if (p == nullptr || nIndex < 0 ||
+        !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(p->m_pStore), &iter, nullptr, nIndex)) {
+        return CString();
+    }
+    gchar* psz = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(p->m_pStore), &iter, 0, &psz, -1);
+    CString str = psz != nullptr ? psz : "";
+    g_free(psz);
+    return str;
+}
+
+int CGtkDialog::GetListSelection(int nId)
+{
+    CControl* p = Find(nId, EControlKind::ListBox);
+    if (p == nullptr) {
+        return LB_ERR;
+    }
+    GtkTreeModel* pModel = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(p->m_pWidget)), &pModel, &iter)) {
+        return LB_ERR;
+    }
+    GtkTreePath* pPath = gtk_tree_model_get_path(pModel, &iter);
+    const int nIndex = gtk_tree_path_get_indices(pPath)[0];
+    gtk_tree_path_free(pPath);
+    return nIndex;
+}
+
+int CGtkDialog::DeleteListString(int nId, int nIndex)
+{
+    CControl* p = Find(nId, EControlKind::ListBox);
+    GtkTreeIter iter;
+    if (p == nullptr || nIndex < 0 ||
+        !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(p->m_pStore), &iter, nullptr, nIndex)) {
+        return LB_ERR;
+    }
+    gtk_list_store_remove(p->m_pStore, &iter);
+    return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr);
+}
+
+int CGtkDialog::GetTrackbarPos(int nId)
+{
+    CControl* p = Find(nId, EControlKind::Trackbar);
+    return p != nullptr ? static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(p->m_pWidget)))) : 0;
+}
+
+void CGtkDialog::SetTrackbarPos(int nId, int nPos)
+{
+    if (CControl* p = Find(nId, EControlKind::Trackbar)) {
+        gtk_range_set_value(GTK_RANGE(p->m_pWidget), nPos);
+    }
+}
+
+UINT CGtkDialog::IsDlgButtonChecked(int nId)
+{
+    CControl* p = Find(nId, EControlKind::AutoCheckBox);
+    return p != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p->m_pWidget)) ? BST_CHECKED
+                                                                                         : BST_UNCHECKED;
+}
+
+void CGtkDialog::CheckDlgButton(int nId, UINT nCheck)
+{
+    if (CControl* p = Find(nId, EControlKind::AutoCheckBox)) {
+        // Setting the state is no click: the procedure hears of none.
+        g_signal_handlers_block_by_func(p->m_pWidget, reinterpret_cast<gpointer>(OnClicked), this);
+        gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(p->m_pWidget), FALSE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->m_pWidget), nCheck != BST_UNCHECKED);
+        g_signal_handlers_unblock_by_func(p->m_pWidget, reinterpret_cast<gpointer>(OnClicked), this);
+    }
+}
+
+CString CGtkDialog::GetDlgItemText(int nId)
+{
+    auto it = m_controls.find(nId);
+    if (it == m_controls.end()) {
+        return CString();
+    }
+    GtkWidget* pWidget = it->second.m_pWidget;
+    if (GTK_IS_ENTRY(pWidget)) {
+        return gtk_entry_get_text(GTK_ENTRY(pWidget));
+    }
+    if (GTK_IS_BUTTON(pWidget)) {
+        const char* psz = gtk_button_get_label(GTK_BUTTON(pWidget));
+        return psz != nullptr ? psz : "";
+    }
+    if (GTK_IS_LABEL(pWidget)) {
+        return gtk_label_get_label(GTK_LABEL(pWidget));
+    }
+    return CString();
+}
+
+void CGtkDialog::SetDlgItemText(int nId, const CString& strText)
+{
+    auto it = m_controls.find(nId);
+    if (it == m_controls.end()) {
+        return;
+    }
+    GtkWidget* pWidget = it->second.m_pWidget;
+    if (GTK_IS_ENTRY(pWidget)) {
+        gtk_entry_set_text(GTK_ENTRY(pWidget), strText.c_str());
+    } else if (GTK_IS_BUTTON(pWidget)) {
+        gtk_button_set_label(GTK_BUTTON(pWidget), ToGtkMnemonic(strText).c_str());
+    } else if (GTK_IS_LABEL(pWidget)) {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(pWidget), ToGtkMnemonic(strText).c_str());
+    }
+}
+
+void CGtkDialog::EndDialog(INT_PTR nResult)
+{
+    m_bEnded = true;
+    m_nResult = nResult;
+}
+
+int CGtkDialog::MessageBox(const CString& strText, const CString& strCaption, UINT nType)
+{
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    switch (nType & 0x00F0) {
+    case MB_ICONSTOP:
+        type = GTK_MESSAGE_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        type = GTK_MESSAGE_QUESTION;
+        break;
+    case MB_ICONEXCLAMATION:
+        type = GTK_MESSAGE_WARNING;
+        break;
+    case MB_ICONINFORMATION:
+        type = GTK_MESSAGE_INFO;
+        break;
+    default:
+        break;
+    }
+    if (m_options.m_bTrace) {
+        std::fprintf(stderr, "pixsav-trace: message box: %s\n", strText.c_str());
+        std::fflush(stderr);
+    }
+    GtkWidget* pBox = gtk_message_dialog_new(GetTransientParent(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
+                                             strText.c_str());
+    gtk_window_set_title(GTK_WINDOW(pBox), strCaption.c_str());
+    gtk_dialog_run(GTK_DIALOG(pBox));
+    gtk_widget_destroy(pBox);
+    return IDOK;
+}
+
+BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
+{
+    // The procedure names no owner; the chooser is kept above the dialog
+    // so it cannot get lost behind it.
+    GtkWidget* pChooser = gtk_file_chooser_dialog_new("Open", GetTransientParent(), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                                      nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(pChooser), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(pChooser), TRUE);
+    for (const CFileFilter& filter : ParseFileFilter(strFilter)) {
+        GtkFileFilter* pFilter = gtk_file_filter_new();
+        gtk_file_filter_set_name(pFilter, filter.m_strDescription.c_str());
+        gtk_file_filter_add_custom(
+            pFilter, GTK_FILE_FILTER_DISPLAY_NAME,
+            [](const GtkFileFilterInfo* pInfo, gpointer pData) -> gboolean {
+                return pInfo->display_name != nullptr &&
+                       MatchFileFilter(*static_cast<const CFileFilter*>(pData), pInfo->display_name);
+            },
+            new CFileFilter(filter), [](gpointer pData) { delete static_cast<CFileFilter*>(pData); });
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(pChooser), pFilter);
+    }
+    if (m_options.m_bTrace) {
+        std::fprintf(stderr, "pixsav-trace: open-file dialog: %s\n", strFilter.c_str());
+        std::fflush(stderr);
+    }
+    BOOL bChosen = FALSE;
+    if (gtk_dialog_run(GTK_DIALOG(pChooser)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* pszPath = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(pChooser))) {
+            *pstrPath = pszPath;
+            g_free(pszPath);
+            bChosen = TRUE;
+        }
+    }
+    gtk_widget_destroy(pChooser);
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+    return bChosen;
+}
+
+} // namespace
+
+INT_PTR DialogBoxGtk(const CDialogTemplate& dialogTemplate, DLGPROC pfnProc, const CGtkDialogOptions& options,
+                     CString* pstrError)
+{
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* pszDisplay = std::getenv("DISPLAY");
+        *pstrError = CString("cannot open the display ") + (pszDisplay != nullptr ? pszDisplay : "(DISPLAY is not set)");
+        return -1;
+    }
+    CGtkDialog dialog(dialogTemplate, pfnProc, options);
+    return dialog.Run();
+}

@@ -1,0 +1,205 @@
+// The configuration dialog's procedure: fills the controls from the
+// settings, lets the user build the picture list and choose a MIDI file,
+// and on OK copies every control back and saves. Cancel stores nothing.
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/files/file.h"
+#include "platform/host/scrnsave.h"
+#include "platform/registry/registry_store.h"
+#include "resources/module.h"
+#include "settings/file_path.h"
+#include "settings/registry_access.h"
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Control ids of template 2003.
+constexpr int kIdImages = 150;
+constexpr int kIdAddImage = 151;
+constexpr int kIdRemoveImage = 152;
+constexpr int kIdSound = 153;
+constexpr int kIdTransitions = 154;
+constexpr int kIdMusic = 155;
+constexpr int kIdBrowse = 156;
+constexpr int kIdMidiFile = 157;
+constexpr int kIdSpeed = 158;
+
+const char kCaption[] = "Pixwell Screen Saver";
+const char kBitmapFilter[] = "Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||";
+const char kMidiFilter[] = "Midi File (*.mid)|*.mid|All files (*.*)|*.*||";
+
+void Tell(CDialog* pDlg, const CString& strText)
+{
+    pDlg->MessageBox(strText, kCaption, MB_OK);
+}
+
+// A longer path reads back empty from the store, so the entry would
+// vanish on the next load.
+bool RefuseLongPath(CDialog* pDlg, const CString& strPath)
+{
+    if (strPath.size() <= kMaxReadableString) {
+        return false;
+    }
+    Tell(pDlg, "This path is longer than " + std::to_string(kMaxReadableString) +
+                   " bytes, more than the saver can read back:\n" + strPath);
+    return true;
+}
+
+// The stored switch as a box: any value other than 0 shows checked.
+UINT CheckState(BOOL bValue)
+{
+    return bValue != FALSE ? BST_CHECKED : BST_UNCHECKED;
+}
+
+BOOL IsChecked(CDialog* pDlg, int nId)
+{
+    return pDlg->IsDlgButtonChecked(nId) == BST_CHECKED ? TRUE : FALSE;
+}
+
+void InitDialog(CDialog* pDlg)
+{
+    AfxSetResourceHandle(GetPixsavModule());
+    CSaverSettings* pSettings = GetSaverSettings();
+    std::unique_ptr<CImageIterator> pIterator(pSettings->CreateImageIterator());
+    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
+        pDlg->AddListString(kIdImages, pIterator->CurrentItem());
+    }
+    // A hand-edited speed outside the range shows at the nearest end.
+    pDlg->SetTrackbarPos(kIdSpeed, std::clamp(pSettings->GetSpeed(), kMinSpeed, kMaxSpeed));
+    pDlg->CheckDlgButton(kIdTransitions, CheckState(pSettings->GetEnableTransitions()));
+    pDlg->CheckDlgButton(kIdSound, CheckState(pSettings->GetEnableSound()));
+    pDlg->CheckDlgButton(kIdMusic, CheckState(pSettings->GetEnableMusic()));
+    pDlg->SetDlgItemText(kIdMidiFile, pSettings->GetMidiFileName());
+}
+
+// Everything OK changes in the settings object, to put back when the save
+// fails: the dialog stays open and the object keeps what the store holds.
+struct CSettingsCopy {
+    CStringArray m_images;
+    int m_nSpeed;
+    BOOL m_bTransitions, m_bSound, m_bMusic;
+    CString m_strMidi;
+
+    explicit CSettingsCopy(const CSaverSettings& settings)
+        : m_nSpeed(settings.GetSpeed()), m_bTransitions(settings.GetEnableTransitions()),
+          m_bSound(settings.GetEnableSound()), m_bMusic(settings.GetEnableMusic()),
+          m_strMidi(settings.GetMidiFileName())
+    {
+        std::unique_ptr<CImageIterator> pIterator(settings.CreateImageIterator());
+        for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
+            m_images.push_back(pIterator->CurrentItem());
+        }
+    }
+    void Restore(CSaverSettings* pSettings) const
+    {
+        pSettings->SetImages(m_images);
+        pSettings->SetSpeed(m_nSpeed);
+        pSettings->SetEnableTransitions(m_bTransitions);
+        pSettings->SetEnableSound(m_bSound);
+        pSettings->SetEnableMusic(m_bMusic);
+        pSettings->SetMidiFileName(m_strMidi);
+    }
+};
+
+void OnOk(CDialog* pDlg)
+{
+    CSaverSettings* pSettings = GetSaverSettings();
+    const CSettingsCopy before(*pSettings);
+    pSettings->RemoveAllImages();
+    const int nLines = pDlg->GetListCount(kIdImages);
+    for (int i = 0; i < nLines; ++i) {
+        pSettings->AddImage(pDlg->GetListText(kIdImages, i));
+    }
+    pSettings->SetSpeed(pDlg->GetTrackbarPos(kIdSpeed));
+    pSettings->SetEnableTransitions(IsChecked(pDlg, kIdTransitions));
+    pSettings->SetEnableSound(IsChecked(pDlg, kIdSound));
+    pSettings->SetEnableMusic(IsChecked(pDlg, kIdMusic));
+    pSettings->SetMidiFileName(pDlg->GetDlgItemText(kIdMidiFile));
+    if (!pSettings->Save()) {
+        const LONG lError = pSettings->GetSaveError();
+        before.Restore(pSettings);
+        Tell(pDlg, "The settings could not be saved to " + GetRegistryFilePath(HKEY_CURRENT_USER) + ": " +
+                       DescribeRegistryError(lError) + ".");
+        return;
+    }
+    pDlg->EndDialog(TRUE);
+}
+
+void OnAddImage(CDialog* pDlg)
+{
+    CString strPath;
+    if (!pDlg->GetOpenFileName(kBitmapFilter, &strPath)) {
+        return;
+    }
+    if (!HasBmpExtension(strPath)) {
+        Tell(pDlg, "This version only supports the BMP file format.");
+        return;
+    }
+    if (RefuseLongPath(pDlg, strPath)) {
+        return;
+    }
+    // A typed name of a file that does not exist is kept (the next load
+    // drops it); a folder, pipe or device would stall the show.
+    CFileStatus status;
+    if (CFile::GetStatus(strPath.c_str(), status) && !status.m_bRegular) {
+        Tell(pDlg, strPath + " is not a picture file but a folder, a pipe or a device.");
+        return;
+    }
+    pDlg->AddListString(kIdImages, strPath);
+}
+
+void OnRemoveImage(CDialog* pDlg)
+{
+    const int nSelection = pDlg->GetListSelection(kIdImages);
+    if (nSelection >= 0) {
+        pDlg->DeleteListString(kIdImages, nSelection);
+    }
+}
+
+void OnBrowse(CDialog* pDlg)
+{
+    CString strPath;
+    if (pDlg->GetOpenFileName(kMidiFilter, &strPath) && !RefuseLongPath(pDlg, strPath)) {
+        pDlg->SetDlgItemText(kIdMidiFile, strPath);
+    }
+}
+
+} // namespace
+
+BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM /*lParam*/)
+{
+    CDialog* pDlg = CDialog::FromHandle(hDlg);
+    if (pDlg == nullptr) {
+        return FALSE;
+    }
+    switch (message) {
+    case WM_INITDIALOG:
+        InitDialog(pDlg);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            OnOk(pDlg);
+            return TRUE;
+        case IDCANCEL:
+            pDlg->EndDialog(FALSE);
+            return TRUE;
+        case kIdAddImage:
+            OnAddImage(pDlg);
+            return FALSE;
+        case kIdRemoveImage:
+            OnRemoveImage(pDlg);
+            return FALSE;
+        case kIdBrowse:
+            OnBrowse(pDlg);
+            return FALSE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
+}
