@@ -5,6 +5,7 @@
 // Escape or the window's close button (both Cancel).
 #pragma once
 
+#include "platform/dialogs/messagebox.h"
 #include "platform/host/winmsg.h"
 #include "platform/types/wintypes.h"
 

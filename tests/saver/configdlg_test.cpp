@@ -1,0 +1,338 @@
+// The configuration dialog's procedure on the in-memory dialog: what it
+// shows from the store, what OK stores, what Cancel leaves, and every
+// refusal of Add Image and Browse.
+#include "platform/dialogs/memdialog.h"
+#include "platform/host/scrnsave.h"
+#include "platform/registry/registry_store.h"
+#include "resources/module.h"
+#include "settings/registry_access.h"
+#include "settings/settings.h"
+#include "tests/registry/temp_config.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
+const char kBmpRefusal[] = "This version only supports the BMP file format.";
+constexpr int kIdImages = 150, kIdAddImage = 151, kIdRemoveImage = 152, kIdSound = 153, kIdTransitions = 154,
+              kIdMusic = 155, kIdBrowse = 156, kIdMidiFile = 157, kIdSpeed = 158;
+
+class ConfigDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Folder());
+        CString strError;
+        ASSERT_TRUE(LoadDialogTemplate(GetPixsavModule(), kConfigureDialogTemplate, &m_template, &strError))
+            << strError;
+        ResetSettings();
+    }
+
+    // The process-wide settings as a new configuration process loads them.
+    static void ResetSettings()
+    {
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->RemoveAllImages();
+        pSettings->Load();
+    }
+
+    fs::path Folder() const { return m_config.Root() / "pictures"; }
+    CString File(const CString& strName) const
+    {
+        const fs::path path = Folder() / strName;
+        CTempConfig::WriteText(path, "BM");
+        return path.string();
+    }
+
+    std::unique_ptr<CMemoryDialog> Open()
+    {
+        auto pDlg = std::make_unique<CMemoryDialog>(m_template, &ScreenSaverConfigureDialog);
+        EXPECT_TRUE(pDlg->Open());
+        return pDlg;
+    }
+    // Add Image with a path from the chooser.
+    static void AddImage(CMemoryDialog& dlg, const CString& strPath)
+    {
+        dlg.QueueChosenFile(strPath);
+        EXPECT_FALSE(dlg.Command(kIdAddImage));
+    }
+
+    static void Store(const char* pszName, DWORD dwValue)
+    {
+        ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, pszName, dwValue), ERROR_SUCCESS);
+    }
+    static void Store(const char* pszName, const CString& strValue)
+    {
+        ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, pszName, strValue), ERROR_SUCCESS);
+    }
+    static DWORD StoredDword(const char* pszName) { return RegReadDword(HKEY_CURRENT_USER, kKey, pszName); }
+    static CString StoredString(const CString& strName) { return RegReadString(HKEY_CURRENT_USER, kKey, strName); }
+
+    CTempConfig m_config;
+    CDialogTemplate m_template;
+};
+
+TEST_F(ConfigDialogTest, NothingStoredOpensEmpty)
+{
+    auto pDlg = Open();
+    EXPECT_TRUE(pDlg->GetListLines(kIdImages).empty());
+    EXPECT_EQ(pDlg->GetTrackbarPos(kIdSpeed), 0);
+    for (int nId : {kIdTransitions, kIdSound, kIdMusic})
+        EXPECT_EQ(pDlg->IsDlgButtonChecked(nId), BST_UNCHECKED) << nId;
+    EXPECT_EQ(pDlg->GetDlgItemText(kIdMidiFile), "");
+    EXPECT_FALSE(pDlg->IsEnded());
+    EXPECT_FALSE(fs::exists(m_config.UserFile())) << "opening must not write";
+}
+
+TEST_F(ConfigDialogTest, OpensWithTheStoredValues)
+{
+    const CString a = File("a.bmp"), b = File("b.BMP");
+    Store("NumImages", 3);
+    Store("Image1", b);
+    Store("Image2", File("c.jpg")); // dropped by the load, so not listed
+    Store("Image3", a);
+    Store("Speed", 37);
+    Store("EnableTransitions", 1);
+    Store("EnableMusic", 1);
+    Store("MidiFileName", "/music/theme.mid");
+    ResetSettings();
+    auto pDlg = Open();
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{b, a}));
+    EXPECT_EQ(pDlg->GetTrackbarPos(kIdSpeed), 37);
+    EXPECT_EQ(pDlg->IsDlgButtonChecked(kIdTransitions), BST_CHECKED);
+    EXPECT_EQ(pDlg->IsDlgButtonChecked(kIdSound), BST_UNCHECKED);
+    EXPECT_EQ(pDlg->IsDlgButtonChecked(kIdMusic), BST_CHECKED);
+    EXPECT_EQ(pDlg->GetDlgItemText(kIdMidiFile), "/music/theme.mid");
+}
+
+TEST_F(ConfigDialogTest, HandEditedValuesShowInRangeAndOkStoresThem)
+{
+    const struct {
+        DWORD dwStoredSpeed, dwStoredSwitch;
+        int nShownSpeed;
+    } cases[] = {
+        {150, 2, 100},
+        {0xFFFFFFFB, 0xFFFFFFFF, 0}, // -5
+        {101, 0x100, 100},
+    };
+    for (const auto& c : cases) {
+        Store("Speed", c.dwStoredSpeed);
+        Store("EnableSound", c.dwStoredSwitch);
+        ResetSettings();
+        auto pDlg = Open();
+        EXPECT_EQ(pDlg->GetTrackbarPos(kIdSpeed), c.nShownSpeed) << c.dwStoredSpeed;
+        EXPECT_EQ(pDlg->IsDlgButtonChecked(kIdSound), BST_CHECKED) << c.dwStoredSwitch;
+        EXPECT_TRUE(pDlg->Command(IDOK));
+        EXPECT_EQ(StoredDword("Speed"), static_cast<DWORD>(c.nShownSpeed));
+        EXPECT_EQ(StoredDword("EnableSound"), 1u);
+    }
+}
+
+TEST_F(ConfigDialogTest, OkStoresEveryControlAndEndsWithTrue)
+{
+    const CString a = File("a.bmp"), b = File("b.bmp");
+    auto pDlg = Open();
+    AddImage(*pDlg, a);
+    AddImage(*pDlg, b);
+    AddImage(*pDlg, a); // the same picture twice is listed and stored twice
+    pDlg->MoveTrackbar(kIdSpeed, 100);
+    pDlg->ClickCheckBox(kIdTransitions);
+    pDlg->ClickCheckBox(kIdSound);
+    pDlg->TypeText(kIdMidiFile, "/music/typed.mid");
+    EXPECT_TRUE(pDlg->Command(IDOK));
+    EXPECT_TRUE(pDlg->IsEnded());
+    EXPECT_EQ(pDlg->GetResult(), TRUE);
+    EXPECT_TRUE(pDlg->GetShownMessages().empty());
+    EXPECT_EQ(StoredDword("NumImages"), 3u);
+    EXPECT_EQ(StoredString("Image1"), a);
+    EXPECT_EQ(StoredString("Image2"), b);
+    EXPECT_EQ(StoredString("Image3"), a);
+    EXPECT_EQ(StoredDword("Speed"), 100u);
+    EXPECT_EQ(StoredDword("EnableTransitions"), 1u);
+    EXPECT_EQ(StoredDword("EnableSound"), 1u);
+    EXPECT_EQ(StoredDword("EnableMusic"), 0u);
+    EXPECT_EQ(StoredString("MidiFileName"), "/music/typed.mid");
+
+    // The next saver process sees the same.
+    CSaverSettings next;
+    EXPECT_EQ(next.GetSpeed(), 100);
+    std::unique_ptr<CImageIterator> pIterator(next.CreateImageIterator());
+    CStringArray images;
+    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next())
+        images.push_back(pIterator->CurrentItem());
+    EXPECT_EQ(images, (CStringArray{a, b, a}));
+}
+
+TEST_F(ConfigDialogTest, OkWithAnEmptyListStoresNoPictures)
+{
+    const CString a = File("a.bmp");
+    Store("NumImages", 1);
+    Store("Image1", a);
+    ResetSettings();
+    auto pDlg = Open();
+    pDlg->SelectListLine(kIdImages, 0);
+    pDlg->Command(kIdRemoveImage);
+    EXPECT_TRUE(pDlg->Command(IDOK));
+    EXPECT_EQ(StoredDword("NumImages"), 0u);
+    CSaverSettings next;
+    std::unique_ptr<CImageIterator> pIterator(next.CreateImageIterator());
+    pIterator->First();
+    EXPECT_TRUE(pIterator->IsDone());
+}
+
+TEST_F(ConfigDialogTest, CancelLeavesTheStoreUntouched)
+{
+    const CString a = File("a.bmp"), b = File("b.bmp");
+    Store("NumImages", 1);
+    Store("Image1", a);
+    Store("Speed", 20);
+    ResetSettings();
+    const std::string strBefore = CTempConfig::ReadText(m_config.UserFile());
+    auto pDlg = Open();
+    AddImage(*pDlg, b);
+    pDlg->SelectListLine(kIdImages, 0);
+    pDlg->Command(kIdRemoveImage);
+    pDlg->MoveTrackbar(kIdSpeed, 90);
+    pDlg->ClickCheckBox(kIdMusic);
+    EXPECT_TRUE(pDlg->Command(IDCANCEL));
+    EXPECT_TRUE(pDlg->IsEnded());
+    EXPECT_EQ(pDlg->GetResult(), FALSE);
+    EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), strBefore);
+    EXPECT_EQ(GetSaverSettings()->GetSpeed(), 20) << "the settings object changes only on OK";
+}
+
+TEST_F(ConfigDialogTest, RemoveDeletesTheSelectedLineOnly)
+{
+    const CString a = File("a.bmp"), b = File("b.bmp"), c = File("c.bmp");
+    auto pDlg = Open();
+    for (const CString& str : {a, b, c})
+        AddImage(*pDlg, str);
+    EXPECT_FALSE(pDlg->Command(kIdRemoveImage)); // nothing selected: nothing happens
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a, b, c}));
+    pDlg->SelectListLine(kIdImages, 1);
+    EXPECT_FALSE(pDlg->Command(kIdRemoveImage));
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a, c}));
+    EXPECT_FALSE(pDlg->Command(kIdRemoveImage)); // the selection went with its line
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a, c}));
+}
+
+TEST_F(ConfigDialogTest, AddImageTakesBmpNamesAndRefusesTheRest)
+{
+    const CString strLong = "/" + CString(295, 'p') + ".bmp"; // 300 bytes
+    const CString strFolder = (Folder() / "folder.bmp").string();
+    fs::create_directory(strFolder);
+    const CString strFifo = (Folder() / "pipe.bmp").string();
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    const struct {
+        CString strChosen;
+        bool bListed;
+        const char* pszSays; // in the message box, when refused
+    } cases[] = {
+        {File("photo.BMP"), true, nullptr},
+        {File("photo.bmp.jpg"), false, kBmpRefusal},
+        {File("photo"), false, kBmpRefusal},
+        {File("photo."), false, kBmpRefusal},
+        {(Folder() / "not-there-yet.bmp").string(), true, nullptr}, // a typed name is kept
+        {strLong, false, "longer than 259 bytes"},
+        {strFolder, false, "not a picture file"},
+        {strFifo, false, "not a picture file"},
+    };
+    for (const auto& c : cases) {
+        auto pDlg = Open();
+        AddImage(*pDlg, c.strChosen);
+        EXPECT_EQ(pDlg->GetListLines(kIdImages), c.bListed ? CStringArray{c.strChosen} : CStringArray{})
+            << c.strChosen;
+        if (c.pszSays == nullptr) {
+            EXPECT_TRUE(pDlg->GetShownMessages().empty()) << c.strChosen;
+        } else {
+            ASSERT_EQ(pDlg->GetShownMessages().size(), 1u) << c.strChosen;
+            const CMemoryDialog::CShownMessage& message = pDlg->GetShownMessages()[0];
+            EXPECT_NE(message.m_strText.find(c.pszSays), CString::npos) << message.m_strText;
+            EXPECT_EQ(message.m_nType, MB_OK);
+        }
+        EXPECT_FALSE(pDlg->IsEnded());
+    }
+}
+
+TEST_F(ConfigDialogTest, ChoosersUseTheirFiltersAndCancellingChangesNothing)
+{
+    auto pDlg = Open();
+    pDlg->TypeText(kIdMidiFile, "/music/old.mid");
+    pDlg->QueueChosenFile(std::nullopt);
+    pDlg->Command(kIdAddImage);
+    pDlg->QueueChosenFile(std::nullopt);
+    pDlg->Command(kIdBrowse);
+    EXPECT_EQ(pDlg->GetFileFilters(), (CStringArray{"Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||",
+                                                    "Midi File (*.mid)|*.mid|All files (*.*)|*.*||"}));
+    EXPECT_TRUE(pDlg->GetListLines(kIdImages).empty());
+    EXPECT_EQ(pDlg->GetDlgItemText(kIdMidiFile), "/music/old.mid");
+    EXPECT_TRUE(pDlg->GetShownMessages().empty());
+}
+
+TEST_F(ConfigDialogTest, BrowseTakesAnyNameWithoutTouchingTheMusicSwitch)
+{
+    const CString strLong = "/" + CString(295, 'm') + ".mid";
+    const struct {
+        CString strChosen;
+        CString strShown;
+    } cases[] = {
+        {"/music/theme.mid", "/music/theme.mid"},
+        {"/music/theme.kar", "/music/theme.kar"}, // any extension
+        {strLong, "/music/before.mid"},           // refused: too long to read back
+    };
+    for (const auto& c : cases) {
+        auto pDlg = Open();
+        pDlg->TypeText(kIdMidiFile, "/music/before.mid");
+        pDlg->QueueChosenFile(c.strChosen);
+        EXPECT_FALSE(pDlg->Command(kIdBrowse));
+        EXPECT_EQ(pDlg->GetDlgItemText(kIdMidiFile), c.strShown);
+        EXPECT_EQ(pDlg->GetShownMessages().size(), c.strShown == c.strChosen ? 0u : 1u);
+        EXPECT_EQ(pDlg->IsDlgButtonChecked(kIdMusic), BST_UNCHECKED);
+        EXPECT_TRUE(pDlg->Command(IDOK));
+        EXPECT_EQ(StoredString("MidiFileName"), c.strShown);
+        EXPECT_EQ(StoredDword("EnableMusic"), 0u);
+    }
+}
+
+TEST_F(ConfigDialogTest, AFailedSaveSaysWhyAndKeepsTheDialogOpen)
+{
+    const CString a = File("a.bmp");
+    // A file where the settings folder's parent should be: nothing can be stored.
+    CTempConfig::WriteText(m_config.Root() / "home", "not a folder");
+    auto pDlg = Open();
+    AddImage(*pDlg, a);
+    pDlg->MoveTrackbar(kIdSpeed, 60);
+    EXPECT_TRUE(pDlg->Command(IDOK));
+    EXPECT_FALSE(pDlg->IsEnded());
+    ASSERT_EQ(pDlg->GetShownMessages().size(), 1u);
+    const CString& strText = pDlg->GetShownMessages()[0].m_strText;
+    EXPECT_NE(strText.find("could not be saved to " + m_config.UserFile().string() + ": bad path"), CString::npos)
+        << strText;
+    EXPECT_EQ(GetSaverSettings()->GetSpeed(), 0) << "the settings object keeps what the store holds";
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a})) << "the dialog keeps the user's changes";
+
+    // Once the store can be written, a later OK saves and ends.
+    fs::remove(m_config.Root() / "home");
+    EXPECT_TRUE(pDlg->Command(IDOK));
+    EXPECT_TRUE(pDlg->IsEnded());
+    EXPECT_EQ(pDlg->GetResult(), TRUE);
+    EXPECT_EQ(StoredDword("Speed"), 60u);
+    EXPECT_EQ(StoredString("Image1"), a);
+}
+
+TEST_F(ConfigDialogTest, OtherMessagesAndCommandsAreNotHandled)
+{
+    auto pDlg = Open();
+    EXPECT_FALSE(ScreenSaverConfigureDialog(pDlg->GetSafeHwnd(), WM_PAINT, 0, 0));
+    EXPECT_FALSE(pDlg->Command(kIdSound)); // a check box click
+    EXPECT_FALSE(pDlg->Command(999));
+    EXPECT_FALSE(pDlg->IsEnded());
+}
+
+} // namespace
