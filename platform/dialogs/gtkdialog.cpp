@@ -11,6 +11,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,7 @@ private:
     static void OnClicked(GtkWidget* pWidget, gpointer pData);
     static gboolean OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointer pData);
     static gboolean OnDelete(GtkWidget* pWidget, GdkEvent* pEvent, gpointer pData);
+    static void FitChooser(GtkWidget* pChooser, gpointer pData);
 
     const CDialogTemplate& m_template;
     DLGPROC m_pfnProc;
@@ -398,8 +400,8 @@ void CGtkDialog::TraceLayout()
     }
     int nOriginX = 0, nOriginY = 0;
     gdk_window_get_origin(gtk_widget_get_window(m_pWindow), &nOriginX, &nOriginY);
-    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx base units %d %d dpi %d\n",
-                 GDK_WINDOW_XID(gtk_widget_get_window(m_pWindow)), m_nBaseX, m_nBaseY, m_nDpi);
+    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d\n",
+                 GDK_WINDOW_XID(gtk_widget_get_window(m_pWindow)), nOriginX, nOriginY, m_nBaseX, m_nBaseY, m_nDpi);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(m_items[i], m_pWindow, 0, 0, &x, &y);
@@ -644,6 +646,25 @@ int CGtkDialog::MessageBox(const CString& strText, const CString& strCaption, UI
     return IDOK;
 }
 
+void CGtkDialog::FitChooser(GtkWidget* pChooser, gpointer pData)
+{
+    const int nDpi = static_cast<CGtkDialog*>(pData)->m_nDpi;
+    GdkRectangle area{0, 0, 1024, 768};
+    if (GdkMonitor* pMonitor =
+            gdk_display_get_monitor_at_window(gtk_widget_get_display(pChooser), gtk_widget_get_window(pChooser))) {
+        gdk_monitor_get_workarea(pMonitor, &area);
+    }
+    const int nWidth = std::min(area.width * 9 / 10, 720 * nDpi / 96);
+    const int nHeight = std::min(area.height * 9 / 10, 520 * nDpi / 96);
+    int nNowWidth = 0, nNowHeight = 0;
+    gtk_window_get_size(GTK_WINDOW(pChooser), &nNowWidth, &nNowHeight);
+    if (nNowWidth > nWidth || nNowHeight > nHeight) {
+        gtk_window_resize(GTK_WINDOW(pChooser), nWidth, nHeight);
+        gtk_window_move(GTK_WINDOW(pChooser), area.x + (area.width - nWidth) / 2,
+                        area.y + (area.height - nHeight) / 2);
+    }
+}
+
 BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
 {
     // The procedure names no owner; the chooser is kept above the dialog
@@ -652,6 +673,10 @@ BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
                                                       "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
                                                       nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(pChooser), GTK_RESPONSE_ACCEPT);
+    // GTK sizes its chooser when it maps it, sometimes beyond a small
+    // screen; this size fits on any and grows with the DPI as text does.
+    g_signal_connect_after(pChooser, "map", G_CALLBACK(FitChooser), this);
+    gtk_window_set_position(GTK_WINDOW(pChooser), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(pChooser), TRUE);
     for (const CFileFilter& filter : ParseFileFilter(strFilter)) {
         GtkFileFilter* pFilter = gtk_file_filter_new();
