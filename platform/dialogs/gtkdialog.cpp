@@ -444,6 +444,15 @@ INT_PTR CGtkDialog::Run()
         nLeft += nOwnerX;
         nTop += nOwnerY;
     }
+    // Kept on the monitor, as a large DPI can push the template's place
+    // past its edge.
+    GdkRectangle area{0, 0, 0, 0};
+    if (GdkMonitor* pMonitor = gdk_display_get_monitor_at_point(pGdkDisplay, nLeft, nTop)) {
+        gdk_monitor_get_workarea(pMonitor, &area);
+        const int nWidth = ToPixelsX(m_template.m_units.cx), nHeight = ToPixelsY(m_template.m_units.cy);
+        nLeft = std::max(area.x, std::min(nLeft, area.x + area.width - nWidth));
+        nTop = std::max(area.y, std::min(nTop, area.y + area.height - nHeight));
+    }
     gtk_window_move(GTK_WINDOW(m_pWindow), nLeft, nTop);
 
     const BOOL bDefaultFocus = m_pfnProc(GetSafeHwnd(), WM_INITDIALOG, 0, 0);
