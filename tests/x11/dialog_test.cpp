@@ -49,6 +49,13 @@ struct CShownDialog {
     }
 };
 
+// Windows the dialog opens and closes come and go between a listing and
+// the look at each one; such a failed request just finds nothing.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 int MulDivRound(int n, int nMul, int nDiv)
 {
     return (n * nMul + nDiv / 2) / nDiv;
@@ -61,6 +68,7 @@ protected:
         if (!CXvfb::IsInstalled()) {
             return;
         }
+        XSetErrorHandler(&IgnoreXError);
         s_pXvfb = new CXvfb;
         if (!s_pXvfb->Start(1024, 768, &s_strStartError)) {
             s_strStartError += " (Xvfb did not start)";
