@@ -53,6 +53,21 @@ TEST(CommandLineTest, ScreenSaverLetters)
     }
 }
 
+TEST(CommandLineTest, OnlyTheCLetterOwnsTheDialog)
+{
+    struct {
+        std::vector<const char*> args;
+        bool bOwned;
+    } cases[] = {
+        {{"/c"}, true}, {{"-C"}, true}, {{"c"}, true}, {{"/c:1234"}, true}, {{}, false}, {{" - "}, false},
+    };
+    for (const auto& c : cases) {
+        const CSaverCommand cmd = Parse(c.args);
+        EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeConfigure);
+        EXPECT_EQ(cmd.m_bOwned, c.bOwned) << (c.args.empty() ? "(nothing)" : c.args[0]);
+    }
+}
+
 TEST(CommandLineTest, XScreenSaverOptions)
 {
     CSaverCommand cmd = Parse({"-window-id", "0x2a00007"});
