@@ -1,7 +1,8 @@
 // The configuration dialog on a private Xvfb through the GTK dialog
 // manager: every control where the template puts it, one full round of
 // picture, check box, scale and OK by synthetic input ending in the store,
-// the keys and the close button that end it, and its owner in "C" mode.
+// the keys and the close button that end it, mnemonics and tab order, and
+// its owner in "C" mode.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/dialogs/dlgtemplate.h"
@@ -383,6 +384,24 @@ TEST_F(DialogTest, EnterIsOkWhileEscapeAndTheCloseButtonAreCancel)
             << c.pszAction << saver.GetOutput();
         EXPECT_EQ(fs::exists(m_config.UserFile()), c.bSaved) << c.pszAction;
     }
+}
+
+TEST_F(DialogTest, MnemonicsTabOrderAndEnterInTheFieldWork)
+{
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {"/c"}, &shown));
+    // Alt+M ticks "Play &MIDI Music:"; Tab goes on to the MIDI field, the
+    // next control in tab order; Enter there is OK.
+    ChordKey(XK_Alt_L, XK_m);
+    Key(XK_Tab);
+    ASSERT_NO_FATAL_FAILURE(Type("/music/theme.mid"));
+    Key(XK_Return);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    const std::string strStored = StoredText();
+    EXPECT_NE(strStored.find("\"EnableMusic\"=dword:00000001"), std::string::npos) << strStored;
+    EXPECT_NE(strStored.find("\"EnableSound\"=dword:00000000"), std::string::npos) << strStored;
+    EXPECT_NE(strStored.find("\"MidiFileName\"=\"/music/theme.mid\""), std::string::npos) << strStored;
 }
 
 TEST_F(DialogTest, TheCLetterOwnsTheDialogToTheFocusedWindow)
