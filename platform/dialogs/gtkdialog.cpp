@@ -399,9 +399,11 @@ void CGtkDialog::TraceLayout()
         gtk_main_iteration_do(FALSE);
     }
     int nOriginX = 0, nOriginY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(m_pWindow), &nOriginX, &nOriginY);
-    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d\n",
-                 GDK_WINDOW_XID(gtk_widget_get_window(m_pWindow)), nOriginX, nOriginY, m_nBaseX, m_nBaseY, m_nDpi);
+    GdkWindow* pGdkWindow = gtk_widget_get_window(m_pWindow);
+    gdk_window_get_origin(pGdkWindow, &nOriginX, &nOriginY);
+    const unsigned long nXid = GDK_IS_X11_WINDOW(pGdkWindow) ? GDK_WINDOW_XID(pGdkWindow) : 0;
+    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d\n", nXid, nOriginX,
+                 nOriginY, m_nBaseX, m_nBaseY, m_nDpi);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(m_items[i], m_pWindow, 0, 0, &x, &y);

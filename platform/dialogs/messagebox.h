@@ -1,6 +1,7 @@
-// The standard message box. Until the saver has a real dialog layer this
-// stand-in writes the text on stderr and answers at once with the box's
-// default button, as a user pressing Enter would; it never blocks.
+// The standard message box where no dialog is open (the saver's own run):
+// the text goes to stderr and the answer is at once the box's default
+// button, as a user pressing Enter would give; it never blocks. A dialog's
+// message boxes go through its back end (platform/dialogs/dialog.h).
 #pragma once
 
 #include "platform/types/wintypes.h"

@@ -57,6 +57,7 @@ TEST(ImageFiles, DiskFileModesAndStatus)
     ASSERT_TRUE(CFile::GetStatus(path.c_str(), status));
     EXPECT_EQ(status.m_size, 4u);
     EXPECT_FALSE(status.m_bDirectory);
+    EXPECT_TRUE(status.m_bRegular);
 
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
     EXPECT_FALSE(file.Write(data, 1)); // opened for reading only
@@ -76,6 +77,10 @@ TEST(ImageFiles, DiskFileModesAndStatus)
 
     ASSERT_TRUE(CFile::GetStatus(testing::TempDir().c_str(), status));
     EXPECT_TRUE(status.m_bDirectory);
+    EXPECT_FALSE(status.m_bRegular);
+    ASSERT_TRUE(CFile::GetStatus("/dev/null", status));
+    EXPECT_FALSE(status.m_bDirectory);
+    EXPECT_FALSE(status.m_bRegular) << "a device is no plain file";
     EXPECT_FALSE(file.Open(testing::TempDir().c_str(), CFile::modeRead));
     EXPECT_EQ(file.Read(buf, 1), 0u); // a closed file reads nothing
 }

@@ -339,7 +339,12 @@ TEST_F(SettingsTest, WriteFailuresAreReported)
     CSaverSettings settings;
     settings.SetSpeed(5);
     EXPECT_FALSE(settings.Save());
+    EXPECT_EQ(settings.GetSaveError(), ERROR_BAD_PATHNAME);
+    EXPECT_STREQ(DescribeRegistryError(settings.GetSaveError()), "bad path");
     EXPECT_EQ(settings.GetSpeed(), 5);
+    std::filesystem::remove(m_config.Root() / "home");
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(settings.GetSaveError(), ERROR_SUCCESS);
 }
 
 TEST_F(SettingsTest, CompanionInstallDirIsReadFromTheMachineRoot)
