@@ -1,8 +1,8 @@
 // The configuration dialog on a private Xvfb through the GTK dialog
 // manager: every control where the template puts it, one full round of
 // picture, check box, scale and OK by synthetic input ending in the store,
-// the keys and the close button that end it, mnemonics and tab order, and
-// its owner in "C" mode.
+// the keys and the close button that end it, mnemonics and tab order, a
+// refusal's message box, the DPI, and its owner in "C" mode.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/dialogs/dlgtemplate.h"
@@ -198,8 +198,8 @@ protected:
         }
     }
 
-    // A mapped top-level window titled strTitle, or 0.
-    Window FindTopLevel(const std::string& strTitle)
+    // A mapped top-level window titled strTitle other than except, or 0.
+    Window FindTopLevel(const std::string& strTitle, Window except = 0)
     {
         Window root = 0, parent = 0;
         Window* pChildren = nullptr;
@@ -211,7 +211,7 @@ protected:
             XWindowAttributes wa;
             if (XGetWindowAttributes(m_pDisplay, pChildren[i], &wa) && wa.map_state == IsViewable &&
                 XFetchName(m_pDisplay, pChildren[i], &pszName) && pszName != nullptr) {
-                if (strTitle == pszName) {
+                if (strTitle == pszName && pChildren[i] != except) {
                     found = pChildren[i];
                 }
             }
@@ -402,6 +402,69 @@ TEST_F(DialogTest, MnemonicsTabOrderAndEnterInTheFieldWork)
     EXPECT_NE(strStored.find("\"EnableMusic\"=dword:00000001"), std::string::npos) << strStored;
     EXPECT_NE(strStored.find("\"EnableSound\"=dword:00000000"), std::string::npos) << strStored;
     EXPECT_NE(strStored.find("\"MidiFileName\"=\"/music/theme.mid\""), std::string::npos) << strStored;
+}
+
+TEST_F(DialogTest, ARefusedPictureIsToldInAMessageBox)
+{
+    const fs::path picture = m_pictures / "photo.jpg";
+    CTempConfig::WriteText(picture, "JPEG");
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+    ClickCentre(shown.Find(kIdAddImage));
+    Window chooser = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
+    bool bTold = false;
+    for (int nTry = 0; nTry < 3 && !bTold; ++nTry) {
+        Focus(chooser);
+        Key(XK_slash);
+        Pause(300ms);
+        ChordKey(XK_Control_L, XK_a);
+        ASSERT_NO_FATAL_FAILURE(Type(picture.string()));
+        Key(XK_Return);
+        bTold = saver.WaitForLine("message box: This version only supports the BMP file format.", 3s);
+    }
+    ASSERT_TRUE(bTold) << saver.GetOutput();
+    Window box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindTopLevel("Pixwell Screen Saver", shown.m_window)) != 0; }, 10s));
+    Focus(box);
+    Key(XK_Return); // its one button, OK
+    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel("Pixwell Screen Saver", shown.m_window) == 0; }, 10s));
+    ClickCentre(shown.Find(kIdOk)); // (Enter would press Add Image, which has the focus)
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(StoredText().find("\"NumImages\"=dword:00000000"), std::string::npos) << StoredText();
+}
+
+TEST_F(DialogTest, TextAndSizesFollowTheDpi)
+{
+    const Window root = DefaultRootWindow(m_pDisplay);
+    int nBaseAt96 = 0;
+    for (const int nDpi : {96, 192}) {
+        const std::string strResources = "Xft.dpi:\t" + std::to_string(nDpi) + "\n";
+        XChangeProperty(m_pDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strResources.data()), int(strResources.size()));
+        XSync(m_pDisplay, False);
+        CSaverProcess saver;
+        CShownDialog shown;
+        ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+        EXPECT_NE(saver.GetOutput().find("dpi " + std::to_string(nDpi)), std::string::npos) << saver.GetOutput();
+        if (nDpi == 96) {
+            nBaseAt96 = shown.m_nBaseX;
+        } else {
+            EXPECT_NEAR(shown.m_nBaseX, 2 * nBaseAt96, 1);
+        }
+        // However large, the dialog stays on the 1024 x 768 screen.
+        const int nWidth = MulDivRound(m_template.m_units.cx, shown.m_nBaseX, 4);
+        const int nHeight = MulDivRound(m_template.m_units.cy, shown.m_nBaseY, 8);
+        EXPECT_GE(shown.m_nX, 0);
+        EXPECT_GE(shown.m_nY, 0);
+        EXPECT_LE(shown.m_nX + nWidth, 1024) << nDpi;
+        EXPECT_LE(shown.m_nY + nHeight, 768) << nDpi;
+        Key(XK_Escape);
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    }
+    XDeleteProperty(m_pDisplay, root, XA_RESOURCE_MANAGER);
+    XSync(m_pDisplay, False);
 }
 
 TEST_F(DialogTest, TheCLetterOwnsTheDialogToTheFocusedWindow)
