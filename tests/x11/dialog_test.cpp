@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -198,6 +199,27 @@ protected:
         }
     }
 
+    // Types path into the open-file dialog and presses Enter, until taken()
+    // says the dialog acted on it. The first "/" opens the chooser's
+    // location field; a key that comes while it opens may be lost, so the
+    // whole path is typed over it, and again should nothing have happened.
+    void ChooseFile(const fs::path& path, const std::function<bool()>& taken)
+    {
+        Window chooser = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
+        bool bTaken = false;
+        for (int nTry = 0; nTry < 3 && !bTaken; ++nTry) {
+            Focus(chooser);
+            Key(XK_slash);
+            Pause(300ms);
+            ChordKey(XK_Control_L, XK_a);
+            ASSERT_NO_FATAL_FAILURE(Type(path.string()));
+            Key(XK_Return);
+            bTaken = taken();
+        }
+        ASSERT_TRUE(bTaken) << "the chooser did not take " << path;
+    }
+
     // A mapped top-level window titled strTitle other than except, or 0.
     Window FindTopLevel(const std::string& strTitle, Window except = 0)
     {
@@ -293,22 +315,8 @@ TEST_F(DialogTest, OneRoundOfPictureBoxScaleAndOkReachesTheStore)
     // Add Image, then the path typed into the chooser.
     ClickCentre(shown.Find(kIdAddImage));
     ASSERT_TRUE(saver.WaitForLine("open-file dialog", 10s)) << saver.GetOutput();
-    Window chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
-    // The first "/" opens the chooser's location field; a key that comes
-    // while it opens may be lost, so the whole path is typed over it, and
-    // once more should the chooser still be waiting.
-    bool bClosed = false;
-    for (int nTry = 0; nTry < 3 && !bClosed; ++nTry) {
-        Focus(chooser);
-        Key(XK_slash);
-        Pause(300ms);
-        ChordKey(XK_Control_L, XK_a);
-        ASSERT_NO_FATAL_FAILURE(Type(picture.string()));
-        Key(XK_Return);
-        bClosed = WaitUntil([&] { return FindTopLevel("Open") == 0; }, 3s);
-    }
-    ASSERT_TRUE(bClosed) << "the chooser did not take " << picture;
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseFile(picture, [&] { return WaitUntil([&] { return FindTopLevel("Open") == 0; }, 3s); }));
     Focus(shown.m_window);
 
     // The box's pixels change when it is ticked.
@@ -412,19 +420,9 @@ TEST_F(DialogTest, ARefusedPictureIsToldInAMessageBox)
     CShownDialog shown;
     ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
     ClickCentre(shown.Find(kIdAddImage));
-    Window chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
-    bool bTold = false;
-    for (int nTry = 0; nTry < 3 && !bTold; ++nTry) {
-        Focus(chooser);
-        Key(XK_slash);
-        Pause(300ms);
-        ChordKey(XK_Control_L, XK_a);
-        ASSERT_NO_FATAL_FAILURE(Type(picture.string()));
-        Key(XK_Return);
-        bTold = saver.WaitForLine("message box: This version only supports the BMP file format.", 3s);
-    }
-    ASSERT_TRUE(bTold) << saver.GetOutput();
+    ASSERT_NO_FATAL_FAILURE(ChooseFile(picture, [&] {
+        return saver.WaitForLine("message box: This version only supports the BMP file format.", 3s);
+    }));
     Window box = 0;
     ASSERT_TRUE(WaitUntil([&] { return (box = FindTopLevel("Pixwell Screen Saver", shown.m_window)) != 0; }, 10s));
     Focus(box);
