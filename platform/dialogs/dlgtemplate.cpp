@@ -213,9 +213,8 @@ BOOL ParseDialogTemplate(const char* pText, std::size_t nSize, CDialogTemplate* 
     std::size_t nPos = 0;
     int nLine = 0;
     while (nPos < nSize) {
-        const void* pNewline = std::memchr(pText + nPos, '\n', nSize - nPos);
-        const std::size_t nEnd = pNewline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pNewline) - pText)
-                                                     : nSize;
+        const char* pNewline = static_cast<const char*>(std::memchr(pText + nPos, '\n', nSize - nPos));
+        const std::size_t nEnd = pNewline != nullptr ? static_cast<std::size_t>(pNewline - pText) : nSize;
         const CString strLine(pText + nPos, nEnd - nPos);
         nPos = nEnd + 1;
         ++nLine;

@@ -727,7 +727,8 @@ INT_PTR DialogBoxGtk(const CDialogTemplate& dialogTemplate, DLGPROC pfnProc, con
 {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* pszDisplay = std::getenv("DISPLAY");
-        *pstrError = CString("cannot open the display ") + (pszDisplay != nullptr ? pszDisplay : "(DISPLAY is not set)");
+        *pstrError =
+            CString("cannot open the display ") + (pszDisplay != nullptr ? pszDisplay : "(DISPLAY is not set)");
         return -1;
     }
     CGtkDialog dialog(dialogTemplate, pfnProc, options);
