@@ -203,21 +203,33 @@ protected:
     // says the dialog acted on it. The first "/" opens the chooser's
     // location field; a key that comes while it opens may be lost, so the
     // whole path is typed over it, and again should nothing have happened.
+    // An Enter that only closes the field's completion list is pressed
+    // again while the chooser is still open.
     void ChooseFile(const fs::path& path, const std::function<bool()>& taken)
     {
         Window chooser = 0;
         ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
-        bool bTaken = false;
-        for (int nTry = 0; nTry < 3 && !bTaken; ++nTry) {
+        for (int nTry = 0; nTry < 3; ++nTry) {
             Focus(chooser);
             Key(XK_slash);
             Pause(300ms);
             ChordKey(XK_Control_L, XK_a);
             ASSERT_NO_FATAL_FAILURE(Type(path.string()));
-            Key(XK_Return);
-            bTaken = taken();
+            Pause(300ms);
+            if (const char* pszShots = std::getenv("PIXSAV_TEST_SCREENSHOTS")) {
+                CWindowPixels pixels;
+                if (pixels.Read(m_pDisplay, chooser)) {
+                    pixels.Save(std::string(pszShots) + "/chooser-" + std::to_string(nTry) + ".ppm");
+                }
+            }
+            for (int nEnter = 0; nEnter < 2 && FindTopLevel("Open") == chooser; ++nEnter) {
+                Key(XK_Return);
+                if (taken()) {
+                    return;
+                }
+            }
         }
-        ASSERT_TRUE(bTaken) << "the chooser did not take " << path;
+        FAIL() << "the chooser did not take " << path;
     }
 
     // A mapped top-level window titled strTitle other than except, or 0.
