@@ -188,6 +188,7 @@ private:
     int m_nBaseY = 13;
     int m_nDpi = 96;
     int m_nDefaultId = IDOK;
+    CString m_strLastFolder; // of the last file an open-file dialog gave
     bool m_bEnded = false;
     INT_PTR m_nResult = 0;
 };
@@ -689,6 +690,9 @@ BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
     g_signal_connect_after(pChooser, "map", G_CALLBACK(FitChooser), this);
     gtk_window_set_position(GTK_WINDOW(pChooser), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(pChooser), TRUE);
+    // It opens where the last file was chosen, at first in the home folder.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(pChooser),
+                                        m_strLastFolder.empty() ? g_get_home_dir() : m_strLastFolder.c_str());
     for (const CFileFilter& filter : ParseFileFilter(strFilter)) {
         GtkFileFilter* pFilter = gtk_file_filter_new();
         gtk_file_filter_set_name(pFilter, filter.m_strDescription.c_str());
@@ -709,6 +713,9 @@ BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
     if (gtk_dialog_run(GTK_DIALOG(pChooser)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* pszPath = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(pChooser))) {
             *pstrPath = pszPath;
+            gchar* pszFolder = g_path_get_dirname(pszPath);
+            m_strLastFolder = pszFolder;
+            g_free(pszFolder);
             g_free(pszPath);
             bChosen = TRUE;
         }

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -92,8 +91,9 @@ protected:
         ASSERT_NE(m_pDisplay, nullptr);
         CString strError;
         ASSERT_TRUE(LoadDialogTemplate(GetPixsavModule(), 2003, &m_template, &strError)) << strError;
-        // A name the test can type without the shift key.
-        m_pictures = fs::temp_directory_path() / ("pixsav-dialog-" + std::to_string(::getpid()));
+        // In the home folder the chooser opens in, so that a short name
+        // without capitals reaches it.
+        m_pictures = m_config.Root() / "pics";
         fs::create_directories(m_pictures);
     }
     void TearDown() override
@@ -101,8 +101,6 @@ protected:
         if (m_pDisplay != nullptr) {
             XCloseDisplay(m_pDisplay);
         }
-        std::error_code error;
-        fs::remove_all(m_pictures, error);
     }
 
     std::map<std::string, std::string> Environment() const
@@ -199,22 +197,23 @@ protected:
         }
     }
 
-    // Types path into the open-file dialog and presses Enter, until taken()
-    // says the dialog acted on it. The first "/" opens the chooser's
-    // location field; a key that comes while it opens may be lost, so the
-    // whole path is typed over it, and again should nothing have happened.
-    // An Enter that only closes the field's completion list is pressed
-    // again while the chooser is still open.
+    // Types path, relative to the home folder the chooser opens in, into
+    // its location field (Ctrl+L) and presses Enter, until taken() says the
+    // dialog acted on it. A key that comes while the field opens may be
+    // lost, so the whole path is typed over it, and again should nothing
+    // have happened. An Enter that only closes the field's completion list
+    // is pressed again while the chooser is still open.
     void ChooseFile(const fs::path& path, const std::function<bool()>& taken)
     {
         Window chooser = 0;
         ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
+        const std::string strTyped = path.lexically_relative(m_config.Root()).string();
         for (int nTry = 0; nTry < 3; ++nTry) {
             Focus(chooser);
-            Key(XK_slash);
+            ChordKey(XK_Control_L, XK_l);
             Pause(300ms);
             ChordKey(XK_Control_L, XK_a);
-            ASSERT_NO_FATAL_FAILURE(Type(path.string()));
+            ASSERT_NO_FATAL_FAILURE(Type(strTyped));
             Pause(300ms);
             if (const char* pszShots = std::getenv("PIXSAV_TEST_SCREENSHOTS")) {
                 CWindowPixels pixels;
