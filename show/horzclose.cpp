@@ -14,7 +14,12 @@ void CHorzCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
     rgn.CreateRectRgnIndirect(&rcInner);
     pDC->SelectClipRgn(&rgn, RGN_DIFF);
     // The first pass draws nothing visible: R is still the whole target.
+    bool bStopped = false;
     while (rcInner.right - rcInner.left > 0) {
+        if (pDC->IsRunOver()) {
+            bStopped = true;
+            break;
+        }
         picture.DrawFrame(pDC, rcTarget,
                           {CRect(rcUndrawn.left, rcTarget.top, rcInner.left, rcTarget.bottom),
                            CRect(rcInner.right, rcTarget.top, rcUndrawn.right, rcTarget.bottom)});
@@ -26,6 +31,7 @@ void CHorzCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
         pDC->SelectClipRgn(&rgn, RGN_DIFF);
     }
     pDC->SelectClipRgn(nullptr);
-    picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
+    if (!bStopped)
+        picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
     rgn.DeleteObject();
 }

@@ -14,16 +14,22 @@ void CSlideTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
     rgn.CreateRectRgnIndirect(&rcTarget);
     pDC->SelectClipRgn(&rgn);
     rcMoving.OffsetRect(-(nWidth * m_nDirection), 0);
+    bool bStopped = false;
     if (nWidth > 0) {
         int nMoved = 0;
         do {
+            if (pDC->IsRunOver()) {
+                bStopped = true;
+                break;
+            }
             // The whole picture moves: all of it inside the target changes.
             picture.DrawFrame(pDC, rcMoving, {rcMoving});
             rcMoving.OffsetRect(nStep * m_nDirection, 0);
             nMoved += nStep;
         } while (nMoved < nWidth);
     }
-    picture.DrawFrame(pDC, rcTarget, {rcTarget});
+    if (!bStopped)
+        picture.DrawFrame(pDC, rcTarget, {rcTarget});
     pDC->SelectClipRgn(nullptr);
     rgn.DeleteObject();
 }

@@ -1,6 +1,8 @@
 // A transition brings a processed picture onto the screen inside its target
 // rectangle, drawing it many times a little more or a little larger, and
-// finally whole. On return the context has no clip region.
+// finally whole. Before each frame it asks the context whether the run is
+// over, and if so returns at once, drawing nothing more. On return the
+// context has no clip region.
 #pragma once
 
 #include "image/image.h"

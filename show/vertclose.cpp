@@ -13,7 +13,12 @@ void CVertCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
     CRgn rgn;
     rgn.CreateRectRgnIndirect(&rcInner);
     pDC->SelectClipRgn(&rgn, RGN_DIFF);
+    bool bStopped = false;
     while (rcInner.bottom - rcInner.top > 0) {
+        if (pDC->IsRunOver()) {
+            bStopped = true;
+            break;
+        }
         picture.DrawFrame(pDC, rcTarget,
                           {CRect(rcTarget.left, rcUndrawn.top, rcTarget.right, rcInner.top),
                            CRect(rcTarget.left, rcInner.bottom, rcTarget.right, rcUndrawn.bottom)});
@@ -25,6 +30,7 @@ void CVertCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
         pDC->SelectClipRgn(&rgn, RGN_DIFF);
     }
     pDC->SelectClipRgn(nullptr);
-    picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
+    if (!bStopped)
+        picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
     rgn.DeleteObject();
 }

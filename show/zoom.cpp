@@ -29,6 +29,8 @@ void CZoomTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
         CRect rc(cx, cy, cx, cy);
         rc.InflateRect(dx, dy);
         while (rc.right - rc.left < nWidth && rc.bottom - rc.top < nHeight) {
+            if (pDC->IsRunOver())
+                return;
             picture.DrawScaledFrame(pDC, rc);
             rc.InflateRect(dx, dy);
         }

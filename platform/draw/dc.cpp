@@ -403,3 +403,8 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
 void CDC::OnSurfaceChanged(const CRect&) {}
 
 void CDC::OnPictureDrawn() {}
+
+BOOL CDC::IsRunOver()
+{
+    return FALSE;
+}

@@ -116,6 +116,12 @@ public:
     // ended: the screen is told as at the end of a picture drawing.
     void MarkFrameDrawn() { OnPictureDrawn(); }
 
+    // TRUE once the run this context draws for must end (input that closes
+    // the window, a signal, the window gone). Long drawings (transitions)
+    // ask before each frame and stop at once. A context on a picture is
+    // never interrupted.
+    virtual BOOL IsRunOver();
+
 protected:
     // Hooks for screens: the bounding box (surface coordinates, clipped) of
     // each change, called once per drawing operation that changed pixels;

@@ -2,7 +2,9 @@
 // of every change and every finished picture drawing.
 #include "platform/host/clientdc.h"
 
-CClientDC::CClientDC(CWnd* pWnd) : m_pScreen(pWnd->GetScreen())
+#include "platform/host/scrnsave.h"
+
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()), m_pScreen(pWnd->GetScreen())
 {
     AttachSurface(m_pScreen->GetFrameBuffer());
 }
@@ -20,4 +22,9 @@ void CClientDC::OnSurfaceChanged(const CRect& rcChanged)
 void CClientDC::OnPictureDrawn()
 {
     m_pScreen->OnFrameDrawn();
+}
+
+BOOL CClientDC::IsRunOver()
+{
+    return ::IsRunOver(m_hWnd);
 }

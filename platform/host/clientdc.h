@@ -11,10 +11,13 @@ public:
     explicit CClientDC(CWnd* pWnd);
     ~CClientDC() override;
 
+    BOOL IsRunOver() override; // the framework's IsRunOver for the window
+
 protected:
     void OnSurfaceChanged(const CRect& rcChanged) override; // CScreen::Present
     void OnPictureDrawn() override;                         // CScreen::OnFrameDrawn
 
 private:
+    HWND m_hWnd;
     CScreen* m_pScreen;
 };

@@ -1,12 +1,15 @@
 // The framework's default handling of saver messages: input ends a full-screen
 // run, closing destroys the window, destroying ends the loop, erasing paints
-// the class background (black).
+// the class background (black); and whether input waiting ends the run,
+// for drawing that is still in progress.
 #include "platform/host/clientdc.h"
 #include "platform/host/msgqueue.h"
 #include "platform/host/scrnsave.h"
 #include "platform/host/wnd.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -16,7 +19,63 @@ void CloseOnInput(CWnd* pWnd)
         pWnd->PostMessage(WM_CLOSE, 0, 0);
 }
 
+// Whether message is input that ends a run closing on input. The pointer's
+// first position is recorded in bSeen/ptFirst; it moving more than the
+// slack from there counts.
+bool IsClosingInput(UINT message, WPARAM wParam, LPARAM lParam, BOOL& bSeen, CPoint& ptFirst)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: return true;
+    case WM_ACTIVATEAPP: return !wParam;
+    case WM_MOUSEMOVE: {
+        const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!bSeen) {
+            bSeen = TRUE;
+            ptFirst = pt;
+            return false;
+        }
+        return std::abs(pt.x - ptFirst.x) > kPointerSlack || std::abs(pt.y - ptFirst.y) > kPointerSlack;
+    }
+    default: return false;
+    }
+}
+
 } // namespace
+
+BOOL IsRunOver(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (pWnd == nullptr || !pWnd->IsWindow())
+        return TRUE;
+    CMessageQueue* pQueue = pWnd->GetQueue();
+    pQueue->PollScreen();
+    if (pQueue->IsQuitting())
+        return TRUE;
+    // The pointer rule runs on copies: the messages are handled later, and
+    // record the first position then.
+    struct CPointer {
+        CWnd* pWnd;
+        BOOL bSeen;
+        CPoint ptFirst;
+    };
+    std::vector<CPointer> pointers;
+    for (const MSG& msg : pQueue->GetPending()) {
+        if (msg.message == WM_CLOSE || msg.message == WM_DESTROY)
+            return TRUE;
+        CWnd* pTarget = CWnd::FromHandle(msg.hwnd);
+        if (pTarget == nullptr || !pTarget->GetCloseOnInput())
+            continue;
+        auto it = std::find_if(pointers.begin(), pointers.end(), [&](const CPointer& p) { return p.pWnd == pTarget; });
+        if (it == pointers.end())
+            it = pointers.insert(pointers.end(), CPointer{pTarget, pTarget->m_bPointerSeen, pTarget->m_ptPointerFirst});
+        if (IsClosingInput(msg.message, msg.wParam, msg.lParam, it->bSeen, it->ptFirst))
+            return TRUE;
+    }
+    return FALSE;
+}
 
 LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -28,23 +87,11 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        CloseOnInput(pWnd);
-        return 0;
     case WM_ACTIVATEAPP:
-        if (!wParam)
+    case WM_MOUSEMOVE:
+        if (IsClosingInput(message, wParam, lParam, pWnd->m_bPointerSeen, pWnd->m_ptPointerFirst))
             CloseOnInput(pWnd);
         return 0;
-    case WM_MOUSEMOVE: {
-        const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (!pWnd->m_bPointerSeen) {
-            pWnd->m_bPointerSeen = TRUE;
-            pWnd->m_ptPointerFirst = pt;
-        } else if (std::abs(pt.x - pWnd->m_ptPointerFirst.x) > kPointerSlack ||
-                   std::abs(pt.y - pWnd->m_ptPointerFirst.y) > kPointerSlack) {
-            CloseOnInput(pWnd);
-        }
-        return 0;
-    }
     case WM_CLOSE:
         pWnd->DestroyWindow();
         return 0;

@@ -104,6 +104,17 @@ BOOL CMessageQueue::GetMessage(MSG* pMsg)
     }
 }
 
+void CMessageQueue::PollScreen()
+{
+    // A wait until now returns what is there and never blocks.
+    for (;;) {
+        const CScreenEvent ev = m_pScreen->WaitForEvent(m_pScreen->GetTimeMillis());
+        if (ev.kind == CScreenEvent::kindNone)
+            return;
+        PostScreenEvent(ev);
+    }
+}
+
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);

@@ -37,6 +37,13 @@ public:
     BOOL GetMessage(MSG* pMsg);
     int GetExitCode() const { return m_nExitCode; }
 
+    // Takes the events the screen already has, without waiting, and queues
+    // them as messages: how a drawing in progress learns of input.
+    void PollScreen();
+    // Messages queued and not yet taken by GetMessage, oldest first.
+    const std::deque<MSG>& GetPending() const { return m_messages; }
+    BOOL IsQuitting() const { return m_bQuit; }
+
     // Shortest period a timer runs with.
     static constexpr UINT kMinElapse = 10;
 

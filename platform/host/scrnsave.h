@@ -24,3 +24,10 @@ constexpr unsigned kConfigureDialogTemplate = 2003;
 LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr int kPointerSlack = 4;
+
+// Whether the run is over or will be once the queued messages are handled:
+// the window (or another of the run's windows) is destroyed or closing, or
+// input is waiting that DefScreenSaverProc will close the window on. Takes
+// the screen's pending events first, without waiting. Drawing that takes
+// long asks it between frames so that input ends the run at once.
+BOOL IsRunOver(HWND hWnd);

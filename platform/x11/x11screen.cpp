@@ -66,6 +66,7 @@ struct CX11Screen::CState {
     int nFrames = 0;
     std::int64_t nFirstFrame = 0;
     std::int64_t nLastFrame = 0;
+    std::function<void()> frameObserver;
 
     bool Fail(std::string* pstrError, const std::string& str)
     {
@@ -391,6 +392,14 @@ void CX11Screen::OnFrameDrawn()
     if (s.nFrames++ == 0) {
         s.nFirstFrame = s.nLastFrame;
     }
+    if (s.frameObserver) {
+        s.frameObserver();
+    }
+}
+
+void CX11Screen::SetFrameObserver(std::function<void()> observer)
+{
+    m_pState->frameObserver = std::move(observer);
 }
 
 int CX11Screen::TakeFrameCount(double* pdSpanMs)

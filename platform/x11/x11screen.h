@@ -7,6 +7,7 @@
 #include "platform/host/screen.h"
 #include "platform/x11/cmdline.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
     // Transition frames shown since the last call, and the time from the
     // first of them to the last.
     int TakeFrameCount(double* pdSpanMs);
+    // Called after each transition frame has been shown (for traces).
+    void SetFrameObserver(std::function<void()> observer);
 
 private:
     struct CState;

@@ -1,7 +1,7 @@
 // The saver program: reads the command line, opens the X screen the mode
-// asks for, installs the sound device and runs the saver window procedure
+// asks for, installs the sound output and runs the saver window procedure
 // until the window closes.
-#include "platform/audio/sdl/sdl_output.h"
+#include "platform/audio/deferred.h"
 #include "platform/dialogs/gtkdialog.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
@@ -16,12 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 // Test builds and scripts set PIXSAV_TEST_TRACE=1 to see, on stderr, when the
-// window is up, when each tick starts and its slide has been drawn, and that
-// WM_DESTROY arrived.
+// window is up, when each tick starts, shows its first frame and has been
+// drawn, and that WM_DESTROY arrived.
 bool IsTracing()
 {
     const char* psz = std::getenv("PIXSAV_TEST_TRACE");
@@ -43,6 +44,8 @@ void ApplyTestPictureBudget()
 
 // The screen whose frames the trace counts.
 CX11Screen* g_pTracedScreen = nullptr;
+// Whether the tick being drawn has shown a frame yet.
+bool g_bFrameSeen = false;
 
 LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -50,6 +53,7 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_TIMER) {
         g_pTracedScreen->TakeFrameCount(&dSpan);
         std::fprintf(stderr, "pixsav-trace: tick\n");
+        g_bFrameSeen = false;
     }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_TIMER) {
@@ -86,6 +90,19 @@ int RunConfiguration(const CSaverCommand& cmd)
         std::fprintf(stderr, "pixsav-trace: dialog ended with %ld\n", static_cast<long>(nResult));
     }
     return 0;
+}
+
+// The sound module lies beside the program (never found through the
+// environment or the working folder).
+std::string GetSoundModulePath()
+{
+    std::string strExe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", strExe.data(), strExe.size());
+    if (n <= 0 || std::size_t(n) >= strExe.size()) {
+        return std::string();
+    }
+    strExe.resize(std::size_t(n));
+    return strExe.substr(0, strExe.rfind('/') + 1) + "pixsav-sound.so";
 }
 
 } // namespace
@@ -133,16 +150,23 @@ int main(int argc, char** argv)
     const bool bTrace = IsTracing();
     if (bTrace) {
         g_pTracedScreen = &screen;
+        // The first frame of each tick: a transition is under way.
+        screen.SetFrameObserver([] {
+            if (!g_bFrameSeen) {
+                g_bFrameSeen = true;
+                std::fprintf(stderr, "pixsav-trace: first frame\n");
+            }
+        });
         std::fprintf(stderr, "pixsav-trace: window 0x%lx dpi %d refresh %.2f shm %s\n", screen.GetWindowId(),
                      screen.GetDpi(), screen.GetRefreshHz(), screen.IsShared() ? "yes" : "no");
     }
 
     // The framework's instance handle is the program's own resource module.
     AfxSetResourceHandle(GetPixsavModule());
-    CSdlAudioOutput audio;
-    if (audio.Open()) {
-        SetAudioOutput(&audio);
-    }
+    // The sound module is loaded at the first sound or the music's start:
+    // with both off, the run never touches the sound system.
+    CDeferredAudioOutput audio(GetSoundModulePath());
+    SetAudioOutput(&audio);
     if (cmd.m_nMode == CSaverCommand::modeDemo) {
         demo.UseInSettings(GetSaverSettings());
     }
