@@ -1,6 +1,7 @@
 // The framework core: input ends a full-screen run but not a preview, the
 // pointer may wander a few pixels, a screen's close always reaches
-// WM_DESTROY, and timers run on the screen's clock.
+// WM_DESTROY, timers run on the screen's clock, and a drawing in progress
+// learns whether the run is over.
 #include "platform/host/headless.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/msgqueue.h"
@@ -74,6 +75,33 @@ TEST_P(HostInputTest, InputEndsOnlyAFullScreenRun)
     EXPECT_EQ(seen.back(), WM_DESTROY);
 }
 
+// A drawing in progress asks whether the run is over: the answer is what
+// the loop will do with the events, which stay queued for it.
+TEST_P(HostInputTest, IsRunOverAnswersWhatTheLoopWillDo)
+{
+    const InputCase& c = GetParam();
+    std::vector<UINT> seen;
+    g_pSeen = &seen;
+    CHeadlessScreen screen(32, 24);
+    CMessageQueue queue(&screen);
+    CWnd wnd(&screen, &queue, RecordingProc, c.bCloseOnInput);
+    wnd.Create();
+    EXPECT_FALSE(IsRunOver(wnd.GetSafeHwnd())) << "nothing has arrived yet";
+    for (const CScreenEvent& ev : c.events)
+        screen.QueueEvent(ev);
+    EXPECT_EQ(IsRunOver(wnd.GetSafeHwnd()) != FALSE, c.bEndsAtOnce);
+    EXPECT_EQ(IsRunOver(wnd.GetSafeHwnd()) != FALSE, c.bEndsAtOnce) << "asking again changes nothing";
+    MSG msg;
+    while (queue.GetMessage(&msg)) {
+        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
+        if (msg.message == WM_TIMER)
+            wnd.PostMessage(WM_CLOSE, 0, 0);
+    }
+    g_pSeen = nullptr;
+    EXPECT_EQ(CountOf(seen, WM_TIMER), c.bEndsAtOnce ? 0 : 1) << "the events were handled as before";
+    EXPECT_TRUE(IsRunOver(wnd.GetSafeHwnd())) << "the window is gone";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostInputTest,
     testing::Values(
@@ -91,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {MakeEvent(CScreenEvent::kindMotion, 0, 0), MakeEvent(CScreenEvent::kindMotion, 30, 20)},
                   FALSE, false},
         // Closing by the screen (signal, parent gone) ends any run.
-        InputCase{"ClosePreview", {MakeEvent(CScreenEvent::kindClose)}, FALSE, true}),
+        InputCase{"ClosePreview", {MakeEvent(CScreenEvent::kindClose)}, FALSE, true},
+        InputCase{"ExposeFullScreen", {MakeEvent(CScreenEvent::kindExpose)}, TRUE, false}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
 
 TEST(HostLoop, TimersFireOnTheScreenClockAndAResizeErasesTheNewSize)

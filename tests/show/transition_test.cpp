@@ -375,3 +375,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.pszName); });
 
 } // namespace
+
+namespace {
+
+// A context whose run ends once it has seen nFramesBeforeEnd frames.
+class CEndingDC : public CFrameCountingDC {
+public:
+    CEndingDC(CImage* pImage, int nFramesBeforeEnd) : CFrameCountingDC(pImage), m_nEnd(nFramesBeforeEnd) {}
+    BOOL IsRunOver() override
+    {
+        ++m_nAsked;
+        return m_nFrames >= m_nEnd;
+    }
+    int m_nEnd;
+    int m_nAsked = 0;
+};
+
+// Every transition asks before each frame and, once the run is over, draws
+// nothing more (not even the whole picture) and leaves no clip; a run that
+// is over before the first frame draws nothing at all.
+TEST(TransitionInterrupt, EveryTransitionStopsBeforeTheNextFrame)
+{
+    for (Kind kind : {kindHorz, kindVert, kindSlideRight, kindSlideLeft, kindZoom}) {
+        for (int nEnd : {0, 1, 3}) {
+            CImage screen;
+            screen.Create(200, 100, 0);
+            CImage picture;
+            FillColumns(picture, 4, 4);
+            CFrameCountingDC whole(&screen);
+            MakeTransition(kind, 3)->Draw(&whole, &picture, CRect(2, 1, 198, 99));
+            ASSERT_GT(whole.m_nFrames, 3) << "transition " << kind;
+
+            screen.Create(200, 100, 0);
+            CEndingDC dc(&screen, nEnd);
+            MakeTransition(kind, 3)->Draw(&dc, &picture, CRect(2, 1, 198, 99));
+            EXPECT_EQ(dc.m_nFrames, nEnd) << "transition " << kind << ", over after " << nEnd;
+            EXPECT_EQ(dc.m_nAsked, nEnd + 1) << "transition " << kind << ", over after " << nEnd;
+            EXPECT_FALSE(dc.HasClip()) << "transition " << kind;
+            if (nEnd == 0) {
+                EXPECT_EQ(screen.GetPixel(100, 50), RGB(0, 0, 0)) << "transition " << kind;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <csignal>
@@ -486,6 +487,40 @@ TEST_F(SaverTest, SlideSoundAndMusicReachTheSoundDevice)
     // The music at the start, then a click before each of the two slides.
     EXPECT_GE(nBursts, 3) << bytes.size() << " bytes";
     EXPECT_GT(nSounding, 44100u / 2) << "the half-second note and two clicks";
+}
+
+// The sound module and the libraries behind it are loaded only by a run
+// that plays something, at its first sound: a silent run opens no device,
+// writes no sound file and leaves no sound-server folder behind.
+TEST_F(SaverTest, OnlyASaverThatPlaysLoadsTheSoundLibraries)
+{
+    for (const bool bSound : {false, true}) {
+        SCOPED_TRACE(bSound ? "sound on" : "sound off");
+        CSaverHome home;
+        home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60, bSound);
+        const std::string strAudio = home.GetFolder() + "/audio.raw";
+        std::map<std::string, std::string> env = SaverEnvironment();
+        env["XDG_CONFIG_HOME"] = home.GetFolder();
+        env["SDL_AUDIODRIVER"] = "disk";
+        env["SDL_DISKAUDIOFILE"] = strAudio;
+        const Window w = MakeWindow(200, 150);
+        CSaverProcess saver;
+        ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", std::to_string(w)}, env));
+        ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+        std::ifstream maps("/proc/" + std::to_string(saver.GetPid()) + "/maps");
+        const std::string strMaps{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+        saver.Signal(SIGTERM);
+        ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        ASSERT_NE(strMaps.find("pixsav"), std::string::npos) << "the program's own mapping is listed";
+        for (const char* pszLibrary : {"pixsav-sound.so", "libSDL2", "libasound", "libpulse", "libfluidsynth"}) {
+            EXPECT_EQ(strMaps.find(pszLibrary) != std::string::npos, bSound) << pszLibrary;
+        }
+        EXPECT_EQ(std::filesystem::exists(strAudio), bSound);
+        if (!bSound) {
+            EXPECT_FALSE(std::filesystem::exists(home.GetFolder() + "/pulse"));
+        }
+        XDestroyWindow(m_pDisplay, w);
+    }
 }
 
 TEST_F(SaverTest, ASecondFullScreenStartLeavesOneSaver)

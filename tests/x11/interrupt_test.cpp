@@ -1,0 +1,139 @@
+// Input and SIGTERM during a transition of a 12-megapixel photograph on a
+// 1920 x 1080 full screen: the run ends within a tenth of a second, without
+// drawing the rest of the transition.
+#include <gtest/gtest.h>
+// (before the X headers, whose None macro it would clash with)
+#include "tests/x11/harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Optimised builds must end within a tenth of a second; the sanitizers make
+// a single frame of this picture take longer than that.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr auto kEndLimit = 100ms;
+#else
+constexpr auto kEndLimit = 1500ms;
+#endif
+
+struct InterruptCase {
+    const char* pszName;
+    std::function<void(Display*, CSaverProcess&)> interrupt;
+};
+
+class InterruptTest : public testing::TestWithParam<InterruptCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!CXvfb::IsInstalled()) {
+            return;
+        }
+        s_pXvfb = new CXvfb;
+        if (!s_pXvfb->Start(1920, 1080, &s_strStartError)) {
+            return;
+        }
+        // One photograph for every case: 4000 x 3000, shown shrunk to 1352 x 1014.
+        s_pHome = new CSaverHome;
+        s_pHome->WriteSettings(4000, 3000, 200, 120, 40);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pHome;
+        s_pHome = nullptr;
+        delete s_pXvfb;
+        s_pXvfb = nullptr;
+    }
+
+    static CXvfb* s_pXvfb;
+    static CSaverHome* s_pHome;
+    static std::string s_strStartError;
+};
+
+CXvfb* InterruptTest::s_pXvfb = nullptr;
+CSaverHome* InterruptTest::s_pHome = nullptr;
+std::string InterruptTest::s_strStartError;
+
+TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
+{
+    if (s_pXvfb == nullptr) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    }
+    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    XTestFakeMotionEvent(pDisplay, 0, 960, 540, CurrentTime);
+    XSync(pDisplay, False);
+
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_pXvfb->GetDisplayName()},
+                                                    {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
+                                                    {"SDL_AUDIODRIVER", "dummy"},
+                                                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
+                                                                         PIXSAV_LSAN_SUPPRESSIONS},
+                                                    {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: first frame", 60s)) << saver.GetOutput();
+    // Well inside the transition: closing from the sides takes 339 frames here.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(saver.IsRunning());
+
+    const auto start = std::chrono::steady_clock::now();
+    GetParam().interrupt(pDisplay, saver);
+    const int nExit = saver.WaitForExit(10s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(nExit, 0) << saver.GetOutput();
+    EXPECT_LE(took, kEndLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+
+    // The tick ended early: far fewer frames than the whole transition.
+    const std::string& strOut = saver.GetOutput();
+    const std::size_t i = strOut.find("slide drawn, ");
+    ASSERT_NE(i, std::string::npos) << strOut;
+    EXPECT_LT(std::atoi(strOut.c_str() + i + 13), 300) << strOut;
+    EXPECT_NE(strOut.find("pixsav-trace: WM_DESTROY"), std::string::npos) << strOut;
+    XCloseDisplay(pDisplay);
+}
+
+void PressKey(Display* pDisplay, CSaverProcess&)
+{
+    const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
+    XTestFakeKeyEvent(pDisplay, key, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, key, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void PressButton(Display* pDisplay, CSaverProcess&)
+{
+    XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void MovePointer(Display* pDisplay, CSaverProcess&)
+{
+    XTestFakeMotionEvent(pDisplay, 0, 1000, 580, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void Terminate(Display*, CSaverProcess& saver)
+{
+    saver.Signal(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
+                         testing::Values(InterruptCase{"Key", &PressKey}, InterruptCase{"Button", &PressButton},
+                                         InterruptCase{"Motion", &MovePointer},
+                                         InterruptCase{"Sigterm", &Terminate}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
+
+} // namespace
