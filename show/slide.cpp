@@ -4,6 +4,7 @@
 
 #include "platform/audio/mmsystem.h"
 #include "settings/settings.h"
+#include "show/fitline.h"
 #include "show/fitrect.h"
 
 CSlide::CSlide(const CString& path, CEffect* pEffect)
@@ -94,11 +95,11 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
 
     CRect rcCaption(rcArea.left, rcArea.bottom - lh, rcArea.right, rcArea.bottom);
-    pDC->DrawText(strCaption, &rcCaption, DT_CENTER);
+    DrawFittingLine(pDC, strCaption, rcCaption);
     // The area always starts at (0, 0): the saver passes the whole client.
     if (!strPromoLine.empty() && nWidth >= kPromoLineMinWidth) {
         CRect rcPromo(0, lh, rcArea.right, 2 * lh);
-        pDC->DrawText(strPromoLine, &rcPromo, DT_CENTER);
+        DrawFittingLine(pDC, strPromoLine, rcPromo);
     }
 
     if (bPicture) {

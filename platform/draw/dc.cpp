@@ -51,6 +51,7 @@ CDC::CDC()
       m_crText(RGB(0, 0, 0)),
       m_crBk(RGB(255, 255, 255)),
       m_nBkMode(OPAQUE),
+      m_nTextPixels(0),
       m_bClip(false),
       m_bSimpleClip(true)
 {

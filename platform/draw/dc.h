@@ -94,6 +94,11 @@ public:
     // the rectangle unless DT_NOCLIP, always to the surface and the clip.
     // Empty text or a missing font: height 0, nothing drawn.
     int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
+    // Type nPixels high (the font's pixel size) for the text drawn from now
+    // on; 0 goes back to the default size. Returns the previous setting.
+    int SetTextPixels(int nPixels);
+    // The pixel size text is drawn at now.
+    int GetTextPixels() const;
     int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat);
 
     // Stretched drawing of a device-independent bitmap: the source rectangle
@@ -155,6 +160,7 @@ private:
     COLORREF m_crText;
     COLORREF m_crBk;
     int m_nBkMode;
+    int m_nTextPixels; // 0: the default size for the surface's DPI
     CPoint m_ptCurrent;
     bool m_bClip;
     std::vector<CRect> m_clipRects;

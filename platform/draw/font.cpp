@@ -14,7 +14,9 @@ namespace draw {
 
 namespace {
 
-// The file of the best bold sans-serif face fontconfig knows, or "".
+// The file of the text face, or "": DejaVu Sans at its regular weight and
+// width, whose promotional lines fit a 640-pixel screen at 96 DPI; another
+// sans-serif face where it is missing.
 std::string FindDefaultFontFile(int& nIndex)
 {
     nIndex = 0;
@@ -22,7 +24,7 @@ std::string FindDefaultFontFile(int& nIndex)
     if (pConfig == nullptr)
         return {};
     std::string strFile;
-    FcPattern* pPattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
+    FcPattern* pPattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans,sans-serif:regular:width=100"));
     if (pPattern != nullptr) {
         FcConfigSubstitute(pConfig, pPattern, FcMatchPattern);
         FcDefaultSubstitute(pPattern);

@@ -1,6 +1,6 @@
-// The platform's default font: the fontconfig match for a bold sans-serif
-// face, rendered by FreeType into antialiased glyph coverage, cached per
-// pixel size. One instance serves the whole process.
+// The platform's default font: the fontconfig match for a regular sans-serif
+// face (DejaVu Sans), rendered by FreeType into antialiased glyph coverage,
+// cached per pixel size. One instance serves the whole process.
 #pragma once
 
 #include "platform/types/wintypes.h"

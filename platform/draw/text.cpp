@@ -138,6 +138,21 @@ private:
 
 } // namespace
 
+int CDC::SetTextPixels(int nPixels)
+{
+    const int nOld = m_nTextPixels;
+    m_nTextPixels = nPixels > 0 ? nPixels : 0;
+    return nOld;
+}
+
+int CDC::GetTextPixels() const
+{
+    if (m_nTextPixels > 0)
+        return m_nTextPixels;
+    const int nDpi = HasSurface() && m_surface.nDpi > 0 ? m_surface.nDpi : 96;
+    return std::max(1, 16 * nDpi / 96);
+}
+
 int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
 {
     return DrawText(str.c_str(), static_cast<int>(str.size()), lpRect, nFormat);
@@ -168,8 +183,7 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
 
     draw::CFont& font = draw::GetDefaultFont();
     std::unique_lock<std::mutex> lock(font.GetMutex());
-    const int nDpi = HasSurface() && m_surface.nDpi > 0 ? m_surface.nDpi : 96;
-    if (!font.SetPixelSize(std::max(1, 16 * nDpi / 96)))
+    if (!font.SetPixelSize(GetTextPixels()))
         return measuredNothing();
     const draw::CFontMetrics metrics = font.GetMetrics();
 

@@ -217,7 +217,7 @@ TEST_F(DrawText, TransparentLeavesTheBackgroundAndOpaqueFillsTheLineBox)
                 nInk += cr != before.At(x, y);
                 nFull += cr == RGB(255, 255, 0);
             }
-        EXPECT_GT(nFull, 20) << "solid strokes are in the text colour";
+        EXPECT_GT(nFull, 12) << "solid strokes are in the text colour";
         if (nMode == OPAQUE) {
             EXPECT_EQ(nInk, extent.Width() * nLine);
         } else {

@@ -6,6 +6,7 @@
 #include "resources/module.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "show/fitline.h"
 #include "show/slideshow.h"
 #include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
@@ -130,14 +131,15 @@ TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
         for (int t = 0; t < 5; ++t)
             EXPECT_EQ(m_transitions[t]->m_nCalls - calls[t], t == k % 5 ? 1 : 0) << "tick " << k;
 
-        // The line band holds exactly promotional line k mod 4.
+        // The line band holds exactly promotional line k mod 4, fitted to
+        // the width (the first is wider than 400 pixels).
         CImage expected;
         expected.Create(400, 200, 0);
         CImageDC dcExpected(&expected);
         dcExpected.SetTextColor(RGB(255, 255, 255));
         dcExpected.SetBkMode(TRANSPARENT);
         CRect rcLine(0, lh, 400, 2 * lh);
-        dcExpected.DrawText(show.m_promoLines[k % 4], &rcLine, DT_CENTER);
+        DrawFittingLine(&dcExpected, show.m_promoLines[k % 4], rcLine);
         EXPECT_EQ(ReadRows(screen, 0, 2 * lh), ReadRows(expected, 0, 2 * lh)) << "tick " << k;
     }
     // Forty ticks are more than two laps: each slide was processed once.
