@@ -1,6 +1,7 @@
 // The saver window's procedure: owns the show, runs the one-shot slide timer,
-// blackens the window and starts the music. Every message is passed on to
-// the framework's default handling.
+// blackens the window and starts the music. On several monitors each window
+// has its own show and timer; the music and the slide sound come from the
+// first. Every message is passed on to the framework's default handling.
 #include "platform/files/file.h"
 #include "platform/host/clientdc.h"
 #include "platform/host/msgqueue.h"
@@ -14,15 +15,30 @@
 #include "show/slideshow.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-// The process-wide objects of the saver window: the show (made on the first
-// message, released when the window is destroyed), the client rectangle and
-// the slide timer's identifier (0: no timer).
-CSlideShow* g_pShow = nullptr;
-CRect g_rcClient;
-UINT_PTR g_nTimer = 0;
+// What each saver window owns: the show (made on the window's first
+// message, released when it is destroyed), the client rectangle and the
+// slide timer's identifier (0: no timer).
+struct CSaverWindow {
+    HWND hWnd = nullptr;
+    CSlideShow* pShow = nullptr;
+    CRect rcClient;
+    UINT_PTR nTimer = 0;
+};
+std::vector<CSaverWindow> g_windows;
+
+CSaverWindow& FindWindow(HWND hWnd)
+{
+    for (CSaverWindow& w : g_windows)
+        if (w.hWnd == hWnd)
+            return w;
+    CSaverWindow w;
+    w.hWnd = hWnd;
+    return g_windows.emplace_back(w);
+}
 
 constexpr UINT_PTR kSlideTimerId = 1;
 
@@ -37,53 +53,63 @@ UINT GetSlidePeriod(int nSpeed)
 
 CSlideShow* GetSaverShow()
 {
-    return g_pShow;
+    for (const CSaverWindow& w : g_windows)
+        if (CWnd* pWnd = CWnd::FromHandle(w.hWnd); pWnd != nullptr && pWnd->GetIndex() == 0)
+            return w.pShow;
+    return nullptr;
 }
 
 LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (g_pShow == nullptr) {
-        g_rcClient = CRect();
-        g_pShow = new CSlideShow;
-    }
+    CSaverWindow& state = FindWindow(hWnd);
     CWnd* pWnd = CWnd::FromHandle(hWnd);
+    // The first monitor's window plays the music and the slide sound.
+    const bool bFirst = pWnd->GetIndex() == 0;
+    if (state.pShow == nullptr) {
+        state.rcClient = CRect();
+        state.pShow = new CSlideShow;
+        // Monitor m starts at slide m, so the monitors do not mirror each other.
+        state.pShow->m_nFirstSlide = pWnd->GetIndex();
+        state.pShow->m_bSound = bFirst;
+    }
+    CSlideShow* pShow = state.pShow;
     CSaverSettings* pSettings = GetSaverSettings();
 
     switch (message) {
     case WM_CREATE: {
         AfxSetResourceHandle(GetPixsavModule());
-        if (pSettings->GetEnableMusic()) {
+        if (bFirst && pSettings->GetEnableMusic()) {
             const CString path = pSettings->GetMidiFileName();
             CFileStatus status;
             if (CFile::GetStatus(path.c_str(), status))
                 PlayMidiFile(path.c_str());
         }
-        g_pShow->Initialize();
-        g_nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
+        pShow->Initialize();
+        state.nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
         break;
     }
     case WM_TIMER: {
         // One-shot in effect: the next period counts from the end of this slide.
-        KillTimer(hWnd, g_nTimer);
+        KillTimer(hWnd, state.nTimer);
         CClientDC dc(pWnd);
-        pWnd->GetClientRect(&g_rcClient);
-        g_pShow->ShowNext(&dc, g_rcClient);
-        g_nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
+        pWnd->GetClientRect(&state.rcClient);
+        pShow->ShowNext(&dc, state.rcClient);
+        state.nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
         break;
     }
     case WM_ERASEBKGND: {
         // The whole client area, not only the part that needs it.
-        pWnd->GetClientRect(&g_rcClient);
+        pWnd->GetClientRect(&state.rcClient);
         CClientDC dc(pWnd);
         CGdiObject* pOldBrush = dc.SelectStockObject(BLACK_BRUSH);
-        dc.Rectangle(&g_rcClient);
+        dc.Rectangle(&state.rcClient);
         dc.SelectObject(pOldBrush);
         break;
     }
     case WM_DESTROY:
-        if (g_nTimer != 0) {
-            KillTimer(hWnd, g_nTimer);
-            g_nTimer = 0;
+        if (state.nTimer != 0) {
+            KillTimer(hWnd, state.nTimer);
+            state.nTimer = 0;
         }
         break;
     default: break;
@@ -93,8 +119,8 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_DESTROY) {
         // The run is over: release the show with its slides, effects and
         // processed pictures, so the process ends with nothing left.
-        delete g_pShow;
-        g_pShow = nullptr;
+        delete pShow;
+        std::erase_if(g_windows, [hWnd](const CSaverWindow& w) { return w.hWnd == hWnd; });
     }
     return lResult;
 }

@@ -55,7 +55,7 @@ CImage* CSlide::GetImage()
     return m_pImage;
 }
 
-void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine)
+void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound)
 {
     CImage* pImage = GetImage();
     CSaverSettings* pSettings = GetSaverSettings();
@@ -86,7 +86,7 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
         }
     }
 
-    if (pSettings->GetEnableSound())
+    if (bSound && pSettings->GetEnableSound())
         PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
 
     pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);

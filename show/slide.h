@@ -28,7 +28,9 @@ public:
     CImage* GetImage();
     // Whether the picture has been made (a later GetImage reads no file).
     bool IsProcessed() const;
-    void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine);
+    // bSound: the slide sound plays when the settings ask for it; a second
+    // monitor's show stays silent.
+    void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE);
 
     CString m_path;    // picture file, as the settings' image list gives it
     CImage* m_pImage;  // processed picture, owned; null until first drawn or when in the store

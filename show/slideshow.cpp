@@ -16,7 +16,7 @@
 #error "PIXSAV_WEB_ADDRESS: the web address of the fourth promotional line comes from the build"
 #endif
 
-CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0) {}
+CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE) {}
 
 CSlideShow::~CSlideShow() = default;
 
@@ -69,14 +69,14 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
         return;
     }
     const int k = m_nTick;
-    CSlide* pSlide = m_slides[k % n].get();
+    CSlide* pSlide = m_slides[(k + m_nFirstSlide % n) % n].get();
     CTransition* pTransition = m_transitions[k % m_transitions.size()].get();
     CString strPromoLine;
     if (!m_bCompanionInstalled)
         strPromoLine = m_promoLines[k % m_promoLines.size()];
-    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine);
+    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_bSound);
     // The decoded file stays only while the next slide still needs it.
-    const CSlide* pNext = m_slides[(k + 1) % n].get();
+    const CSlide* pNext = m_slides[(k + 1 + m_nFirstSlide % n) % n].get();
     if (pNext->IsProcessed() || !m_sources.Holds(pNext->m_path))
         m_sources.Release();
     m_nTick = k + 1;

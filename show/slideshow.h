@@ -32,6 +32,8 @@ public:
     std::vector<std::unique_ptr<CTransition>> m_transitions;
     BOOL m_bCompanionInstalled;
     int m_nTick; // slides drawn so far
+    int m_nFirstSlide; // tick k shows slide (k + m_nFirstSlide) mod the slide count
+    BOOL m_bSound;     // whether slides play the slide sound (when the settings say so)
     // The processed pictures within the memory budget, and the decoded file
     // a photo's consecutive slides share; made by Initialize.
     std::unique_ptr<CPictureStore> m_pStore;

@@ -4,20 +4,39 @@
 #include "platform/host/msgqueue.h"
 #include "platform/host/wnd.h"
 
+#include <memory>
+#include <vector>
+
 int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput)
 {
     CMessageQueue queue(pScreen);
-    CWnd wnd(pScreen, &queue, pfnWndProc, bCloseOnInput);
-    wnd.Create();
-    pScreen->Flush();
+    // One window per screen window (monitor), in their order, on the one queue.
+    std::vector<std::unique_ptr<CWnd>> windows;
+    std::vector<CScreen*> screens;
+    for (int i = 0; i < pScreen->GetWindowCount(); ++i) {
+        CScreen* pWindowScreen = pScreen->GetWindowScreen(i);
+        if (pWindowScreen == nullptr)
+            break;
+        screens.push_back(pWindowScreen);
+        windows.push_back(std::make_unique<CWnd>(pWindowScreen, &queue, pfnWndProc, bCloseOnInput));
+    }
+    for (const std::unique_ptr<CWnd>& pWnd : windows)
+        pWnd->Create();
+    auto flushAll = [&] {
+        for (CScreen* p : screens)
+            p->Flush();
+    };
+    flushAll();
     MSG msg;
     while (queue.GetMessage(&msg)) {
         CWnd* pTarget = CWnd::FromHandle(msg.hwnd);
         if (pTarget != nullptr)
             pTarget->SendMessage(msg.message, msg.wParam, msg.lParam);
-        pScreen->Flush();
+        flushAll();
     }
-    // Never leave without WM_DESTROY, whatever ended the loop.
-    wnd.DestroyWindow();
+    // Never leave without WM_DESTROY, whatever ended the loop; one window
+    // ending ends them all.
+    for (const std::unique_ptr<CWnd>& pWnd : windows)
+        pWnd->DestroyWindow();
     return queue.GetExitCode();
 }

@@ -1,12 +1,14 @@
-// The saver's one message loop: creates the saver window on a screen, runs
-// until the window is gone, and answers the exit code.
+// The saver's one message loop: creates the saver window on a screen (one
+// per monitor when the screen has several), runs until a window is gone,
+// and answers the exit code.
 #pragma once
 
 #include "platform/host/screen.h"
 #include "platform/host/winmsg.h"
 
-// Creates the window with pfnWndProc (normally ScreenSaverProc), sends
-// WM_CREATE, dispatches messages until WM_QUIT, flushing the screen after
-// each one. A window still alive when the screen reports kindClose gets
-// WM_CLOSE, so WM_DESTROY always reaches the procedure.
+// Creates a window with pfnWndProc (normally ScreenSaverProc) for each of
+// the screen's windows, sends each WM_CREATE in order, dispatches messages
+// until WM_QUIT (the first window destroyed), flushing the screens after
+// each one. Every window still alive then is destroyed, so WM_DESTROY
+// always reaches the procedure for each.
 int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput);

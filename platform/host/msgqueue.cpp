@@ -7,8 +7,21 @@
 #include <algorithm>
 
 CMessageQueue::CMessageQueue(CScreen* pScreen)
-    : m_pScreen(pScreen), m_hWndEvents(nullptr), m_bQuit(FALSE), m_nExitCode(0)
+    : m_pScreen(pScreen), m_bQuit(FALSE), m_nExitCode(0)
 {
+}
+
+int CMessageQueue::AddEventWindow(HWND hWnd)
+{
+    m_eventWindows.push_back(hWnd);
+    return static_cast<int>(m_eventWindows.size()) - 1;
+}
+
+void CMessageQueue::RemoveEventWindow(HWND hWnd)
+{
+    for (HWND& h : m_eventWindows)
+        if (h == hWnd)
+            h = nullptr;
 }
 
 void CMessageQueue::Post(const MSG& msg)
@@ -60,7 +73,9 @@ void CMessageQueue::KillTimers(HWND hWnd)
 
 void CMessageQueue::PostScreenEvent(const CScreenEvent& ev)
 {
-    HWND hWnd = m_hWndEvents;
+    if (ev.nWindow < 0 || static_cast<std::size_t>(ev.nWindow) >= m_eventWindows.size())
+        return;
+    HWND hWnd = m_eventWindows[static_cast<std::size_t>(ev.nWindow)];
     if (hWnd == nullptr)
         return;
     switch (ev.kind) {

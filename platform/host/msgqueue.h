@@ -17,8 +17,10 @@ public:
     CMessageQueue(const CMessageQueue&) = delete;
     CMessageQueue& operator=(const CMessageQueue&) = delete;
 
-    // The window the screen's events are delivered to (the CWnd sets it).
-    void SetEventWindow(HWND hWnd) { m_hWndEvents = hWnd; }
+    // The windows the screen's events are delivered to, in the order of the
+    // screen's windows (each CWnd adds itself and answers its index).
+    int AddEventWindow(HWND hWnd);
+    void RemoveEventWindow(HWND hWnd);
 
     void Post(const MSG& msg);
     // GetMessage answers FALSE (WM_QUIT) once the queue before it is empty.
@@ -58,7 +60,7 @@ private:
     void PostScreenEvent(const CScreenEvent& ev);
 
     CScreen* m_pScreen;
-    HWND m_hWndEvents; // where screen events go: the saver window
+    std::vector<HWND> m_eventWindows; // where screen events go, by window index
     std::deque<MSG> m_messages;
     std::vector<CTimer> m_timers;
     BOOL m_bQuit;

@@ -1,6 +1,7 @@
 // The seam between the screen-saver framework and a display: a back end gives
 // the saver window's frame buffer, shows what changed, paces transition
-// frames, keeps the clock and waits for events. Headless and X11 implement it.
+// frames, keeps the clock and waits for events; on several monitors, one
+// window per monitor. Headless and X11 implement it.
 #pragma once
 
 #include "platform/draw/dc.h"
@@ -25,6 +26,7 @@ struct CScreenEvent {
     int x = 0;
     int y = 0;
     CRect rc;
+    int nWindow = 0; // which of the run's windows (GetWindowScreen) it concerns
 };
 
 class CScreen {
@@ -62,4 +64,12 @@ public:
     // headless wait without limit and without events reports kindClose, since
     // nothing could ever arrive.
     virtual CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) = 0;
+
+    // A full-screen run on several monitors has a window on each: window 0
+    // is this screen; every window has its own frame buffer, presenting and
+    // frames through its own screen object, while the clock and the events
+    // of all of them are this screen's (CScreenEvent::nWindow tells which).
+    // The screens live as long as this one.
+    virtual int GetWindowCount() { return 1; }
+    virtual CScreen* GetWindowScreen(int nWindow) { return nWindow == 0 ? this : nullptr; }
 };

@@ -11,16 +11,17 @@ CWnd::CWnd(CScreen* pScreen, CMessageQueue* pQueue, WNDPROC pfnWndProc, BOOL bCl
       m_pQueue(pQueue),
       m_pfnWndProc(pfnWndProc),
       m_bCloseOnInput(bCloseOnInput),
+      m_nIndex(0),
       m_bCreated(FALSE),
       m_bDestroyed(FALSE)
 {
-    m_pQueue->SetEventWindow(m_hWnd);
+    m_nIndex = m_pQueue->AddEventWindow(m_hWnd);
 }
 
 CWnd::~CWnd()
 {
     m_pQueue->KillTimers(m_hWnd);
-    m_pQueue->SetEventWindow(nullptr);
+    m_pQueue->RemoveEventWindow(m_hWnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)

@@ -36,6 +36,8 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     CScreen* GetScreen() const { return m_pScreen; }
+    // The window's place among the run's windows: 0 on the first monitor.
+    int GetIndex() const { return m_nIndex; }
     CMessageQueue* GetQueue() const { return m_pQueue; }
     BOOL GetCloseOnInput() const { return m_bCloseOnInput; }
 
@@ -50,6 +52,7 @@ private:
     CMessageQueue* m_pQueue;
     WNDPROC m_pfnWndProc;
     BOOL m_bCloseOnInput;
+    int m_nIndex;
     BOOL m_bCreated;
     BOOL m_bDestroyed;
 };
