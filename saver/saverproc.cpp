@@ -51,6 +51,14 @@ UINT GetSlidePeriod(int nSpeed)
 
 } // namespace
 
+CSlideShow* GetSaverShowOf(HWND hWnd)
+{
+    for (const CSaverWindow& w : g_windows)
+        if (w.hWnd == hWnd)
+            return w.pShow;
+    return nullptr;
+}
+
 CSlideShow* GetSaverShow()
 {
     for (const CSaverWindow& w : g_windows)

@@ -2,7 +2,11 @@
 // from the window's first message until its WM_DESTROY has been handled.
 #pragma once
 
+#include "platform/host/winmsg.h"
 #include "show/slideshow.h"
 
-// Null before the first message and after WM_DESTROY.
+// The first monitor's show: null before the first message and after
+// WM_DESTROY.
 CSlideShow* GetSaverShow();
+// The show of one saver window (any monitor), null likewise.
+CSlideShow* GetSaverShowOf(HWND hWnd);

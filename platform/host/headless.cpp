@@ -1,11 +1,11 @@
 // The headless screen: a black frame buffer in memory, a clock that jumps to
-// whatever time it is asked to wait for.
+// whatever time it is asked to wait for; further windows share both.
 #include "platform/host/headless.h"
 
 #include <algorithm>
 
 CHeadlessScreen::CHeadlessScreen(int nWidth, int nHeight, int nDpi)
-    : m_nWidth(0), m_nHeight(0), m_nDpi(nDpi), m_nRowBytes(0), m_nNow(0), m_nFrames(0)
+    : m_nWidth(0), m_nHeight(0), m_nDpi(nDpi), m_nRowBytes(0), m_nNow(0), m_nFrames(0), m_pMain(this)
 {
     Allocate(nWidth, nHeight);
 }
@@ -49,8 +49,26 @@ void CHeadlessScreen::OnFrameDrawn()
         m_frameSink(GetFrameBuffer());
 }
 
+CScreen* CHeadlessScreen::GetWindowScreen(int nWindow)
+{
+    if (nWindow == 0)
+        return this;
+    if (nWindow < 0 || nWindow > static_cast<int>(m_windows.size()))
+        return nullptr;
+    return m_windows[static_cast<std::size_t>(nWindow - 1)].get();
+}
+
+CHeadlessScreen* CHeadlessScreen::AddWindow(int nWidth, int nHeight)
+{
+    m_windows.push_back(std::make_unique<CHeadlessScreen>(nWidth, nHeight, m_nDpi));
+    m_windows.back()->m_pMain = this;
+    return m_windows.back().get();
+}
+
 CScreenEvent CHeadlessScreen::WaitForEvent(std::uint64_t nUntilMillis)
 {
+    if (m_pMain != this)
+        return m_pMain->WaitForEvent(nUntilMillis);
     if (!m_events.empty()) {
         const CScreenEvent ev = m_events.front();
         m_events.pop_front();
@@ -72,7 +90,10 @@ void CHeadlessScreen::Resize(int nWidth, int nHeight)
     ev.kind = CScreenEvent::kindResize;
     ev.x = m_nWidth;
     ev.y = m_nHeight;
-    m_events.push_back(ev);
+    for (int i = 0; i < m_pMain->GetWindowCount(); ++i)
+        if (m_pMain->GetWindowScreen(i) == this)
+            ev.nWindow = i;
+    m_pMain->m_events.push_back(ev);
 }
 
 CRect CHeadlessScreen::TakePresented()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CHeadlessScreen : public CScreen {
@@ -20,13 +21,20 @@ public:
     void Present(const CRect& rc) override;
     void OnFrameDrawn() override;
     void Flush() override {}
-    std::uint64_t GetTimeMillis() override { return m_nNow; }
+    std::uint64_t GetTimeMillis() override { return m_pMain->m_nNow; }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
+    int GetWindowCount() override { return 1 + static_cast<int>(m_windows.size()); }
+    CScreen* GetWindowScreen(int nWindow) override;
+
+    // One more window (a further monitor) of nWidth x nHeight, sharing this
+    // screen's clock and events; it is window GetWindowCount() - 1.
+    CHeadlessScreen* AddWindow(int nWidth, int nHeight);
 
     // Called with the frame buffer after each picture drawing.
     void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
-    // Events handed out by the next waits, before any time passes.
-    void QueueEvent(const CScreenEvent& ev) { m_events.push_back(ev); }
+    // Events handed out by the next waits, before any time passes (queued
+    // on the main screen, whichever window it is called on).
+    void QueueEvent(const CScreenEvent& ev) { m_pMain->m_events.push_back(ev); }
     // A new client size: the frame buffer is remade black and a kindResize
     // is queued.
     void Resize(int nWidth, int nHeight);
@@ -48,4 +56,6 @@ private:
     CRect m_rcPresented;
     std::deque<CScreenEvent> m_events;
     FrameSink m_frameSink;
+    CHeadlessScreen* m_pMain; // the screen whose clock and events this window shares (itself for window 0)
+    std::vector<std::unique_ptr<CHeadlessScreen>> m_windows;
 };

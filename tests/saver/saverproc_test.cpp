@@ -248,3 +248,73 @@ TEST_F(SaverProcTest, PlayMidiFileReturnsTheOpenErrorForANonMidiFile)
 }
 
 } // namespace
+
+// Several monitors: a window each, with its own show and timer on the one
+// loop. Monitor m starts at slide m; only the first plays the slide sound
+// and the music; a key on any monitor ends every window.
+struct CMonitorRun {
+    static inline std::vector<HWND> s_windows;    // by index
+    static inline std::vector<int> s_ticks;       // ticks drawn per window
+    static inline std::vector<int> s_firstSlides; // the slide each window drew first
+    static inline std::vector<int> s_destroyed;
+    static inline CHeadlessScreen* s_pScreen = nullptr;
+
+    static LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const int i = CWnd::FromHandle(hWnd)->GetIndex();
+        if (message == WM_CREATE)
+            s_windows[static_cast<std::size_t>(i)] = hWnd;
+        const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
+        if (message == WM_TIMER) {
+            CSlideShow* pShow = GetSaverShowOf(hWnd);
+            if (s_ticks[static_cast<std::size_t>(i)]++ == 0) {
+                for (std::size_t n = 0; n < pShow->m_slides.size(); ++n)
+                    if (pShow->m_slides[n]->m_pImage != nullptr)
+                        s_firstSlides[static_cast<std::size_t>(i)] = static_cast<int>(n);
+            }
+            // A key on the last monitor once the first has drawn two slides.
+            if (i == 0 && s_ticks[0] == 2) {
+                CScreenEvent ev;
+                ev.kind = CScreenEvent::kindKey;
+                ev.nWindow = static_cast<int>(s_windows.size()) - 1;
+                s_pScreen->QueueEvent(ev);
+            }
+        }
+        if (message == WM_DESTROY)
+            ++s_destroyed[static_cast<std::size_t>(i)];
+        return lResult;
+    }
+};
+
+TEST_F(SaverProcTest, EachMonitorShowsItsOwnShowAndAKeyOnAnyEndsThemAll)
+{
+    CSaverSettings* pSettings = GetSaverSettings();
+    pSettings->SetImages({WritePicture("a.bmp", 8, 6, RGB(200, 30, 30))});
+    pSettings->SetEnableSound(TRUE);
+    pSettings->SetEnableMusic(TRUE);
+    pSettings->SetMidiFileName(WriteMidi("music.mid"));
+    CHeadlessScreen screen(160, 120);
+    screen.AddWindow(200, 150);
+    screen.AddWindow(120, 90);
+    CMonitorRun::s_pScreen = &screen;
+    CMonitorRun::s_windows.assign(3, nullptr);
+    CMonitorRun::s_ticks.assign(3, 0);
+    CMonitorRun::s_firstSlides.assign(3, -1);
+    CMonitorRun::s_destroyed.assign(3, 0);
+
+    EXPECT_EQ(RunScreenSaverWindow(&screen, &CMonitorRun::Proc, TRUE), 0);
+    if (GetMusicDevice() != 0)
+        mciSendCommand(GetMusicDevice(), MCI_CLOSE, 0, 0);
+
+    EXPECT_EQ(CMonitorRun::s_firstSlides, (std::vector<int>{0, 1, 2})) << "monitor m starts at slide m";
+    EXPECT_EQ(CMonitorRun::s_destroyed, (std::vector<int>{1, 1, 1})) << "every window ends";
+    // Each timer runs on its own: every window drew at least its first slide
+    // (the key came after the first window's second).
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(CMonitorRun::s_ticks[static_cast<std::size_t>(i)], 1) << "window " << i;
+        EXPECT_FALSE(AllBlack(*static_cast<CHeadlessScreen*>(screen.GetWindowScreen(i)))) << "window " << i;
+    }
+    EXPECT_EQ(m_audio.m_nWaves, CMonitorRun::s_ticks[0]) << "the slide sound comes from the first monitor only";
+    EXPECT_EQ(m_audio.m_nSequencePlays, 1) << "the music plays once";
+    EXPECT_EQ(GetSaverShow(), nullptr);
+}
