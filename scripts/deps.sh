@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
-    libx11-dev libxext-dev libxrandr-dev libxtst-dev libzstd-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxtst-dev libzstd-dev
     libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
     libvips-dev libheif1 libvips-tools time
     libgtk-3-dev

@@ -1,8 +1,26 @@
-// The size of the largest monitor of an X display, for tools that make
+// The monitors of an X display: the list a full-screen run puts a saver
+// window on each of (XRandR 1.5 monitors, else Xinerama screens, else the
+// whole X screen), and the largest one's size, for tools that make
 // pictures to fit the screen.
 #pragma once
 
-// Width and height in pixels of the largest active monitor (by area) of the
-// display named by pszDisplay (NULL: $DISPLAY), through XRandR, else of its
-// default screen. FALSE when no display can be opened.
+#include "platform/types/wintypes.h"
+
+#include <vector>
+
+// Xlib's display type, without Xlib's macros for the tools that include this.
+struct _XDisplay;
+typedef struct _XDisplay Display;
+
+// The monitors of nScreen in root coordinates, never empty.
+std::vector<CRect> GetX11Monitors(Display* pDisplay, int nScreen);
+
+// The listed monitors without those that wholly contain another listed one
+// (a server may list the whole screen beside the monitors it is split into)
+// and without repeats, in their order; empty rectangles are dropped.
+std::vector<CRect> DropEnclosingMonitors(const std::vector<CRect>& monitors);
+
+// Width and height in pixels of the largest monitor (by area) of the
+// display named by pszDisplay (NULL: $DISPLAY), as GetX11Monitors lists
+// them. FALSE when no display can be opened.
 bool GetLargestMonitorSize(const char* pszDisplay, int& nWidth, int& nHeight);

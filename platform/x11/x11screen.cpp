@@ -1,11 +1,13 @@
-// The X11 screen. The frame buffer is 24-bit top-down; the changed
-// rectangles of each message or frame are converted and put to the window
-// together, synced, and a transition frame then waits for its refresh slot.
+// The X11 screen. Each window (one per monitor in full-screen mode) has a
+// 24-bit top-down frame buffer; the changed rectangles of each message or
+// frame are converted and put to the window together, synced, and a
+// transition frame then waits for its refresh slot.
 #include "platform/x11/x11screen.h"
 
 #include "platform/clock/clock.h"
 #include "platform/x11/displayinfo.h"
 #include "platform/x11/instance.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/pacer.h"
 #include "platform/x11/signals.h"
 #include "platform/x11/x11errors.h"
@@ -34,14 +36,46 @@ constexpr std::size_t kMaxDirtyRects = 8;
 
 } // namespace
 
+// One window the saver draws in (one per monitor in full-screen mode): its
+// frame buffer, the image it is shown through and what changed since.
+struct CX11Output {
+    Window window = None;
+    CRect rcRoot; // where a full-screen window lies on the root window
+    bool bWindowGone = false;
+    std::unique_ptr<CX11Image> pImage;
+    int nWidth = 0;
+    int nHeight = 0;
+    int nRowBytes = 0;
+    std::vector<BYTE> pixels;
+    std::vector<CRect> dirty;
+    CRect rcExpose;
+};
+
+// Window 1, 2, ... of a full-screen run on several monitors: drawn through
+// its own screen object, with the clock and the events of the main screen.
+class CX11OutputScreen : public CScreen {
+public:
+    CX11OutputScreen(CX11Screen* pMain, int nIndex) : m_pMain(pMain), m_nIndex(nIndex) {}
+    CSurface GetFrameBuffer() override { return m_pMain->GetFrameBuffer(m_nIndex); }
+    void Present(const CRect& rc) override { m_pMain->Present(m_nIndex, rc); }
+    void OnFrameDrawn() override { m_pMain->OnFrameDrawn(m_nIndex); }
+    void Flush() override { m_pMain->Flush(m_nIndex); }
+    std::uint64_t GetTimeMillis() override { return m_pMain->GetTimeMillis(); }
+    CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override { return m_pMain->WaitForEvent(nUntilMillis); }
+
+private:
+    CX11Screen* m_pMain;
+    int m_nIndex;
+};
+
 struct CX11Screen::CState {
     CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
     Display* pDisplay = nullptr;
     int nScreen = 0;
-    Window window = None;  // where the saver draws
+    std::vector<CX11Output> outputs; // outputs[0]: the window of every mode
+    std::vector<std::unique_ptr<CX11OutputScreen>> outputScreens; // for outputs 1, 2, ...
     Window parent = None;  // the preview's parent, followed in size
     bool bOwnWindow = false;
-    bool bWindowGone = false;
     bool bDisplayGone = false;
     bool bHadFocus = false;
     Visual* pVisual = nullptr;
@@ -52,16 +86,8 @@ struct CX11Screen::CState {
     Atom atomProtocols = None;
     Atom atomRaise = None;
     int nDpi = 96;
-    std::unique_ptr<CX11Image> pImage;
     std::optional<CFramePacer> pacer;
     CSignalPipe signals;
-
-    int nWidth = 0;
-    int nHeight = 0;
-    int nRowBytes = 0;
-    std::vector<BYTE> pixels;
-    std::vector<CRect> dirty;
-    CRect rcExpose;
     std::deque<CScreenEvent> queued;
     int nFrames = 0;
     std::int64_t nFirstFrame = 0;
@@ -73,29 +99,45 @@ struct CX11Screen::CState {
         *pstrError = str;
         return false;
     }
-    bool AllocateFrameBuffer(int w, int h);
+    CX11Output& Main() { return outputs.front(); }
+    // The output whose window w is, or -1.
+    int FindOutput(Window w) const;
+    bool AllocateFrameBuffer(CX11Output& out, int w, int h);
     bool MakeFullScreen(std::string* pstrError);
     bool MakePreview(unsigned long nParent, std::string* pstrError);
     bool MakeTarget(const CSaverCommand& cmd, std::string* pstrError);
     bool MakeDemo(std::string* pstrError);
-    void ShowDirty();
+    void ShowDirty(CX11Output& out);
     std::optional<CScreenEvent> Translate(XEvent& ev);
 };
 
-bool CX11Screen::CState::AllocateFrameBuffer(int w, int h)
+int CX11Screen::CState::FindOutput(Window w) const
 {
-    nWidth = w > 0 ? w : 0;
-    nHeight = h > 0 ? h : 0;
-    nRowBytes = (nWidth * 3 + 3) & ~3;
-    pixels.assign(std::size_t(nRowBytes) * std::size_t(nHeight), 0);
-    dirty.clear();
-    if (!pImage) {
-        pImage = std::make_unique<CX11Image>(pDisplay, pVisual, nDepth);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].window == w && w != None) {
+            return int(i);
+        }
     }
-    return pImage->Create(nWidth, nHeight);
+    return -1;
 }
 
-CX11Screen::CX11Screen() : m_pState(std::make_unique<CState>()) {}
+bool CX11Screen::CState::AllocateFrameBuffer(CX11Output& out, int w, int h)
+{
+    out.nWidth = w > 0 ? w : 0;
+    out.nHeight = h > 0 ? h : 0;
+    out.nRowBytes = (out.nWidth * 3 + 3) & ~3;
+    out.pixels.assign(std::size_t(out.nRowBytes) * std::size_t(out.nHeight), 0);
+    out.dirty.clear();
+    if (!out.pImage) {
+        out.pImage = std::make_unique<CX11Image>(pDisplay, pVisual, nDepth);
+    }
+    return out.pImage->Create(out.nWidth, out.nHeight);
+}
+
+CX11Screen::CX11Screen() : m_pState(std::make_unique<CState>())
+{
+    m_pState->outputs.resize(1);
+}
 
 CX11Screen::~CX11Screen()
 {
@@ -104,7 +146,9 @@ CX11Screen::~CX11Screen()
         return;
     }
     // With the connection lost these only free client memory.
-    s.pImage.reset();
+    for (CX11Output& out : s.outputs) {
+        out.pImage.reset();
+    }
     if (s.gc != nullptr) {
         XFreeGC(s.pDisplay, s.gc);
     }
@@ -112,8 +156,10 @@ CX11Screen::~CX11Screen()
         if (s.cursor != None) {
             XFreeCursor(s.pDisplay, s.cursor);
         }
-        if (s.bOwnWindow && !s.bWindowGone) {
-            XDestroyWindow(s.pDisplay, s.window);
+        for (CX11Output& out : s.outputs) {
+            if (s.bOwnWindow && !out.bWindowGone && out.window != None) {
+                XDestroyWindow(s.pDisplay, out.window);
+            }
         }
         XSync(s.pDisplay, False);
     }
@@ -138,20 +184,29 @@ bool CX11Screen::CState::MakeFullScreen(std::string* pstrError)
     attr.cursor = cursor;
     attr.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
                       StructureNotifyMask;
-    const int w = DisplayWidth(pDisplay, nScreen);
-    const int h = DisplayHeight(pDisplay, nScreen);
-    window = XCreateWindow(pDisplay, root, 0, 0, unsigned(w), unsigned(h), 0, nDepth, InputOutput, pVisual,
-                           CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attr);
+    // A window on each monitor, so that no slide lies across a bezel.
+    const std::vector<CRect> monitors = GetX11Monitors(pDisplay, nScreen);
+    outputs.resize(monitors.size());
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const CRect& rc = monitors[i];
+        outputs[i].rcRoot = rc;
+        outputs[i].window = XCreateWindow(pDisplay, root, rc.left, rc.top, unsigned(rc.Width()), unsigned(rc.Height()),
+                                          0, nDepth, InputOutput, pVisual,
+                                          CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attr);
+        XStoreName(pDisplay, outputs[i].window, kTitle);
+    }
     bOwnWindow = true;
-    XStoreName(pDisplay, window, kTitle);
+    const Window window = Main().window;
     if (CSingleInstance::Claim(pDisplay, nScreen, window) == CSingleInstance::resultOtherRunning) {
         return false; // not an error: pstrError stays empty
     }
-    XMapRaised(pDisplay, window);
-    XEvent ev;
-    do {
-        XWindowEvent(pDisplay, window, StructureNotifyMask, &ev);
-    } while (ev.type != MapNotify && !bDisplayGone);
+    for (const CX11Output& out : outputs) {
+        XMapRaised(pDisplay, out.window);
+        XEvent ev;
+        do {
+            XWindowEvent(pDisplay, out.window, StructureNotifyMask, &ev);
+        } while (ev.type != MapNotify && !bDisplayGone);
+    }
     XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
     // Grabs make sure every key and button reaches the saver; a desktop
     // that holds a grab already only costs that certainty.
@@ -173,8 +228,12 @@ bool CX11Screen::CState::MakeFullScreen(std::string* pstrError)
         first.y = nY;
         queued.push_back(first);
     }
-    (void)pstrError;
-    return AllocateFrameBuffer(w, h) || Fail(pstrError, "cannot make the screen image");
+    for (CX11Output& out : outputs) {
+        if (!AllocateFrameBuffer(out, out.rcRoot.Width(), out.rcRoot.Height())) {
+            return Fail(pstrError, "cannot make the screen image");
+        }
+    }
+    return true;
 }
 
 bool CX11Screen::CState::MakePreview(unsigned long nParent, std::string* pstrError)
@@ -200,20 +259,21 @@ bool CX11Screen::CState::MakePreview(unsigned long nParent, std::string* pstrErr
     attr.event_mask = ExposureMask | StructureNotifyMask;
     attr.colormap = pa.colormap;
     CX11ErrorTrap trap(pDisplay);
-    window = XCreateWindow(pDisplay, parent, 0, 0, unsigned(std::max(pa.width, 1)), unsigned(std::max(pa.height, 1)),
-                           0, nDepth, InputOutput, pVisual, CWBackPixel | CWBorderPixel | CWEventMask | CWColormap,
-                           &attr);
-    XMapWindow(pDisplay, window);
+    Main().window = XCreateWindow(pDisplay, parent, 0, 0, unsigned(std::max(pa.width, 1)),
+                                  unsigned(std::max(pa.height, 1)), 0, nDepth, InputOutput, pVisual,
+                                  CWBackPixel | CWBorderPixel | CWEventMask | CWColormap, &attr);
+    XMapWindow(pDisplay, Main().window);
     if (trap.Check() != Success) {
         return Fail(pstrError, "cannot make a preview in window " + std::to_string(nParent));
     }
     bOwnWindow = true;
-    return AllocateFrameBuffer(pa.width, pa.height) || Fail(pstrError, "cannot make the screen image");
+    return AllocateFrameBuffer(Main(), pa.width, pa.height) || Fail(pstrError, "cannot make the screen image");
 }
 
 bool CX11Screen::CState::MakeTarget(const CSaverCommand& cmd, std::string* pstrError)
 {
-    window = cmd.m_bRoot ? RootWindow(pDisplay, nScreen) : Window(cmd.m_nWindow);
+    const Window window = cmd.m_bRoot ? RootWindow(pDisplay, nScreen) : Window(cmd.m_nWindow);
+    Main().window = window;
     XWindowAttributes wa{};
     CX11ErrorTrap trap(pDisplay);
     const Status ok = XGetWindowAttributes(pDisplay, window, &wa);
@@ -231,7 +291,7 @@ bool CX11Screen::CState::MakeTarget(const CSaverCommand& cmd, std::string* pstrE
     }
     pVisual = wa.visual;
     nDepth = wa.depth;
-    return AllocateFrameBuffer(wa.width, wa.height) || Fail(pstrError, "cannot make the screen image");
+    return AllocateFrameBuffer(Main(), wa.width, wa.height) || Fail(pstrError, "cannot make the screen image");
 }
 
 bool CX11Screen::CState::MakeDemo(std::string* pstrError)
@@ -242,8 +302,9 @@ bool CX11Screen::CState::MakeDemo(std::string* pstrError)
     XSetWindowAttributes attr{};
     attr.background_pixel = BlackPixel(pDisplay, nScreen);
     attr.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
-    window = XCreateWindow(pDisplay, root, 0, 0, kDemoWidth, kDemoHeight, 0, nDepth, InputOutput, pVisual,
-                           CWBackPixel | CWEventMask, &attr);
+    const Window window = XCreateWindow(pDisplay, root, 0, 0, kDemoWidth, kDemoHeight, 0, nDepth, InputOutput,
+                                        pVisual, CWBackPixel | CWEventMask, &attr);
+    Main().window = window;
     bOwnWindow = true;
     XStoreName(pDisplay, window, kTitle);
     XClassHint hint{};
@@ -254,7 +315,7 @@ bool CX11Screen::CState::MakeDemo(std::string* pstrError)
     XSetClassHint(pDisplay, window, &hint);
     XSetWMProtocols(pDisplay, window, &atomDelete, 1);
     XMapRaised(pDisplay, window);
-    return AllocateFrameBuffer(kDemoWidth, kDemoHeight) || Fail(pstrError, "cannot make the screen image");
+    return AllocateFrameBuffer(Main(), kDemoWidth, kDemoHeight) || Fail(pstrError, "cannot make the screen image");
 }
 
 CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* pstrError)
@@ -290,9 +351,12 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
         *pstrError = "the window's visual is not true colour";
         return openFailed;
     }
-    s.gc = XCreateGC(s.pDisplay, s.window, 0, nullptr);
+    s.gc = XCreateGC(s.pDisplay, s.Main().window, 0, nullptr);
     s.nDpi = GetX11Dpi(s.pDisplay, s.nScreen);
-    s.pacer.emplace(GetX11RefreshRate(s.pDisplay, s.window));
+    s.pacer.emplace(GetX11RefreshRate(s.pDisplay, s.Main().window));
+    for (std::size_t i = 1; i < s.outputs.size(); ++i) {
+        s.outputScreens.push_back(std::make_unique<CX11OutputScreen>(this, int(i)));
+    }
     XSync(s.pDisplay, False);
     if (s.bDisplayGone) {
         *pstrError = "the display went away";
@@ -303,12 +367,18 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
 
 CSurface CX11Screen::GetFrameBuffer()
 {
+    return GetFrameBuffer(0);
+}
+
+CSurface CX11Screen::GetFrameBuffer(int nWindow)
+{
     CState& s = *m_pState;
+    CX11Output& out = s.outputs[std::size_t(nWindow)];
     CSurface surface;
-    surface.pBits = s.pixels.empty() ? nullptr : s.pixels.data();
-    surface.nWidth = s.nWidth;
-    surface.nHeight = s.nHeight;
-    surface.nRowBytes = s.nRowBytes;
+    surface.pBits = out.pixels.empty() ? nullptr : out.pixels.data();
+    surface.nWidth = out.nWidth;
+    surface.nHeight = out.nHeight;
+    surface.nRowBytes = out.nRowBytes;
     surface.bBottomUp = false;
     surface.nDpi = s.nDpi;
     return surface;
@@ -316,13 +386,18 @@ CSurface CX11Screen::GetFrameBuffer()
 
 void CX11Screen::Present(const CRect& rc)
 {
-    CState& s = *m_pState;
+    Present(0, rc);
+}
+
+void CX11Screen::Present(int nWindow, const CRect& rc)
+{
+    CX11Output& out = m_pState->outputs[std::size_t(nWindow)];
     CRect r;
-    if (!r.IntersectRect(rc, CRect(0, 0, s.nWidth, s.nHeight))) {
+    if (!r.IntersectRect(rc, CRect(0, 0, out.nWidth, out.nHeight))) {
         return;
     }
     // Merge into a rectangle it overlaps; beyond a few, into one.
-    for (CRect& d : s.dirty) {
+    for (CRect& d : out.dirty) {
         CRect both;
         if (both.IntersectRect(d, r) || (d.left <= r.left && d.right >= r.right && d.top <= r.top && d.bottom >= r.bottom)) {
             d.SetRect(std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
@@ -330,42 +405,42 @@ void CX11Screen::Present(const CRect& rc)
             return;
         }
     }
-    s.dirty.push_back(r);
-    if (s.dirty.size() > kMaxDirtyRects) {
-        CRect all = s.dirty.front();
-        for (const CRect& d : s.dirty) {
+    out.dirty.push_back(r);
+    if (out.dirty.size() > kMaxDirtyRects) {
+        CRect all = out.dirty.front();
+        for (const CRect& d : out.dirty) {
             all.SetRect(std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
                         std::max(all.bottom, d.bottom));
         }
-        s.dirty.assign(1, all);
+        out.dirty.assign(1, all);
     }
 }
 
-void CX11Screen::CState::ShowDirty()
+void CX11Screen::CState::ShowDirty(CX11Output& out)
 {
-    if (dirty.empty()) {
+    if (out.dirty.empty()) {
         return;
     }
-    if (bDisplayGone || bWindowGone) {
-        dirty.clear();
+    if (bDisplayGone || out.bWindowGone) {
+        out.dirty.clear();
         return;
     }
     CSurface surface;
-    surface.pBits = pixels.data();
-    surface.nWidth = nWidth;
-    surface.nHeight = nHeight;
-    surface.nRowBytes = nRowBytes;
+    surface.pBits = out.pixels.data();
+    surface.nWidth = out.nWidth;
+    surface.nHeight = out.nHeight;
+    surface.nRowBytes = out.nRowBytes;
     surface.bBottomUp = false;
     std::vector<CRect> changed;
-    for (const CRect& rc : dirty) {
-        pImage->Update(surface, rc, &changed);
+    for (const CRect& rc : out.dirty) {
+        out.pImage->Update(surface, rc, &changed);
     }
-    dirty.clear();
+    out.dirty.clear();
     if (changed.empty()) {
         return;
     }
     for (const CRect& rc : changed) {
-        pImage->Put(window, gc, rc);
+        out.pImage->Put(out.window, gc, rc);
     }
     // On the glass, and the shared image free to change again.
     XSync(pDisplay, False);
@@ -373,19 +448,26 @@ void CX11Screen::CState::ShowDirty()
 
 void CX11Screen::OnFrameDrawn()
 {
+    OnFrameDrawn(0);
+}
+
+void CX11Screen::OnFrameDrawn(int nWindow)
+{
     CState& s = *m_pState;
-    // A run that must end (a signal, the window destroyed) finishes the
-    // tick's remaining frames unseen and unpaced, so it ends promptly.
+    CX11Output& out = s.outputs[std::size_t(nWindow)];
+    // A run that must end (a signal, the window destroyed) shows nothing
+    // more; the transition stops at its next frame.
     XEvent ev;
-    if (!s.bDisplayGone && !s.bWindowGone && XCheckTypedWindowEvent(s.pDisplay, s.window, DestroyNotify, &ev)) {
-        s.bWindowGone = true;
+    if (!s.bDisplayGone && !out.bWindowGone &&
+        XCheckTypedWindowEvent(s.pDisplay, out.window, DestroyNotify, &ev)) {
+        out.bWindowGone = true;
     }
     if (s.signals.HasSignal()) {
-        s.dirty.clear();
+        out.dirty.clear();
         return;
     }
-    s.ShowDirty();
-    if (!s.bDisplayGone && !s.bWindowGone) {
+    s.ShowDirty(out);
+    if (!s.bDisplayGone && !out.bWindowGone) {
         s.pacer->WaitForNextSlot();
     }
     s.nLastFrame = CFramePacer::GetMonotonicNanos();
@@ -413,7 +495,37 @@ int CX11Screen::TakeFrameCount(double* pdSpanMs)
 
 void CX11Screen::Flush()
 {
-    m_pState->ShowDirty();
+    Flush(0);
+}
+
+void CX11Screen::Flush(int nWindow)
+{
+    m_pState->ShowDirty(m_pState->outputs[std::size_t(nWindow)]);
+}
+
+int CX11Screen::GetWindowCount()
+{
+    return int(m_pState->outputs.size());
+}
+
+CScreen* CX11Screen::GetWindowScreen(int nWindow)
+{
+    if (nWindow == 0) {
+        return this;
+    }
+    if (nWindow < 0 || std::size_t(nWindow) > m_pState->outputScreens.size()) {
+        return nullptr;
+    }
+    return m_pState->outputScreens[std::size_t(nWindow - 1)].get();
+}
+
+std::vector<CRect> CX11Screen::GetWindowRects() const
+{
+    std::vector<CRect> rects;
+    for (const CX11Output& out : m_pState->outputs) {
+        rects.push_back(out.rcRoot);
+    }
+    return rects;
 }
 
 std::uint64_t CX11Screen::GetTimeMillis()
@@ -425,6 +537,11 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
 {
     CScreenEvent out;
     const bool bFullScreen = nMode == CSaverCommand::modeFullScreen;
+    // Which of the windows it concerns; events of other windows (a parent)
+    // are for the first.
+    const int nOutput = FindOutput(ev.xany.window);
+    out.nWindow = nOutput >= 0 ? nOutput : 0;
+    CX11Output& target = outputs[std::size_t(out.nWindow)];
     switch (ev.type) {
     case KeyPress:
         if (nMode == CSaverCommand::modeDemo && XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
@@ -437,12 +554,20 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         out.kind = CScreenEvent::kindButton;
         return out;
     case MotionNotify:
-        // Only the latest position counts.
-        while (XCheckTypedWindowEvent(pDisplay, window, MotionNotify, &ev)) {
+        // Only the latest position counts, on whichever window it is. The
+        // pointer is followed in the first window's coordinates, so that a
+        // move across monitors counts by its real length.
+        while (XCheckTypedEvent(pDisplay, MotionNotify, &ev)) {
         }
         out.kind = CScreenEvent::kindMotion;
-        out.x = ev.xmotion.x;
-        out.y = ev.xmotion.y;
+        out.nWindow = 0;
+        if (bFullScreen) {
+            out.x = ev.xmotion.x_root - Main().rcRoot.left;
+            out.y = ev.xmotion.y_root - Main().rcRoot.top;
+        } else {
+            out.x = ev.xmotion.x;
+            out.y = ev.xmotion.y;
+        }
         return out;
     case FocusIn:
         bHadFocus = true;
@@ -457,6 +582,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         return out;
     case Expose: {
         const CRect rc(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height);
+        CRect& rcExpose = target.rcExpose;
         if (rcExpose.IsRectEmpty()) {
             rcExpose = rc;
         } else {
@@ -473,40 +599,45 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
     }
     case ConfigureNotify: {
         if (ev.xconfigure.window == parent && parent != None) {
-            XResizeWindow(pDisplay, window, unsigned(std::max(ev.xconfigure.width, 1)),
+            XResizeWindow(pDisplay, Main().window, unsigned(std::max(ev.xconfigure.width, 1)),
                           unsigned(std::max(ev.xconfigure.height, 1)));
             return std::nullopt;
         }
-        if (ev.xconfigure.window != window) {
+        if (nOutput < 0) {
             return std::nullopt;
         }
-        while (XCheckTypedWindowEvent(pDisplay, window, ConfigureNotify, &ev)) {
+        while (XCheckTypedWindowEvent(pDisplay, target.window, ConfigureNotify, &ev)) {
         }
-        if (ev.xconfigure.width == nWidth && ev.xconfigure.height == nHeight) {
+        if (ev.xconfigure.width == target.nWidth && ev.xconfigure.height == target.nHeight) {
             return std::nullopt;
         }
-        AllocateFrameBuffer(ev.xconfigure.width, ev.xconfigure.height);
+        AllocateFrameBuffer(target, ev.xconfigure.width, ev.xconfigure.height);
         out.kind = CScreenEvent::kindResize;
-        out.x = nWidth;
-        out.y = nHeight;
+        out.x = target.nWidth;
+        out.y = target.nHeight;
         return out;
     }
-    case DestroyNotify:
-        if (ev.xdestroywindow.window == window) {
-            bWindowGone = true;
+    case DestroyNotify: {
+        const int nGone = FindOutput(ev.xdestroywindow.window);
+        if (nGone >= 0) {
+            outputs[std::size_t(nGone)].bWindowGone = true;
+            out.nWindow = nGone;
         } else if (ev.xdestroywindow.window != parent || parent == None) {
             return std::nullopt;
         }
         out.kind = CScreenEvent::kindClose;
         return out;
+    }
     case ClientMessage:
         if (ev.xclient.message_type == atomProtocols && Atom(ev.xclient.data.l[0]) == atomDelete) {
             out.kind = CScreenEvent::kindClose;
             return out;
         }
         if (ev.xclient.message_type == atomRaise && bFullScreen) {
-            XRaiseWindow(pDisplay, window);
-            XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
+            for (const CX11Output& o : outputs) {
+                XRaiseWindow(pDisplay, o.window);
+            }
+            XSetInputFocus(pDisplay, Main().window, RevertToParent, CurrentTime);
         }
         return std::nullopt;
     case SelectionRequest: {
@@ -532,8 +663,14 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
     CScreenEvent close;
     close.kind = CScreenEvent::kindClose;
     for (;;) {
-        if (s.bDisplayGone || s.bWindowGone) {
+        if (s.bDisplayGone) {
             return close;
+        }
+        for (std::size_t i = 0; i < s.outputs.size(); ++i) {
+            if (s.outputs[i].bWindowGone) {
+                close.nWindow = int(i);
+                return close;
+            }
         }
         if (!s.queued.empty()) {
             const CScreenEvent ev = s.queued.front();
@@ -586,10 +723,11 @@ double CX11Screen::GetRefreshHz() const
 
 bool CX11Screen::IsShared() const
 {
-    return m_pState->pImage && m_pState->pImage->IsShared();
+    const CX11Output& out = m_pState->outputs.front();
+    return out.pImage && out.pImage->IsShared();
 }
 
 unsigned long CX11Screen::GetWindowId() const
 {
-    return static_cast<unsigned long>(m_pState->window);
+    return static_cast<unsigned long>(m_pState->outputs.front().window);
 }

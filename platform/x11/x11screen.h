@@ -1,5 +1,6 @@
 // The saver's screen on an X display: the window for each way the saver
-// runs (full screen, preview child, a given window, the demo window), its
+// runs (full screen with a window per monitor, preview child, a given
+// window, the demo window), its
 // frame buffer shown through MIT-SHM or XPutImage, input and window events,
 // and transition frames paced by the display's refresh.
 #pragma once
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CX11Screen : public CScreen {
 public:
@@ -34,6 +36,18 @@ public:
     void Flush() override;
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
+    // Full screen: a window per monitor (window 0 is this screen).
+    int GetWindowCount() override;
+    CScreen* GetWindowScreen(int nWindow) override;
+
+    // The CScreen calls for window nWindow.
+    CSurface GetFrameBuffer(int nWindow);
+    void Present(int nWindow, const CRect& rc);
+    void OnFrameDrawn(int nWindow);
+    void Flush(int nWindow);
+    // Where the full-screen windows lie on the root window (empty rectangles
+    // in the other modes).
+    std::vector<CRect> GetWindowRects() const;
 
     // What the display told us (for reports and tests).
     int GetDpi() const;
