@@ -1,0 +1,173 @@
+// Full screen on several monitors (XRandR monitors set by the test, beside
+// the server's whole-screen one): a window covering exactly each monitor,
+// each with a whole slide and its caption inside it, and a key ending all.
+#include <gtest/gtest.h>
+// (before the X headers, whose None macro it would clash with)
+#include "platform/types/wintypes.h"
+#include "tests/x11/harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 2400;
+constexpr int kScreenHeight = 600;
+
+struct MonitorsCase {
+    const char* pszName;
+    std::vector<CRect> monitors;
+};
+
+class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!CXvfb::IsInstalled()) {
+            return;
+        }
+        s_pXvfb = new CXvfb;
+        s_pXvfb->Start(kScreenWidth, kScreenHeight, &s_strStartError);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pXvfb;
+        s_pXvfb = nullptr;
+    }
+
+    // The saver's full-screen windows: mapped, override-redirect top levels.
+    static std::vector<CRect> FindSaverWindows(Display* pDisplay, std::vector<Window>* pWindows)
+    {
+        std::vector<CRect> rects;
+        Window root;
+        Window parent;
+        Window* pChildren = nullptr;
+        unsigned nChildren = 0;
+        XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &root, &parent, &pChildren, &nChildren);
+        for (unsigned i = 0; i < nChildren; ++i) {
+            XWindowAttributes wa;
+            if (XGetWindowAttributes(pDisplay, pChildren[i], &wa) && wa.override_redirect &&
+                wa.map_state == IsViewable) {
+                rects.emplace_back(wa.x, wa.y, wa.x + wa.width, wa.y + wa.height);
+                pWindows->push_back(pChildren[i]);
+            }
+        }
+        if (pChildren != nullptr) {
+            XFree(pChildren);
+        }
+        return rects;
+    }
+
+    static CXvfb* s_pXvfb;
+    static std::string s_strStartError;
+};
+
+CXvfb* MultiMonitorTest::s_pXvfb = nullptr;
+std::string MultiMonitorTest::s_strStartError;
+
+TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
+{
+    if (s_pXvfb == nullptr) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    }
+    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+    // The monitors live as long as the connection that made them.
+    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    const std::vector<CRect>& monitors = GetParam().monitors;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        XRRMonitorInfo* pInfo = XRRAllocateMonitor(pDisplay, 0);
+        pInfo->name = XInternAtom(pDisplay, ("pixsav-test-" + std::to_string(i)).c_str(), False);
+        pInfo->x = monitors[i].left;
+        pInfo->y = monitors[i].top;
+        pInfo->width = monitors[i].Width();
+        pInfo->height = monitors[i].Height();
+        pInfo->mwidth = pInfo->width / 4;
+        pInfo->mheight = pInfo->height / 4;
+        XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pInfo);
+        XFree(pInfo);
+    }
+    XTestFakeMotionEvent(pDisplay, 0, 100, 100, CurrentTime);
+    XSync(pDisplay, False);
+
+    CSaverHome home;
+    home.WriteSettings(64, 48, 230, 180, 60);
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_pXvfb->GetDisplayName()},
+                                                    {"XDG_CONFIG_HOME", home.GetFolder()},
+                                                    {"SDL_AUDIODRIVER", "dummy"},
+                                                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
+                                                                         PIXSAV_LSAN_SUPPRESSIONS},
+                                                    {"PIXSAV_TEST_TRACE", "1"}}));
+    // Every window's first slide.
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        ASSERT_TRUE(saver.WaitForLine("slide drawn", 30s)) << saver.GetOutput();
+    }
+    std::vector<Window> windows;
+    std::vector<CRect> rects = FindSaverWindows(pDisplay, &windows);
+    std::vector<CRect> sorted = rects;
+    std::vector<CRect> expected = monitors;
+    auto byPlace = [](const CRect& a, const CRect& b) { return std::pair(a.left, a.top) < std::pair(b.left, b.top); };
+    std::sort(sorted.begin(), sorted.end(), byPlace);
+    std::sort(expected.begin(), expected.end(), byPlace);
+    EXPECT_EQ(sorted, expected) << "a window covering exactly each monitor, none over the whole screen";
+
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        CWindowPixels pixels;
+        ASSERT_TRUE(pixels.Read(pDisplay, windows[i]));
+        if (const char* pszDir = std::getenv("PIXSAV_TEST_SNAPSHOT_DIR")) {
+            pixels.Save(std::string(pszDir) + "/" + GetParam().pszName + "-" + std::to_string(i) + ".ppm");
+        }
+        const int nW = pixels.GetWidth();
+        const int nH = pixels.GetHeight();
+        CRect rcPicture(nW, nH, -1, -1);
+        CRect rcCaption(nW, nH, -1, -1);
+        for (int y = 0; y < nH; ++y) {
+            for (int x = 0; x < nW; ++x) {
+                const CRgb c = pixels.Get(x, y);
+                const bool bGrey = std::abs(c.r - c.g) < 24 && std::abs(c.g - c.b) < 24;
+                CRect* pBox = !bGrey ? &rcPicture : (c.r > 200 && y > nH * 3 / 4) ? &rcCaption : nullptr;
+                if (pBox != nullptr) {
+                    pBox->left = std::min<LONG>(pBox->left, x);
+                    pBox->top = std::min<LONG>(pBox->top, y);
+                    pBox->right = std::max<LONG>(pBox->right, x + 1);
+                    pBox->bottom = std::max<LONG>(pBox->bottom, y + 1);
+                }
+            }
+        }
+        ASSERT_FALSE(rcPicture.IsRectEmpty()) << "window " << i;
+        EXPECT_NEAR(rcPicture.Width(), 64, 2) << "window " << i << ": the whole picture";
+        EXPECT_NEAR(rcPicture.left + rcPicture.right, nW, 2) << "window " << i << ": centred in its monitor";
+        ASSERT_FALSE(rcCaption.IsRectEmpty()) << "window " << i << ": no caption";
+        EXPECT_GT(rcCaption.left, 0) << "window " << i << ": the caption lies inside the monitor";
+        EXPECT_LT(rcCaption.right, nW) << "window " << i;
+        EXPECT_NEAR(rcCaption.left + rcCaption.right, nW, 4) << "window " << i << ": centred in its monitor";
+    }
+
+    const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
+    XTestFakeKeyEvent(pDisplay, key, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, key, False, CurrentTime);
+    XSync(pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    windows.clear();
+    EXPECT_TRUE(FindSaverWindows(pDisplay, &windows).empty()) << "every window went";
+    XCloseDisplay(pDisplay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MultiMonitorTest,
+    testing::Values(MonitorsCase{"Two", {CRect(0, 0, 1200, 600), CRect(1200, 0, 2400, 600)}},
+                    MonitorsCase{"Three", {CRect(0, 0, 800, 600), CRect(800, 0, 1600, 600), CRect(1600, 0, 2400, 600)}},
+                    // Monitors of different sizes, not filling the screen.
+                    MonitorsCase{"Uneven", {CRect(0, 0, 1024, 576), CRect(1024, 0, 2304, 600)}}),
+    [](const testing::TestParamInfo<MonitorsCase>& info) { return std::string(info.param.pszName); });
+
+} // namespace
