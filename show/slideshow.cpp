@@ -60,7 +60,9 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
     const int n = static_cast<int>(m_slides.size());
     if (n == 0) {
         // Without DT_SINGLELINE, DT_VCENTER does nothing: the wrapped lines
-        // start at the top of the area.
+        // start at the top of the area. The area is blackened first, so the
+        // antialiased text is not blended over its own copy of the last tick.
+        pDC->PatBlt(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height(), BLACKNESS);
         const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
         const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
         pDC->DrawText(kNoImagesText, &rcArea, DT_CENTER | DT_VCENTER | DT_WORDBREAK);

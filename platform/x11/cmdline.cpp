@@ -69,6 +69,11 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
             cmd.m_nMode = CSaverCommand::modeHelp;
             return cmd;
         }
+        if (IsOption(psz, "version")) {
+            CSaverCommand cmd;
+            cmd.m_nMode = CSaverCommand::modeVersion;
+            return cmd;
+        }
         if (IsOption(psz, "demo")) {
             bDemo = true;
         } else if (IsOption(psz, "root")) {
@@ -149,5 +154,6 @@ const char* GetSaverUsage()
            "Other options:\n"
            "  --demo          the show on the demo pictures in an 800 x 600 window\n"
            "  --help          this text\n"
+           "  --version       the program's version\n"
            "SIGTERM or SIGINT ends any run cleanly.\n";
 }

@@ -1,5 +1,5 @@
 // The saver's command line: the XScreenSaver options first (-window-id,
-// -root, --help, --demo), then the screen-saver letter (S, P/L, C, A) after
+// -root, --help, --version, --demo), then the screen-saver letter (S, P/L, C, A) after
 // any blanks, "-" and "/", in any case.
 #pragma once
 
@@ -16,6 +16,7 @@ struct CSaverCommand {
         modeConfigure,  // "C" or nothing
         modePassword,   // "A": the system's screen locker's business
         modeHelp,       // --help
+        modeVersion,    // --version
         modeError,      // m_strError says why
     };
     Mode m_nMode = modeConfigure;

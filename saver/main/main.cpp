@@ -114,6 +114,9 @@ int main(int argc, char** argv)
     case CSaverCommand::modeHelp:
         std::fputs(GetSaverUsage(), stdout);
         return 0;
+    case CSaverCommand::modeVersion:
+        std::printf("pixsav %s\n", PIXSAV_VERSION);
+        return 0;
     case CSaverCommand::modeError:
         std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
         return 1;

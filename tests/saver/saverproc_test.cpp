@@ -151,6 +151,21 @@ TEST_F(SaverProcTest, WithoutPicturesEveryTickWritesTheTextAndTheTickStays)
     EXPECT_EQ(m_audio.m_nWaves, 0);
 }
 
+// Drawn over itself, antialiased text would thicken tick by tick: every
+// tick's drawing gives the same pixels on whatever the window shows.
+TEST_F(SaverProcTest, WithoutPicturesTheTextDoesNotThickenTickByTick)
+{
+    CSaverRun run(200, 100);
+    run.nTicksWanted = 6;
+    std::vector<std::vector<BYTE>> frames;
+    run.afterTick = [&](int) { frames.push_back(CopyFrame(run.screen)); };
+    run.Run();
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_NE(frames[0], std::vector<BYTE>(frames[0].size(), 0));
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[5], frames[0]);
+}
+
 TEST_F(SaverProcTest, TheShowIsReleasedWhenTheWindowIsDestroyed)
 {
     CSaverRun run(64, 48);

@@ -39,6 +39,8 @@ TEST(CommandLineTest, ScreenSaverLetters)
         {{"/x"}, CSaverCommand::modeError, 0},
         {{"--help"}, CSaverCommand::modeHelp, 0},
         {{"/s", "-help"}, CSaverCommand::modeHelp, 0},
+        {{"--version"}, CSaverCommand::modeVersion, 0},
+        {{"/s", "-version"}, CSaverCommand::modeVersion, 0},
         {{"--demo"}, CSaverCommand::modeDemo, 0},
     };
     for (const auto& c : cases) {
