@@ -8,12 +8,20 @@
 #include "platform/registry/registry_paths.h"
 
 #include <cerrno>
+#include <errno.h> // program_invocation_short_name
 #include <cstdio>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr int kMaxReportedLines = 10;
+
+// Messages about the file carry the name of the program that reads it
+// (pixsav, pixsav-settings, ...).
+CString Prefix()
+{
+    return CString(program_invocation_short_name) + ": ";
+}
 
 CString FolderOf(const CString& strPath)
 {
@@ -84,11 +92,11 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
         for (const CRegTextProblem& problem : problems) {
             if (nShown++ == kMaxReportedLines)
                 break;
-            lines += "pixsav: " + strPath + ":" + std::to_string(problem.m_nLine) +
+            lines += Prefix() + strPath + ":" + std::to_string(problem.m_nLine) +
                      ": line skipped: " + problem.m_strReason + "\n";
         }
         if (problems.size() > kMaxReportedLines)
-            lines += "pixsav: " + strPath + ": " +
+            lines += Prefix() + strPath + ": " +
                      std::to_string(problems.size() - kMaxReportedLines) + " more lines skipped\n";
         Report(strPath, std::hash<CString>()(data), lines);
     }
@@ -131,7 +139,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
 {
     Report(strPath, static_cast<size_t>(identity.m_size),
-           "pixsav: " + strPath + ": file too large, ignored\n");
+           Prefix() + strPath + ": file too large, ignored\n");
 }
 
 LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree,
@@ -171,7 +179,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
         LONG result = KeepDamagedFile(strPath, strBadPath);
         if (result != ERROR_SUCCESS)
             return result;
-        CString note = "pixsav: " + strPath + ": kept the damaged file as " + strBadPath + "\n";
+        CString note = Prefix() + strPath + ": kept the damaged file as " + strBadPath + "\n";
         std::fputs(note.c_str(), stderr);
     }
     // A file someone made readable to others keeps its mode.

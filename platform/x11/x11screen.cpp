@@ -76,6 +76,7 @@ struct CX11Screen::CState {
     std::vector<std::unique_ptr<CX11OutputScreen>> outputScreens; // for outputs 1, 2, ...
     Window parent = None;  // the preview's parent, followed in size
     bool bOwnWindow = false;
+    bool bClearOnExit = false; // drawing on the real root window: the desktop gets its background back
     bool bDisplayGone = false;
     bool bHadFocus = false;
     Visual* pVisual = nullptr;
@@ -160,6 +161,9 @@ CX11Screen::~CX11Screen()
             if (s.bOwnWindow && !out.bWindowGone && out.window != None) {
                 XDestroyWindow(s.pDisplay, out.window);
             }
+        }
+        if (s.bClearOnExit) {
+            XClearWindow(s.pDisplay, s.Main().window);
         }
         XSync(s.pDisplay, False);
     }
@@ -274,6 +278,7 @@ bool CX11Screen::CState::MakeTarget(const CSaverCommand& cmd, std::string* pstrE
 {
     const Window window = cmd.m_bRoot ? RootWindow(pDisplay, nScreen) : Window(cmd.m_nWindow);
     Main().window = window;
+    bClearOnExit = cmd.m_bRoot;
     XWindowAttributes wa{};
     CX11ErrorTrap trap(pDisplay);
     const Status ok = XGetWindowAttributes(pDisplay, window, &wa);

@@ -230,3 +230,30 @@ TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)
 }
 
 }  // namespace
+
+// A damaged settings file: each warning about it comes once, under the
+// tool's own name, whatever the command reads and writes.
+TEST_F(SettingsToolTest, WarningsAboutTheFileComeOnceUnderTheToolsName)
+{
+    const std::string strPicture = Picture("a.bmp");
+    const std::vector<std::string> commands[] = {
+        {"show"}, {"set", "speed", "40"}, {"add-image", strPicture}, {"clear-images"}};
+    for (const auto& args : commands) {
+        CTempConfig::WriteText(m_config.UserFile(),
+                               "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n"
+                               "\"Speed\"=dword:00000032\nnot a line\n\"EnableSound\"=dword:zz\n");
+        const CRunResult r = RunTool(args);
+        EXPECT_EQ(r.m_nStatus, 0) << args[0] << ": " << r.m_strErr;
+        EXPECT_NE(r.m_strErr.find("registry.reg:5: line skipped"), std::string::npos) << args[0] << ": " << r.m_strErr;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < r.m_strErr.size();) {
+            const std::size_t j = std::min(r.m_strErr.find('\n', i), r.m_strErr.size());
+            lines.push_back(r.m_strErr.substr(i, j - i));
+            i = j + 1;
+        }
+        for (const std::string& strLine : lines) {
+            EXPECT_EQ(strLine.rfind("pixsav-settings: ", 0), 0u) << args[0] << ": " << strLine;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), strLine), 1) << args[0] << ": " << strLine;
+        }
+    }
+}

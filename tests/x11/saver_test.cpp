@@ -633,6 +633,44 @@ TEST_F(SaverTest, ASixteenBitRootWindowShowsTheSlide)
     EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
 }
 
+// On the real root window the desktop gets its background back at the end,
+// not the half-drawn slide.
+TEST_F(SaverTest, TheRootWindowIsClearedWhenTheRunEnds)
+{
+    CXvfb xvfb;
+    std::string strError;
+    ASSERT_TRUE(xvfb.Start(320, 240, &strError)) << strError;
+    Display* pDisplay = XOpenDisplay(xvfb.GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    CWindowPixels before;
+    ASSERT_TRUE(before.Read(pDisplay, DefaultRootWindow(pDisplay)));
+    std::map<std::string, std::string> env = SaverEnvironment();
+    env["DISPLAY"] = xvfb.GetDisplayName();
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-root"}, env));
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    CWindowPixels during;
+    ASSERT_TRUE(during.Read(pDisplay, DefaultRootWindow(pDisplay)));
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    CWindowPixels after;
+    ASSERT_TRUE(after.Read(pDisplay, DefaultRootWindow(pDisplay)));
+    XCloseDisplay(pDisplay);
+    int nDrawn = 0;
+    int nLeft = 0;
+    for (int y = 0; y < before.GetHeight(); ++y) {
+        for (int x = 0; x < before.GetWidth(); ++x) {
+            const CRgb b = before.Get(x, y);
+            const CRgb d = during.Get(x, y);
+            const CRgb a = after.Get(x, y);
+            nDrawn += b.r != d.r || b.g != d.g || b.b != d.b;
+            nLeft += b.r != a.r || b.g != a.g || b.b != a.b;
+        }
+    }
+    EXPECT_GT(nDrawn, kPictureWidth * kPictureHeight / 2) << "the slide was on the root window";
+    EXPECT_EQ(nLeft, 0) << "pixels of the slide left on the desktop";
+}
+
 TEST_F(SaverTest, TheServerGoingAwayEndsTheRunCleanly)
 {
     CXvfb xvfb;
