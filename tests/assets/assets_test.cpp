@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,7 +201,8 @@ TEST(EdgeMask, PaintStrokeFormatAndValues)
         ASSERT_GE(at(m.nWidth / 2, y), 254) << y;
     std::size_t painted = std::count_if(m.values.begin(), m.values.end(), [](std::uint8_t v) { return v > 0; });
     std::size_t full = std::count_if(m.values.begin(), m.values.end(), [](std::uint8_t v) { return v >= 254; });
-    EXPECT_GT(full, painted * 9 / 10);
+    // Mostly solid paint; the antialiased edges are the rest.
+    EXPECT_GT(full, painted * 17 / 20);
     EXPECT_GT(std::count(m.values.begin(), m.values.end(), 254), 0);
     EXPECT_GT(std::count(m.values.begin(), m.values.end(), 255), 0);
     // Ragged lower end: the last painted row differs a lot between columns.
@@ -215,6 +217,22 @@ TEST(EdgeMask, PaintStrokeFormatAndValues)
     }
     EXPECT_GT(longest - shortest, 40);
     EXPECT_LT(ReadBytes(fs::path(kResources) / "edge-134.edge").size(), 150000u);
+
+    // The bristle ends are antialiased: soft ramps in at least 64 levels, and
+    // no neighbouring pixels that jump most of the way from ground to paint,
+    // across a bristle or along it (tips and dry breaks fade), so the mask
+    // shows no stair steps enlarged to a large picture.
+    std::set<std::uint8_t> levels;
+    int nSteepest = 0;
+    for (int y = 290; y + 1 < m.nHeight; ++y) {
+        for (int x = 40; x < m.nWidth - 40; ++x) {
+            if (at(x, y) > 0 && at(x, y) < 254)
+                levels.insert(at(x, y));
+            nSteepest = std::max({nSteepest, std::abs(at(x, y) - at(x + 1, y)), std::abs(at(x, y) - at(x, y + 1))});
+        }
+    }
+    EXPECT_GE(levels.size(), 64u);
+    EXPECT_LE(nSteepest, 170) << "a hard edge in the bristle marks";
 }
 
 // --- bitmaps -------------------------------------------------------------------

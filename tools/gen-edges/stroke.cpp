@@ -1,6 +1,9 @@
 // "Paint Stroke": one broad vertical stroke, full (255 with faint 254 streaks)
 // inside, slightly uneven top and sides, ending below in ragged bristle marks
-// on a ground of 0.
+// on a ground of 0. Every edge is antialiased in full 8-bit steps: bristles
+// have soft sides, fade out at their tips and across their dry breaks, and
+// the gaps between them open gradually, so the mask stays smooth when it is
+// enlarged to a large picture.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,6 +20,13 @@ double Cover(double d)
 {
     return gen::Clamp(d / 1.6 + 0.5, 0.0, 1.0);
 }
+
+// Ramp widths in mask pixels: across a bristle's side, and along it where
+// the bristle's paint runs out or breaks.
+constexpr double kSideRamp = 1.6;
+constexpr double kTipFade = 0.2;     // the last share of a bristle's length
+constexpr double kBreakFade = 0.3;   // of the break noise's range
+constexpr double kGapsOpen = 10.0;   // rows over which the gaps between bristles open
 
 struct CBristle {
     double x, halfWidth, length, slant;
@@ -53,12 +63,18 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
             double pinch = py > bodyEnd ? (py - bodyEnd) * (py - bodyEnd) / 1500.0 : 0.0;
             double l = left + (gen::FractalNoise1(py / 45.0, kSeed, 3) - 0.5) * 10.0 + pinch;
             double r = right + (gen::FractalNoise1(py / 45.0, kSeed + 1, 3) - 0.5) * 10.0 - pinch;
-            // Uneven top with rounded corners where the brush came down.
-            double across = (px - left) / (right - left); // 0..1
-            double edgeDist = std::min(across, 1.0 - across) * (right - left);
-            double corner = edgeDist < 30.0 ? 30.0 - std::sqrt(std::max(0.0, 900.0 - (30.0 - edgeDist) * (30.0 - edgeDist))) : 0.0;
-            double t = top + (gen::FractalNoise1(px / 38.0, kSeed + 2, 3) - 0.5) * 14.0 + corner;
-            double cover = Cover(px - l) * Cover(r - px) * Cover(py - t);
+            // Uneven top with rounded corners where the brush came down;
+            // the distance to it is measured across its slope, so the steep
+            // corners are as soft as the flat top.
+            auto topAt = [&](double cx) {
+                double across = (cx - left) / (right - left); // 0..1
+                double edgeDist = std::min(across, 1.0 - across) * (right - left);
+                double corner = edgeDist < 30.0 ? 30.0 - std::sqrt(std::max(0.0, 900.0 - (30.0 - edgeDist) * (30.0 - edgeDist))) : 0.0;
+                return top + (gen::FractalNoise1(cx / 38.0, kSeed + 2, 3) - 0.5) * 14.0 + corner;
+            };
+            double t = topAt(px);
+            double slope = topAt(px + 0.5) - topAt(px - 0.5);
+            double cover = Cover(px - l) * Cover(r - px) * Cover((py - t) / std::sqrt(1.0 + slope * slope));
 
             // Bristle marks: below the body only the bristles' own streaks
             // carry paint, each ending at its own length in a tapered tip.
@@ -70,15 +86,24 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
                         continue;
                     double half = br.halfWidth * std::sqrt(1.0 - run * run);
                     double centre = br.x + br.slant * (py - start);
-                    double c = gen::Clamp(half - std::fabs(px - centre) + 0.5, 0.0, 1.0);
-                    // Dry breaks along the streak, more of them towards the tip.
-                    if (run > 0.4 && gen::FractalNoise1(py / 7.0, br.seed, 2) < (run - 0.4) * 0.7)
-                        c = 0.0;
+                    double c = gen::Clamp((half - std::fabs(px - centre)) / kSideRamp + 0.5, 0.0, 1.0);
+                    if (c <= 0.0)
+                        continue;
+                    // The paint thins out towards the tip instead of stopping.
+                    c *= gen::Smoothstep(1.0, 1.0 - kTipFade, run);
+                    // Dry breaks along the streak, more of them towards the
+                    // tip, fading in and out rather than cut.
+                    if (run > 0.4) {
+                        const double dry = (run - 0.4) * 0.7 - gen::FractalNoise1(py / 7.0, br.seed, 2);
+                        c *= gen::Smoothstep(kBreakFade, -kBreakFade, dry);
+                    }
                     zone = std::max(zone, c);
                     if (zone >= 1.0)
                         break;
                 }
-                cover *= zone;
+                // The gaps between the bristles open over a few rows.
+                const double open = gen::Smoothstep(0.0, kGapsOpen, depth);
+                cover *= 1.0 - open + open * zone;
             }
             std::uint8_t v;
             if (cover >= 1.0) {
@@ -86,8 +111,8 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
                 double streak = gen::FractalNoise(px / 3.0, py / 90.0, kSeed + 6, 2);
                 v = streak > 0.58 ? 254 : 255;
             } else {
-                // Soft edges in steps of 16 keep the runs long.
-                v = static_cast<std::uint8_t>(std::floor(cover * 16.0) * 16.0);
+                // Soft edges in every step below the paint's own values.
+                v = static_cast<std::uint8_t>(std::lround(cover * 253.0));
             }
             mask.values[static_cast<std::size_t>(y) * nWidth + x] = v;
         }
