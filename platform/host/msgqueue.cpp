@@ -121,12 +121,14 @@ BOOL CMessageQueue::GetMessage(MSG* pMsg)
 
 void CMessageQueue::PollScreen()
 {
-    // A wait until now returns what is there and never blocks.
     for (;;) {
-        const CScreenEvent ev = m_pScreen->WaitForEvent(m_pScreen->GetTimeMillis());
+        const CScreenEvent ev = m_pScreen->PollEvent();
         if (ev.kind == CScreenEvent::kindNone)
             return;
         PostScreenEvent(ev);
+        // A screen that must end says so on every call: once is enough.
+        if (ev.kind == CScreenEvent::kindClose)
+            return;
     }
 }
 

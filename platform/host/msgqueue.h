@@ -40,7 +40,8 @@ public:
     int GetExitCode() const { return m_nExitCode; }
 
     // Takes the events the screen already has, without waiting, and queues
-    // them as messages: how a drawing in progress learns of input.
+    // them as messages, up to the first close: how a drawing in progress
+    // learns of input.
     void PollScreen();
     // Messages queued and not yet taken by GetMessage, oldest first.
     const std::deque<MSG>& GetPending() const { return m_messages; }

@@ -65,6 +65,11 @@ public:
     // nothing could ever arrive.
     virtual CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) = 0;
 
+    // The first event that has already arrived, or kindNone, without
+    // waiting: for a drawing in progress. It never remakes a frame buffer
+    // (the drawing holds it): a resize is kept for a later WaitForEvent.
+    virtual CScreenEvent PollEvent() { return WaitForEvent(GetTimeMillis()); }
+
     // A full-screen run on several monitors has a window on each: window 0
     // is this screen; every window has its own frame buffer, presenting and
     // frames through its own screen object, while the clock and the events

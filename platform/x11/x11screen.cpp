@@ -49,6 +49,9 @@ struct CX11Output {
     std::vector<BYTE> pixels;
     std::vector<CRect> dirty;
     CRect rcExpose;
+    // A new size that arrived while a drawing held the frame buffer.
+    int nPendingWidth = -1;
+    int nPendingHeight = -1;
 };
 
 // Window 1, 2, ... of a full-screen run on several monitors: drawn through
@@ -62,6 +65,7 @@ public:
     void Flush() override { m_pMain->Flush(m_nIndex); }
     std::uint64_t GetTimeMillis() override { return m_pMain->GetTimeMillis(); }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override { return m_pMain->WaitForEvent(nUntilMillis); }
+    CScreenEvent PollEvent() override { return m_pMain->PollEvent(); }
 
 private:
     CX11Screen* m_pMain;
@@ -78,6 +82,7 @@ struct CX11Screen::CState {
     bool bOwnWindow = false;
     bool bClearOnExit = false; // drawing on the real root window: the desktop gets its background back
     bool bDisplayGone = false;
+    bool bPolling = false; // a drawing holds the frame buffers: resizes wait
     bool bHadFocus = false;
     Visual* pVisual = nullptr;
     int nDepth = 0;
@@ -614,8 +619,15 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         while (XCheckTypedWindowEvent(pDisplay, target.window, ConfigureNotify, &ev)) {
         }
         if (ev.xconfigure.width == target.nWidth && ev.xconfigure.height == target.nHeight) {
+            target.nPendingWidth = -1;
             return std::nullopt;
         }
+        if (bPolling) {
+            target.nPendingWidth = ev.xconfigure.width;
+            target.nPendingHeight = ev.xconfigure.height;
+            return std::nullopt;
+        }
+        target.nPendingWidth = -1;
         AllocateFrameBuffer(target, ev.xconfigure.width, ev.xconfigure.height);
         out.kind = CScreenEvent::kindResize;
         out.x = target.nWidth;
@@ -672,9 +684,20 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
             return close;
         }
         for (std::size_t i = 0; i < s.outputs.size(); ++i) {
-            if (s.outputs[i].bWindowGone) {
+            CX11Output& out = s.outputs[i];
+            if (out.bWindowGone) {
                 close.nWindow = int(i);
                 return close;
+            }
+            if (out.nPendingWidth >= 0 && !s.bPolling) {
+                s.AllocateFrameBuffer(out, out.nPendingWidth, out.nPendingHeight);
+                out.nPendingWidth = -1;
+                CScreenEvent resize;
+                resize.kind = CScreenEvent::kindResize;
+                resize.nWindow = int(i);
+                resize.x = out.nWidth;
+                resize.y = out.nHeight;
+                return resize;
             }
         }
         if (!s.queued.empty()) {
@@ -714,6 +737,15 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
             }
         }
     }
+}
+
+CScreenEvent CX11Screen::PollEvent()
+{
+    CState& s = *m_pState;
+    s.bPolling = true;
+    const CScreenEvent ev = WaitForEvent(GetTimeMillis());
+    s.bPolling = false;
+    return ev;
 }
 
 int CX11Screen::GetDpi() const

@@ -36,6 +36,7 @@ public:
     void Flush() override;
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
+    CScreenEvent PollEvent() override;
     // Full screen: a window per monitor (window 0 is this screen).
     int GetWindowCount() override;
     CScreen* GetWindowScreen(int nWindow) override;

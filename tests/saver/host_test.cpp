@@ -123,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ExposeFullScreen", {MakeEvent(CScreenEvent::kindExpose)}, TRUE, false}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
 
+// A screen that must end (its window gone, the display lost) reports a
+// close on every call: asking mid-drawing takes it once and answers at once.
+class CClosedScreen : public CHeadlessScreen {
+public:
+    CClosedScreen() : CHeadlessScreen(8, 8) {}
+    CScreenEvent WaitForEvent(std::uint64_t) override
+    {
+        ++m_nWaits;
+        return MakeEvent(CScreenEvent::kindClose);
+    }
+    int m_nWaits = 0;
+};
+
+TEST(HostLoop, IsRunOverTakesAClosingScreensCloseOnce)
+{
+    std::vector<UINT> seen;
+    g_pSeen = &seen;
+    CClosedScreen screen;
+    CMessageQueue queue(&screen);
+    CWnd wnd(&screen, &queue, RecordingProc, FALSE);
+    wnd.Create();
+    EXPECT_TRUE(IsRunOver(wnd.GetSafeHwnd()));
+    EXPECT_EQ(screen.m_nWaits, 1);
+    g_pSeen = nullptr;
+}
+
 TEST(HostLoop, TimersFireOnTheScreenClockAndAResizeErasesTheNewSize)
 {
     std::vector<UINT> seen;

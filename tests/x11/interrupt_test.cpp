@@ -102,6 +102,42 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
     XCloseDisplay(pDisplay);
 }
 
+// A preview whose parent is resized during a transition: the transition
+// goes on in the frame buffer it holds, and the new size comes after it.
+TEST_F(InterruptTest, APreviewResizedMidTransitionDrawsOnAtItsNewSize)
+{
+    if (s_pXvfb == nullptr) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    }
+    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    const Window parent = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(pDisplay, parent);
+    XSync(pDisplay, False);
+    CSaverProcess saver;
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/p", std::to_string(parent)},
+                            {{"DISPLAY", s_pXvfb->GetDisplayName()},
+                             {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
+                             {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(saver.WaitForLine("pixsav-trace: first frame", 60s)) << saver.GetOutput();
+    for (int i = 0; i < 5; ++i) {
+        XResizeWindow(pDisplay, parent, unsigned(640 + 100 * i), unsigned(480 + 50 * i));
+        XSync(pDisplay, False);
+        std::this_thread::sleep_for(50ms);
+    }
+    // The first slide ends, the second is drawn at the last size.
+    ASSERT_TRUE(saver.WaitForLine("slide drawn", 60s)) << saver.GetOutput();
+    ASSERT_TRUE(saver.WaitForLine("first frame", 60s)) << saver.GetOutput();
+    EXPECT_TRUE(saver.IsRunning());
+    XDestroyWindow(pDisplay, parent);
+    XSync(pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(40s), 0) << saver.GetOutput();
+    XCloseDisplay(pDisplay);
+}
+
 void PressKey(Display* pDisplay, CSaverProcess&)
 {
     const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
