@@ -99,6 +99,14 @@ for program in "$prefix"/bin/*; do
     # Every program has its manual page: the saver in section 6, tools in 1.
     [ "$name" = pixsav ] || expected+=("share/man/man1/$name.1.gz")
 done
+# The sound module the saver loads when something plays.
+modules=("$prefix"/lib*/pixsav/pixsav-sound.so "$prefix"/lib/*/pixsav/pixsav-sound.so)
+module=
+for m in "${modules[@]}"; do
+    [ -f "$m" ] && module=$m
+done
+[ -n "$module" ] || fail "no pixsav/pixsav-sound.so in the library folder"
+expected+=("${module#"$prefix"/}")
 demos=("$prefix"/share/pixsav/demo-*.bmp)
 [ -f "${demos[0]}" ] || fail "no demo pictures in share/pixsav"
 for demo in "${demos[@]}"; do
@@ -134,7 +142,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort -u)
 depends_on() { grep -qFx -- "$1" <<<"$depends_names"; }
 # The package of every library a program loads directly is a dependency.
-for program in "$prefix"/bin/*; do
+for program in "$prefix"/bin/* "$module"; do
     for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
         path=$(ldd "$program" | awk -v lib="$lib" '$1 == lib { print $3 }')
         [ -n "$path" ] || fail "${program##*/} needs $lib, which is not found"

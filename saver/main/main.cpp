@@ -92,8 +92,9 @@ int RunConfiguration(const CSaverCommand& cmd)
     return 0;
 }
 
-// The sound module lies beside the program (never found through the
-// environment or the working folder).
+// The sound module lies beside the program in the build, and in the
+// library folder's pixsav/ when installed; both are found from the
+// program's own folder, never through the environment or the working folder.
 std::string GetSoundModulePath()
 {
     std::string strExe(4096, '\0');
@@ -102,7 +103,14 @@ std::string GetSoundModulePath()
         return std::string();
     }
     strExe.resize(std::size_t(n));
-    return strExe.substr(0, strExe.rfind('/') + 1) + "pixsav-sound.so";
+    const std::string strDir = strExe.substr(0, strExe.rfind('/') + 1);
+    for (const std::string& strPath : {strDir + "pixsav-sound.so",
+                                       strDir + PIXSAV_SOUND_MODULE_FROM_BIN + "/pixsav-sound.so"}) {
+        if (::access(strPath.c_str(), R_OK) == 0) {
+            return strPath;
+        }
+    }
+    return std::string();
 }
 
 } // namespace
