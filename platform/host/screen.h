@@ -70,6 +70,11 @@ public:
     // (the drawing holds it): a resize is kept for a later WaitForEvent.
     virtual CScreenEvent PollEvent() { return WaitForEvent(GetTimeMillis()); }
 
+    // The window is being destroyed: it leaves the glass at once, before
+    // WM_DESTROY releases what the run holds (the desktop comes back
+    // without waiting for that). Nothing by default.
+    virtual void HideWindow() {}
+
     // A full-screen run on several monitors has a window on each: window 0
     // is this screen; every window has its own frame buffer, presenting and
     // frames through its own screen object, while the clock and the events

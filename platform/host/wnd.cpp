@@ -43,6 +43,8 @@ BOOL CWnd::DestroyWindow()
 {
     if (!IsWindow())
         return FALSE;
+    // Hidden first, as a destroyed window is.
+    m_pScreen->HideWindow();
     SendMessage(WM_DESTROY, 0, 0);
     m_bDestroyed = TRUE;
     m_pQueue->KillTimers(m_hWnd);

@@ -23,8 +23,8 @@ public:
 
     // Sends WM_CREATE and queues the first erase. FALSE when already created.
     BOOL Create();
-    // Sends WM_DESTROY (once) and stops the window's timers; later messages
-    // are not delivered.
+    // Hides the window (CScreen::HideWindow), sends WM_DESTROY (once) and
+    // stops the window's timers; later messages are not delivered.
     BOOL DestroyWindow();
     BOOL IsWindow() const { return m_bCreated && !m_bDestroyed; }
 

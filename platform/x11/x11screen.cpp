@@ -66,6 +66,7 @@ public:
     std::uint64_t GetTimeMillis() override { return m_pMain->GetTimeMillis(); }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override { return m_pMain->WaitForEvent(nUntilMillis); }
     CScreenEvent PollEvent() override { return m_pMain->PollEvent(); }
+    void HideWindow() override { m_pMain->HideWindow(m_nIndex); }
 
 private:
     CX11Screen* m_pMain;
@@ -746,6 +747,31 @@ CScreenEvent CX11Screen::PollEvent()
     const CScreenEvent ev = WaitForEvent(GetTimeMillis());
     s.bPolling = false;
     return ev;
+}
+
+void CX11Screen::HideWindow()
+{
+    HideWindow(0);
+}
+
+void CX11Screen::HideWindow(int nWindow)
+{
+    CState& s = *m_pState;
+    CX11Output& out = s.outputs[std::size_t(nWindow)];
+    if (s.bDisplayGone || out.bWindowGone || out.window == None) {
+        return;
+    }
+    if (s.bOwnWindow) {
+        if (nWindow == 0 && s.nMode == CSaverCommand::modeFullScreen) {
+            XUngrabKeyboard(s.pDisplay, CurrentTime);
+            XUngrabPointer(s.pDisplay, CurrentTime);
+        }
+        XUnmapWindow(s.pDisplay, out.window);
+    } else if (s.bClearOnExit) {
+        XClearWindow(s.pDisplay, out.window);
+    }
+    out.dirty.clear();
+    XFlush(s.pDisplay);
 }
 
 int CX11Screen::GetDpi() const

@@ -37,6 +37,8 @@ public:
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
     CScreenEvent PollEvent() override;
+    void HideWindow() override;
+    void HideWindow(int nWindow);
     // Full screen: a window per monitor (window 0 is this screen).
     int GetWindowCount() override;
     CScreen* GetWindowScreen(int nWindow) override;
