@@ -112,13 +112,16 @@ TEST_F(InterruptTest, APreviewResizedMidTransitionDrawsOnAtItsNewSize)
     ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
     Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
     ASSERT_NE(pDisplay, nullptr);
+    // A smaller photograph: the transitions take a few seconds even under the sanitizers.
+    CSaverHome home;
+    home.WriteSettings(1600, 1200, 60, 140, 200);
     const Window parent = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 800, 600, 0, 0, 0);
     XMapWindow(pDisplay, parent);
     XSync(pDisplay, False);
     CSaverProcess saver;
     ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/p", std::to_string(parent)},
                             {{"DISPLAY", s_pXvfb->GetDisplayName()},
-                             {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
+                             {"XDG_CONFIG_HOME", home.GetFolder()},
                              {"SDL_AUDIODRIVER", "dummy"},
                              {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
                              {"PIXSAV_TEST_TRACE", "1"}}));
