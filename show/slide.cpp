@@ -29,7 +29,37 @@ bool CSlide::IsProcessed() const
     return m_pStore != nullptr ? m_pStore->Has(m_nKey) : m_pImage != nullptr;
 }
 
+namespace {
+
+// Cancels the effect once the run is over, so that input during the
+// processing of a large photograph ends the run without waiting for it.
+class CRunWatch : public CEffectProgress {
+public:
+    explicit CRunWatch(CDC* pDC) : m_pDC(pDC), m_nSteps(0), m_bOver(FALSE) {}
+    void Step() override { ++m_nSteps; }
+    BOOL IsCancelled() override
+    {
+        // Asking takes the screen's events: every few rows is often enough.
+        if (!m_bOver && m_nSteps % kRowsPerCheck == 0)
+            m_bOver = m_pDC->IsRunOver();
+        return m_bOver;
+    }
+
+private:
+    static constexpr int kRowsPerCheck = 32;
+    CDC* m_pDC;
+    int m_nSteps;
+    BOOL m_bOver;
+};
+
+} // namespace
+
 CImage* CSlide::GetImage()
+{
+    return Process(nullptr);
+}
+
+CImage* CSlide::Process(CDC* pWatchedDC)
 {
     if (m_pStore != nullptr) {
         if (CImage* pKept = m_pStore->Fetch(m_nKey))
@@ -47,8 +77,15 @@ CImage* CSlide::GetImage()
     } else {
         pImage = CDecodedSource::Load(m_path);
     }
-    if (m_pEffect != nullptr)
-        m_pEffect->Apply(pImage.get(), nullptr);
+    if (m_pEffect != nullptr) {
+        CRunWatch watch(pWatchedDC);
+        if (pWatchedDC != nullptr)
+            m_pEffect->SetProgress(&watch);
+        const BOOL bDone = m_pEffect->Apply(pImage.get(), nullptr);
+        m_pEffect->SetProgress(nullptr);
+        if (!bDone)
+            return nullptr; // cancelled: the run is over; a later showing starts again
+    }
     if (m_pStore != nullptr)
         return m_pStore->Add(m_nKey, std::move(pImage));
     m_pImage = pImage.release();
@@ -57,7 +94,9 @@ CImage* CSlide::GetImage()
 
 void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound)
 {
-    CImage* pImage = GetImage();
+    CImage* pImage = Process(pDC);
+    if (pImage == nullptr)
+        return; // the run ended while the picture was processed: nothing more to show
     CSaverSettings* pSettings = GetSaverSettings();
 
     const int nWidth = rcArea.right - rcArea.left;

@@ -29,7 +29,9 @@ public:
     // Whether the picture has been made (a later GetImage reads no file).
     bool IsProcessed() const;
     // bSound: the slide sound plays when the settings ask for it; a second
-    // monitor's show stays silent.
+    // monitor's show stays silent. Draws nothing (and plays nothing) when
+    // the run ends while the picture is processed: pDC's IsRunOver cancels
+    // the effect.
     void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE);
 
     CString m_path;    // picture file, as the settings' image list gives it
@@ -38,6 +40,11 @@ public:
     CPictureStore* m_pStore; // where the processed picture is kept, or null
     int m_nKey;               // the slide's key in the store
     CDecodedSource* m_pSources; // the decoded file shared with the next slides, or null
+
+private:
+    // GetImage's work; with pWatchedDC, the effect stops once its run is
+    // over, and null is returned (nothing kept).
+    CImage* Process(CDC* pWatchedDC);
 };
 
 // The "WAVE" resource every slide plays before it blackens the screen.

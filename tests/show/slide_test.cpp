@@ -234,3 +234,58 @@ TEST_F(SlideTest, AWindowShorterThanThreeLineHeightsShowsTheCaptionsOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the rows it got through, reporting each to its progress receiver.
+class CRowEffect : public CEffect {
+public:
+    CRowEffect() : CEffect("Rows") {}
+    BOOL Apply(CImage* pImage, CImage*) override
+    {
+        for (int y = 0; y < pImage->GetHeight(); ++y) {
+            ++m_nRows;
+            if (ReportStepCancelled())
+                return FALSE;
+        }
+        return TRUE;
+    }
+    int m_nRows = 0;
+};
+
+// A context whose run is over from the start.
+class COverDC : public CFrameCountingDC {
+public:
+    using CFrameCountingDC::CFrameCountingDC;
+    BOOL IsRunOver() override { return TRUE; }
+};
+
+} // namespace
+
+// Input during the processing of a large picture ends the run without
+// waiting for the effect: it stops within a few rows, nothing is drawn or
+// played, and a later showing processes the picture whole.
+TEST_F(SlideTest, ARunEndingDuringProcessingStopsTheEffectAndDrawsNothing)
+{
+    GetSaverSettings()->SetEnableSound(TRUE);
+    const std::string strPath = WritePicture("rows.bmp", 8, 400, RGB(0, 0, 255));
+    CRowEffect effect;
+    CSlide slide(strPath, &effect);
+    CImage screen;
+    screen.Create(64, 64, 255);
+    COverDC over(&screen);
+    slide.Draw(&over, CRect(0, 0, 64, 64), nullptr, "");
+    EXPECT_LE(effect.m_nRows, 64) << "the effect ran on after the run was over";
+    EXPECT_EQ(slide.m_pImage, nullptr) << "a cut-short picture is not kept";
+    EXPECT_EQ(m_audio.m_nWaves, 0);
+    EXPECT_EQ(over.m_nFrames, 0);
+    EXPECT_EQ(screen.GetPixel(32, 32), RGB(255, 255, 255)) << "nothing drawn";
+
+    effect.m_nRows = 0;
+    CFrameCountingDC dc(&screen);
+    slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "");
+    EXPECT_EQ(effect.m_nRows, 400);
+    ASSERT_NE(slide.m_pImage, nullptr);
+    EXPECT_EQ(m_audio.m_nWaves, 1);
+    GetSaverSettings()->SetEnableSound(FALSE);
+}
