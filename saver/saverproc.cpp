@@ -15,6 +15,7 @@
 #include "show/slideshow.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,16 +29,18 @@ struct CSaverWindow {
     CRect rcClient;
     UINT_PTR nTimer = 0;
 };
-std::vector<CSaverWindow> g_windows;
+// Held by pointer: a message handled inside another (WM_DESTROY inside
+// WM_CLOSE) may add or remove entries while the outer one holds its own.
+std::vector<std::unique_ptr<CSaverWindow>> g_windows;
 
 CSaverWindow& FindWindow(HWND hWnd)
 {
-    for (CSaverWindow& w : g_windows)
-        if (w.hWnd == hWnd)
-            return w;
-    CSaverWindow w;
-    w.hWnd = hWnd;
-    return g_windows.emplace_back(w);
+    for (const std::unique_ptr<CSaverWindow>& p : g_windows)
+        if (p->hWnd == hWnd)
+            return *p;
+    g_windows.push_back(std::make_unique<CSaverWindow>());
+    g_windows.back()->hWnd = hWnd;
+    return *g_windows.back();
 }
 
 constexpr UINT_PTR kSlideTimerId = 1;
@@ -53,17 +56,17 @@ UINT GetSlidePeriod(int nSpeed)
 
 CSlideShow* GetSaverShowOf(HWND hWnd)
 {
-    for (const CSaverWindow& w : g_windows)
-        if (w.hWnd == hWnd)
-            return w.pShow;
+    for (const std::unique_ptr<CSaverWindow>& p : g_windows)
+        if (p->hWnd == hWnd)
+            return p->pShow;
     return nullptr;
 }
 
 CSlideShow* GetSaverShow()
 {
-    for (const CSaverWindow& w : g_windows)
-        if (CWnd* pWnd = CWnd::FromHandle(w.hWnd); pWnd != nullptr && pWnd->GetIndex() == 0)
-            return w.pShow;
+    for (const std::unique_ptr<CSaverWindow>& p : g_windows)
+        if (CWnd* pWnd = CWnd::FromHandle(p->hWnd); pWnd != nullptr && pWnd->GetIndex() == 0)
+            return p->pShow;
     return nullptr;
 }
 
@@ -128,7 +131,7 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         // The run is over: release the show with its slides, effects and
         // processed pictures, so the process ends with nothing left.
         delete pShow;
-        std::erase_if(g_windows, [hWnd](const CSaverWindow& w) { return w.hWnd == hWnd; });
+        std::erase_if(g_windows, [hWnd](const std::unique_ptr<CSaverWindow>& p) { return p->hWnd == hWnd; });
     }
     return lResult;
 }
