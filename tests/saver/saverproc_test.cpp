@@ -284,7 +284,7 @@ struct CMonitorRun {
             CSlideShow* pShow = GetSaverShowOf(hWnd);
             if (s_ticks[static_cast<std::size_t>(i)]++ == 0) {
                 for (std::size_t n = 0; n < pShow->m_slides.size(); ++n)
-                    if (pShow->m_slides[n]->m_pImage != nullptr)
+                    if (pShow->m_slides[n]->IsProcessed())
                         s_firstSlides[static_cast<std::size_t>(i)] = static_cast<int>(n);
             }
             // A key on the last monitor once the first has drawn two slides.
