@@ -82,6 +82,8 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         // Monitor m starts at slide m, so the monitors do not mirror each other.
         state.pShow->m_nFirstSlide = pWnd->GetIndex();
         state.pShow->m_bSound = bFirst;
+        // The monitors' shows share the one memory budget for processed pictures.
+        state.pShow->m_nBudgetShare = std::max(1, pWnd->GetRunWindowCount());
     }
     CSlideShow* pShow = state.pShow;
     CSaverSettings* pSettings = GetSaverSettings();

@@ -10,13 +10,14 @@
 #include "show/vertclose.h"
 #include "show/zoom.h"
 
+#include <algorithm>
 #include <memory>
 
 #ifndef PIXSAV_WEB_ADDRESS
 #error "PIXSAV_WEB_ADDRESS: the web address of the fourth promotional line comes from the build"
 #endif
 
-CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE) {}
+CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE), m_nBudgetShare(1) {}
 
 CSlideShow::~CSlideShow() = default;
 
@@ -42,7 +43,8 @@ void CSlideShow::Initialize()
 
     const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
     CPictureCacheFile::Sweep(strCacheFolder);
-    m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget(), strCacheFolder);
+    m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_nBudgetShare),
+                                               strCacheFolder);
 
     CImageIterator* pIterator = GetSaverSettings()->CreateImageIterator();
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {

@@ -34,6 +34,7 @@ public:
     int m_nTick; // slides drawn so far
     int m_nFirstSlide; // tick k shows slide (k + m_nFirstSlide) mod the slide count
     BOOL m_bSound;     // whether slides play the slide sound (when the settings say so)
+    int m_nBudgetShare; // the show keeps 1 / m_nBudgetShare of the memory budget
     // The processed pictures within the memory budget, and the decoded file
     // a photo's consecutive slides share; made by Initialize.
     std::unique_ptr<CPictureStore> m_pStore;

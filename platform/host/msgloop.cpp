@@ -21,6 +21,8 @@ int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInpu
         windows.push_back(std::make_unique<CWnd>(pWindowScreen, &queue, pfnWndProc, bCloseOnInput));
     }
     for (const std::unique_ptr<CWnd>& pWnd : windows)
+        pWnd->SetRunWindowCount(static_cast<int>(windows.size()));
+    for (const std::unique_ptr<CWnd>& pWnd : windows)
         pWnd->Create();
     auto flushAll = [&] {
         for (CScreen* p : screens)

@@ -38,6 +38,9 @@ public:
     CScreen* GetScreen() const { return m_pScreen; }
     // The window's place among the run's windows: 0 on the first monitor.
     int GetIndex() const { return m_nIndex; }
+    // How many windows the run has (one per monitor), set by the message loop.
+    int GetRunWindowCount() const { return m_nRunWindowCount; }
+    void SetRunWindowCount(int nCount) { m_nRunWindowCount = nCount; }
     CMessageQueue* GetQueue() const { return m_pQueue; }
     BOOL GetCloseOnInput() const { return m_bCloseOnInput; }
 
@@ -53,6 +56,7 @@ private:
     WNDPROC m_pfnWndProc;
     BOOL m_bCloseOnInput;
     int m_nIndex;
+    int m_nRunWindowCount = 1;
     BOOL m_bCreated;
     BOOL m_bDestroyed;
 };

@@ -63,13 +63,15 @@ protected:
     }
     // Every tick's screen over two laps, with the store's budget limited
     // to nBudget bytes (0: the default).
-    std::vector<std::vector<COLORREF>> RunTwoLaps(std::size_t nBudget, std::size_t nLimit, bool* pbCached)
+    std::vector<std::vector<COLORREF>> RunTwoLaps(std::size_t nBudget, std::size_t nLimit, bool* pbCached,
+                                                  int nBudgetShare = 1)
     {
         CPictureStore::SetBudgetLimit(nBudget);
         std::vector<std::vector<COLORREF>> ticks;
         std::string strCachePath;
         {
             CSlideShow show;
+            show.m_nBudgetShare = nBudgetShare;
             show.Initialize();
             CImage screen;
             screen.Create(120, 100, 0);
@@ -107,6 +109,15 @@ TEST_F(PictureStoreShowTest, ABudgetOfAFewPicturesDrawsEveryTickAsWithAllInMemor
     ASSERT_EQ(bounded.size(), all.size());
     for (std::size_t k = 0; k < all.size(); ++k)
         ASSERT_EQ(bounded[k], all[k]) << "tick " << k;
+}
+
+TEST_F(PictureStoreShowTest, TheShowsOfSeveralMonitorsShareOneBudget)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 1), WritePicture("b.bmp", 2)});
+    bool bCached = false;
+    // Of a budget of eight pictures, each of two monitors' shows keeps four.
+    RunTwoLaps(8 * kPictureBytes, 5 * kPictureBytes, &bCached, 2);
+    EXPECT_TRUE(bCached);
 }
 
 TEST_F(PictureStoreShowTest, APhotosFileIsReadOnceForItsConsecutiveSlides)
