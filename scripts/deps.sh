@@ -11,8 +11,9 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxtst-dev libzstd-dev
     libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
     libvips-dev libheif1 libvips-tools time
-    libgtk-3-dev
+    libgtk-3-dev libgtk-layer-shell-dev libwayland-dev
     xvfb xauth x11-utils
+    sway grim wtype
     groff-base libxml2-utils desktop-file-utils
     "$@"
 )

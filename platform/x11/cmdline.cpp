@@ -153,6 +153,9 @@ const char* GetSaverUsage()
            "  -root           draw into $XSCREENSAVER_WINDOW, else the root window\n"
            "Other options:\n"
            "  --demo          the show on the demo pictures in an 800 x 600 window\n"
+           "  --backend x11|wayland\n"
+           "                  where /s runs; without it, on Wayland when\n"
+           "                  $WAYLAND_DISPLAY names a live compositor, else on X11\n"
            "  --help          this text\n"
            "  --version       the program's version\n"
            "SIGTERM or SIGINT ends any run cleanly.\n";

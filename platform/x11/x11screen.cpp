@@ -5,6 +5,7 @@
 #include "platform/x11/x11screen.h"
 
 #include "platform/clock/clock.h"
+#include "platform/host/dirtyrects.h"
 #include "platform/x11/displayinfo.h"
 #include "platform/x11/instance.h"
 #include "platform/x11/monitors.h"
@@ -404,26 +405,8 @@ void CX11Screen::Present(int nWindow, const CRect& rc)
 {
     CX11Output& out = m_pState->outputs[std::size_t(nWindow)];
     CRect r;
-    if (!r.IntersectRect(rc, CRect(0, 0, out.nWidth, out.nHeight))) {
-        return;
-    }
-    // Merge into a rectangle it overlaps; beyond a few, into one.
-    for (CRect& d : out.dirty) {
-        CRect both;
-        if (both.IntersectRect(d, r) || (d.left <= r.left && d.right >= r.right && d.top <= r.top && d.bottom >= r.bottom)) {
-            d.SetRect(std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
-                      std::max(d.bottom, r.bottom));
-            return;
-        }
-    }
-    out.dirty.push_back(r);
-    if (out.dirty.size() > kMaxDirtyRects) {
-        CRect all = out.dirty.front();
-        for (const CRect& d : out.dirty) {
-            all.SetRect(std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
-                        std::max(all.bottom, d.bottom));
-        }
-        out.dirty.assign(1, all);
+    if (r.IntersectRect(rc, CRect(0, 0, out.nWidth, out.nHeight))) {
+        AddDirtyRect(&out.dirty, r, kMaxDirtyRects);
     }
 }
 

@@ -1,22 +1,29 @@
-// The saver program: reads the command line, opens the X screen the mode
-// asks for, installs the sound output and runs the saver window procedure
-// until the window closes.
+// The saver program: reads the command line, chooses the display (X11 or
+// Wayland), opens the screen the mode asks for, installs the sound output
+// and runs the saver window procedure until the window closes.
 #include "platform/audio/deferred.h"
 #include "platform/dialogs/gtkdialog.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
+#include "platform/host/wnd.h"
 #include "platform/resources/resource.h"
+#include "platform/wayland/desktop.h"
+#include "platform/wayland/instance.h"
+#include "platform/wayland/probe.h"
 #include "platform/x11/cmdline.h"
 #include "platform/x11/x11screen.h"
 #include "resources/module.h"
+#include "saver/main/backend.h"
 #include "settings/settings.h"
 #include "show/picturestore.h"
 #include "tools/render/demo.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,25 +49,28 @@ void ApplyTestPictureBudget()
         CPictureStore::SetBudgetLimit(static_cast<std::size_t>(n) << 10);
 }
 
-// The screen whose frames the trace counts.
-CX11Screen* g_pTracedScreen = nullptr;
+// The frames of a window's screen since the last call, as the trace says
+// them, and which window it is (nothing on X11).
+std::function<std::string(CScreen*)> g_fnTakeFrames;
+std::function<std::string(CScreen*)> g_fnWhere = [](CScreen*) { return std::string(); };
 // Whether the tick being drawn has shown a frame yet.
 bool g_bFrameSeen = false;
 
 LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    double dSpan = 0.0;
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    CScreen* pScreen = pWnd != nullptr ? pWnd->GetScreen() : nullptr;
+    const std::string strWhere = g_fnWhere(pScreen);
     if (message == WM_TIMER) {
-        g_pTracedScreen->TakeFrameCount(&dSpan);
-        std::fprintf(stderr, "pixsav-trace: tick\n");
+        g_fnTakeFrames(pScreen);
+        std::fprintf(stderr, "pixsav-trace: tick%s\n", strWhere.c_str());
         g_bFrameSeen = false;
     }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_TIMER) {
-        const int nFrames = g_pTracedScreen->TakeFrameCount(&dSpan);
-        std::fprintf(stderr, "pixsav-trace: slide drawn, %d frames in %.0f ms\n", nFrames, dSpan);
+        std::fprintf(stderr, "pixsav-trace: slide drawn, %s%s\n", g_fnTakeFrames(pScreen).c_str(), strWhere.c_str());
     } else if (message == WM_DESTROY) {
-        std::fprintf(stderr, "pixsav-trace: WM_DESTROY\n");
+        std::fprintf(stderr, "pixsav-trace: WM_DESTROY%s\n", strWhere.c_str());
     }
     return lResult;
 }
@@ -113,30 +123,23 @@ std::string GetSoundModulePath()
     return std::string();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The saver windows on pScreen (one per monitor or output) with the sound
+// output, until they close.
+int RunSaverOn(CScreen* pScreen, BOOL bCloseOnInput, bool bTrace)
 {
-    const CSaverCommand cmd = ParseSaverCommandLine(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
-    switch (cmd.m_nMode) {
-    case CSaverCommand::modeHelp:
-        std::fputs(GetSaverUsage(), stdout);
-        return 0;
-    case CSaverCommand::modeVersion:
-        std::printf("pixsav %s\n", PIXSAV_VERSION);
-        return 0;
-    case CSaverCommand::modeError:
-        std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
-        return 1;
-    case CSaverCommand::modeConfigure:
-        return RunConfiguration(cmd);
-    case CSaverCommand::modePassword:
-        std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
-        return 0;
-    default:
-        break;
-    }
+    // The framework's instance handle is the program's own resource module.
+    AfxSetResourceHandle(GetPixsavModule());
+    // The sound module is loaded at the first sound or the music's start:
+    // with both off, the run never touches the sound system.
+    CDeferredAudioOutput audio(GetSoundModulePath());
+    SetAudioOutput(&audio);
+    const int nExit = RunScreenSaverWindow(pScreen, bTrace ? &TracingSaverProc : &ScreenSaverProc, bCloseOnInput);
+    SetAudioOutput(nullptr);
+    return nExit;
+}
 
+int RunOnX11(const CSaverCommand& cmd, bool bTrace)
+{
     CDemoPictures demo;
     if (cmd.m_nMode == CSaverCommand::modeDemo) {
         CString strError;
@@ -158,9 +161,14 @@ int main(int argc, char** argv)
         break;
     }
     ApplyTestPictureBudget();
-    const bool bTrace = IsTracing();
     if (bTrace) {
-        g_pTracedScreen = &screen;
+        g_fnTakeFrames = [&screen](CScreen*) {
+            double dSpan = 0.0;
+            const int nFrames = screen.TakeFrameCount(&dSpan);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d frames in %.0f ms", nFrames, dSpan);
+            return std::string(buf);
+        };
         // The first frame of each tick: a transition is under way.
         screen.SetFrameObserver([] {
             if (!g_bFrameSeen) {
@@ -171,18 +179,119 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pixsav-trace: window 0x%lx dpi %d refresh %.2f shm %s\n", screen.GetWindowId(),
                      screen.GetDpi(), screen.GetRefreshHz(), screen.IsShared() ? "yes" : "no");
     }
-
-    // The framework's instance handle is the program's own resource module.
-    AfxSetResourceHandle(GetPixsavModule());
-    // The sound module is loaded at the first sound or the music's start:
-    // with both off, the run never touches the sound system.
-    CDeferredAudioOutput audio(GetSoundModulePath());
-    SetAudioOutput(&audio);
     if (cmd.m_nMode == CSaverCommand::modeDemo) {
         demo.UseInSettings(GetSaverSettings());
     }
-    const BOOL bCloseOnInput = cmd.m_nMode == CSaverCommand::modeFullScreen;
-    const int nExit = RunScreenSaverWindow(&screen, bTrace ? &TracingSaverProc : &ScreenSaverProc, bCloseOnInput);
-    SetAudioOutput(nullptr);
-    return nExit;
+    return RunSaverOn(&screen, cmd.m_nMode == CSaverCommand::modeFullScreen, bTrace);
+}
+
+int RunOnWayland(bool bTrace)
+{
+    std::string strError;
+    CWaylandInstance instance;
+    switch (instance.Claim(GetWaylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR")),
+                           &strError)) {
+    case CWaylandInstance::resultFailed: std::fprintf(stderr, "pixsav: %s\n", strError.c_str()); return 1;
+    case CWaylandInstance::resultOtherRunning: return 0; // its surfaces are on top already
+    case CWaylandInstance::resultOwner: break;
+    }
+    CWaylandDesktop desktop;
+    if (!desktop.Open(&strError)) {
+        std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+        return 1;
+    }
+    const std::size_t nOutputs = desktop.ListOutputs().size();
+    if (nOutputs == 0) {
+        std::fprintf(stderr, "pixsav: the Wayland compositor has no outputs\n");
+        return 1;
+    }
+    if (!desktop.HasLayerShell()) {
+        std::fputs("pixsav: the compositor has no layer shell; using a full-screen window on each output\n", stderr);
+    }
+    ApplyTestPictureBudget();
+    std::vector<CWaylandScreen*> screens;
+    for (std::size_t m = 0; m < nOutputs; ++m) {
+        CWaylandScreen* pScreen = desktop.OpenScreen(int(m), &strError);
+        if (pScreen == nullptr) {
+            std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+            return 1;
+        }
+        screens.push_back(pScreen);
+    }
+    if (bTrace) {
+        auto indexOf = [screens](CScreen* pScreen) {
+            for (std::size_t m = 0; m < screens.size(); ++m) {
+                if (screens[m] == pScreen) {
+                    return int(m);
+                }
+            }
+            return -1;
+        };
+        g_fnWhere = [indexOf](CScreen* pScreen) { return " on output " + std::to_string(indexOf(pScreen)); };
+        g_fnTakeFrames = [screens, indexOf](CScreen* pScreen) {
+            double dSpan = 0.0;
+            int nOutputFrames = 0;
+            const int m = indexOf(pScreen);
+            const int nFrames = m >= 0 ? screens[std::size_t(m)]->TakeFrameCount(&dSpan, &nOutputFrames) : 0;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%d frames in %.0f ms, %d output frames", nFrames, dSpan, nOutputFrames);
+            return std::string(buf);
+        };
+        for (std::size_t m = 0; m < screens.size(); ++m) {
+            const CWaylandOutput& out = screens[m]->GetOutput();
+            const CSurface frame = screens[m]->GetFrameBuffer();
+            std::fprintf(stderr, "pixsav-trace: output %zu at %d,%d size %dx%d scale %d dpi %d refresh %.2f layer %s\n",
+                         m, out.nX, out.nY, frame.nWidth, frame.nHeight, out.nScale, screens[m]->GetDpi(),
+                         out.dRefreshHz, screens[m]->IsLayerSurface() ? "yes" : "no");
+        }
+    }
+    return RunSaverOn(screens.front(), TRUE, bTrace);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    EBackend asked = EBackend::automatic;
+    std::string strError;
+    if (!TakeBackendOption(&args, &asked, &strError)) {
+        std::fprintf(stderr, "pixsav: %s\n%s", strError.c_str(), GetSaverUsage());
+        return 1;
+    }
+    std::vector<const char*> argp;
+    for (const std::string& s : args) {
+        argp.push_back(s.c_str());
+    }
+    const CSaverCommand cmd = ParseSaverCommandLine(int(argp.size()), argp.data(), std::getenv("XSCREENSAVER_WINDOW"));
+    switch (cmd.m_nMode) {
+    case CSaverCommand::modeHelp:
+        std::fputs(GetSaverUsage(), stdout);
+        return 0;
+    case CSaverCommand::modeVersion:
+        std::printf("pixsav %s\n", PIXSAV_VERSION);
+        return 0;
+    case CSaverCommand::modeError:
+        std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
+        return 1;
+    case CSaverCommand::modeConfigure:
+        return RunConfiguration(cmd);
+    case CSaverCommand::modePassword:
+        std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
+        return 0;
+    default:
+        break;
+    }
+
+    std::string strWhy;
+    const bool bWaylandLive = asked != EBackend::x11 && cmd.m_nMode == CSaverCommand::modeFullScreen &&
+                              IsWaylandCompositorLive(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"),
+                                                      &strWhy);
+    EBackend chosen = EBackend::x11;
+    if (!ChooseBackend(asked, cmd.m_nMode, bWaylandLive, &chosen, &strError)) {
+        std::fprintf(stderr, "pixsav: %s%s%s\n", strError.c_str(), strWhy.empty() ? "" : ": ", strWhy.c_str());
+        return 1;
+    }
+    const bool bTrace = IsTracing();
+    return chosen == EBackend::wayland ? RunOnWayland(bTrace) : RunOnX11(cmd, bTrace);
 }

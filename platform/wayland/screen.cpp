@@ -1,0 +1,509 @@
+// One output's surface. The frame buffer is 24-bit top-down in device
+// pixels (the output's scale times its logical size); the changed
+// rectangles are copied into the surface's image and damaged, and GTK's
+// frame clock, which waits for the compositor's frame callback, paces the
+// transition frames: OnFrameDrawn returns once its frame has been painted.
+#include "platform/clock/clock.h"
+#include "platform/host/dirtyrects.h"
+#include "platform/host/scrnsave.h"
+#include "platform/wayland/wlstate.h"
+
+#include <gtk-layer-shell/gtk-layer-shell.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr char kTitle[] = "Pixwell Screen Saver";
+constexpr std::size_t kMaxDirtyRects = 8;
+// How long a surface may take to be shown, and the longest a transition
+// frame waits for its output's clock (an output that is off sends none).
+constexpr int kShowLimitMs = 5000;
+constexpr int kFrameLimitMs = 250;
+
+std::int64_t GetNanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// 24-bit blue-green-red rows into the image's 32-bit pixels (blue, green,
+// red, unused in memory order on a little-endian machine).
+void CopyRows(const CSurface& from, cairo_surface_t* pTo, const CRect& rc)
+{
+    unsigned char* pBase = cairo_image_surface_get_data(pTo);
+    const int nStride = cairo_image_surface_get_stride(pTo);
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        const BYTE* pSrc = from.Row(y) + rc.left * 3;
+        std::uint32_t* pDst = reinterpret_cast<std::uint32_t*>(pBase + std::ptrdiff_t(y) * nStride) + rc.left;
+        for (int x = rc.left; x < rc.right; ++x, pSrc += 3) {
+            *pDst++ = 0xff000000u | (std::uint32_t(pSrc[2]) << 16) | (std::uint32_t(pSrc[1]) << 8) | pSrc[0];
+        }
+    }
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer pData)
+{
+    auto* s = static_cast<CWaylandScreen::CState*>(pData);
+    if (s->pImage != nullptr) {
+        cairo_set_source_surface(cr, s->pImage, 0, 0);
+    } else {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+void OnAfterPaint(GdkFrameClock*, gpointer pData)
+{
+    ++static_cast<CWaylandScreen::CState*>(pData)->nPaints;
+}
+
+gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer pData)
+{
+    static_cast<CWaylandScreen::CState*>(pData)->bMapped = true;
+    return FALSE;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer pData)
+{
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindKey;
+    static_cast<CWaylandScreen::CState*>(pData)->OnInput(ev, true);
+    return TRUE;
+}
+
+gboolean OnButton(GtkWidget*, GdkEventButton* pEvent, gpointer pData)
+{
+    if (pEvent->type != GDK_BUTTON_PRESS) {
+        return TRUE; // the double and triple clicks GDK adds
+    }
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindButton;
+    static_cast<CWaylandScreen::CState*>(pData)->OnInput(ev, true);
+    return TRUE;
+}
+
+// The pointer at logical (x, y): motion, or entering the surface, which is
+// where it is first seen.
+void OnPointerAt(CWaylandScreen::CState* s, double x, double y)
+{
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindMotion;
+    ev.x = int(x * s->nScale);
+    ev.y = int(y * s->nScale);
+    bool bEnds = false;
+    if (!s->bPointerSeen) {
+        s->bPointerSeen = true;
+        s->ptPointerFirst = CPoint(ev.x, ev.y);
+    } else {
+        bEnds = std::abs(ev.x - s->ptPointerFirst.x) > kPointerSlack ||
+                std::abs(ev.y - s->ptPointerFirst.y) > kPointerSlack;
+    }
+    // Only the latest position counts.
+    if (!s->queued.empty() && s->queued.back().kind == CScreenEvent::kindMotion) {
+        s->queued.pop_back();
+    }
+    s->OnInput(ev, bEnds);
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* pEvent, gpointer pData)
+{
+    OnPointerAt(static_cast<CWaylandScreen::CState*>(pData), pEvent->x, pEvent->y);
+    return TRUE;
+}
+
+gboolean OnEnter(GtkWidget*, GdkEventCrossing* pEvent, gpointer pData)
+{
+    OnPointerAt(static_cast<CWaylandScreen::CState*>(pData), pEvent->x, pEvent->y);
+    return TRUE;
+}
+
+// The compositor closed the surface (its output is going): the window stays
+// ours to destroy.
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer pData)
+{
+    static_cast<CWaylandScreen::CState*>(pData)->MarkGone();
+    return TRUE;
+}
+
+void OnDestroyed(GtkWidget*, gpointer pData)
+{
+    auto* s = static_cast<CWaylandScreen::CState*>(pData);
+    s->pWindow = nullptr;
+    s->pClock = nullptr;
+    s->MarkGone();
+}
+
+void OnSizeAllocate(GtkWidget* pWidget, GdkRectangle* pAllocation, gpointer pData)
+{
+    auto* s = static_cast<CWaylandScreen::CState*>(pData);
+    const int nScale = std::max(gtk_widget_get_scale_factor(pWidget), 1);
+    const int w = pAllocation->width * nScale;
+    const int h = pAllocation->height * nScale;
+    if (s->pImage == nullptr || (w == s->nWidth && h == s->nHeight && nScale == s->nScale)) {
+        return; // before the first frame buffer, or nothing changed
+    }
+    // A drawing in progress holds the frame buffer: it is remade when the
+    // resize is taken from the queue.
+    std::erase_if(s->queued, [](const CScreenEvent& ev) { return ev.kind == CScreenEvent::kindResize; });
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindResize;
+    ev.x = w;
+    ev.y = h;
+    s->nPendingScale = nScale;
+    s->queued.push_back(ev);
+}
+
+// The text DPI at scale 1: GTK's font DPI setting when there is one.
+int GetBaseDpi()
+{
+    gint nXftDpi = -1;
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &nXftDpi, nullptr);
+    return nXftDpi > 0 ? (nXftDpi + 512) / 1024 : 96;
+}
+
+} // namespace
+
+void CWaylandScreen::CState::AllocateFrameBuffer(int w, int h)
+{
+    nWidth = std::max(w, 0);
+    nHeight = std::max(h, 0);
+    nRowBytes = (nWidth * 3 + 3) & ~3;
+    pixels.assign(std::size_t(nRowBytes) * std::size_t(nHeight), 0);
+    dirty.clear();
+    if (pImage != nullptr) {
+        cairo_surface_destroy(pImage);
+    }
+    pImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(nWidth, 1), std::max(nHeight, 1));
+    cairo_surface_flush(pImage);
+    std::fill_n(cairo_image_surface_get_data(pImage),
+                std::size_t(cairo_image_surface_get_stride(pImage)) * std::size_t(std::max(nHeight, 1)), 0);
+    cairo_surface_mark_dirty(pImage);
+    cairo_surface_set_device_scale(pImage, nScale, nScale);
+}
+
+bool CWaylandScreen::CState::ShowDirty()
+{
+    if (dirty.empty()) {
+        return false;
+    }
+    if (pWindow == nullptr || bGone || pDesk->bEnding) {
+        dirty.clear();
+        return false;
+    }
+    CSurface from;
+    from.pBits = pixels.data();
+    from.nWidth = nWidth;
+    from.nHeight = nHeight;
+    from.nRowBytes = nRowBytes;
+    from.bBottomUp = false;
+    cairo_surface_flush(pImage);
+    for (const CRect& rc : dirty) {
+        CopyRows(from, pImage, rc);
+        cairo_surface_mark_dirty_rectangle(pImage, rc.left, rc.top, rc.Width(), rc.Height());
+        // Logical pixels, rounded outwards.
+        const int x0 = rc.left / nScale;
+        const int y0 = rc.top / nScale;
+        const int x1 = (rc.right + nScale - 1) / nScale;
+        const int y1 = (rc.bottom + nScale - 1) / nScale;
+        gtk_widget_queue_draw_area(pWindow, x0, y0, x1 - x0, y1 - y0);
+    }
+    dirty.clear();
+    return true;
+}
+
+void CWaylandScreen::CState::OnInput(const CScreenEvent& ev, bool bEnds)
+{
+    queued.push_back(ev);
+    if (bEnds) {
+        pDesk->EndRun();
+    }
+}
+
+void CWaylandScreen::CState::MarkGone()
+{
+    if (bGone) {
+        return;
+    }
+    bGone = true;
+    dirty.clear();
+    if (pWindow != nullptr && !pDesk->bGone) {
+        gtk_widget_hide(pWindow);
+    }
+    // The run's windows end together, so an output's window stays, unseen,
+    // while others are left; the last one gone ends the run.
+    for (const std::unique_ptr<CWaylandScreen>& pScreen : pDesk->screens) {
+        if (!pScreen->GetState()->bGone) {
+            return;
+        }
+    }
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindClose;
+    queued.push_back(ev);
+}
+
+CWaylandScreen* CWaylandDesktop::OpenScreen(int nOutput, std::string* pstrError)
+{
+    CState& s = *m_pState;
+    if (s.pDisplay == nullptr || nOutput < 0 || nOutput >= gdk_display_get_n_monitors(s.pDisplay)) {
+        *pstrError = "there is no output " + std::to_string(nOutput);
+        return nullptr;
+    }
+    auto pState = std::make_unique<CWaylandScreen::CState>();
+    CWaylandScreen::CState* p = pState.get();
+    p->pDesk = &s;
+    p->pMonitor = gdk_display_get_monitor(s.pDisplay, nOutput);
+    p->output = DescribeWaylandMonitor(p->pMonitor);
+    p->bLayer = s.bLayerShell;
+
+    GtkWindow* pWindow = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    p->pWindow = GTK_WIDGET(pWindow);
+    gtk_window_set_title(pWindow, kTitle);
+    gtk_widget_set_app_paintable(p->pWindow, TRUE);
+    if (p->bLayer) {
+        gtk_layer_init_for_window(pWindow);
+        gtk_layer_set_namespace(pWindow, "pixsav");
+        gtk_layer_set_layer(pWindow, GTK_LAYER_SHELL_LAYER_OVERLAY);
+        gtk_layer_set_monitor(pWindow, p->pMonitor);
+        for (GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT, GTK_LAYER_SHELL_EDGE_TOP,
+                                       GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+            gtk_layer_set_anchor(pWindow, edge, TRUE);
+        }
+        gtk_layer_set_exclusive_zone(pWindow, -1); // over panels too
+        gtk_layer_set_keyboard_mode(pWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+    } else {
+        gtk_window_set_decorated(pWindow, FALSE);
+        gtk_window_set_default_size(pWindow, p->output.nWidth, p->output.nHeight);
+        gtk_window_fullscreen_on_monitor(pWindow, gdk_display_get_default_screen(s.pDisplay), nOutput);
+    }
+    gtk_widget_add_events(p->pWindow,
+                          GDK_KEY_PRESS_MASK | GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(p->pWindow, "draw", G_CALLBACK(&OnDraw), p);
+    g_signal_connect(p->pWindow, "map-event", G_CALLBACK(&OnMapped), p);
+    g_signal_connect(p->pWindow, "key-press-event", G_CALLBACK(&OnKey), p);
+    g_signal_connect(p->pWindow, "button-press-event", G_CALLBACK(&OnButton), p);
+    g_signal_connect(p->pWindow, "motion-notify-event", G_CALLBACK(&OnMotion), p);
+    g_signal_connect(p->pWindow, "enter-notify-event", G_CALLBACK(&OnEnter), p);
+    g_signal_connect(p->pWindow, "delete-event", G_CALLBACK(&OnDelete), p);
+    g_signal_connect(p->pWindow, "destroy", G_CALLBACK(&OnDestroyed), p);
+    g_signal_connect(p->pWindow, "size-allocate", G_CALLBACK(&OnSizeAllocate), p);
+    gtk_widget_realize(p->pWindow);
+    GdkCursor* pBlank = gdk_cursor_new_from_name(s.pDisplay, "none");
+    gdk_window_set_cursor(gtk_widget_get_window(p->pWindow), pBlank);
+    if (pBlank != nullptr) {
+        g_object_unref(pBlank);
+    }
+    p->pClock = gtk_widget_get_frame_clock(p->pWindow);
+    g_signal_connect(p->pClock, "after-paint", G_CALLBACK(&OnAfterPaint), p);
+    gtk_widget_show(p->pWindow);
+
+    s.screens.push_back(std::unique_ptr<CWaylandScreen>(new CWaylandScreen(std::move(pState))));
+    CWaylandScreen* pScreen = s.screens.back().get();
+    // Shown once the compositor has configured it and its first frame is painted.
+    if (!s.PumpUntil([p] { return (p->bMapped && p->nPaints > 0) || p->bGone; }, kShowLimitMs) || p->bGone ||
+        s.bGone) {
+        *pstrError = "the compositor did not show a surface on output " + std::to_string(nOutput) + " (" +
+                     p->output.strName + ")";
+        s.screens.pop_back();
+        return nullptr;
+    }
+    p->nScale = std::max(gtk_widget_get_scale_factor(p->pWindow), 1);
+    p->nDpi = GetBaseDpi() * p->nScale;
+    p->AllocateFrameBuffer(gtk_widget_get_allocated_width(p->pWindow) * p->nScale,
+                           gtk_widget_get_allocated_height(p->pWindow) * p->nScale);
+    return pScreen;
+}
+
+CWaylandScreen::CWaylandScreen(std::unique_ptr<CState> pState) : m_pState(std::move(pState)) {}
+
+CWaylandScreen::~CWaylandScreen()
+{
+    CState& s = *m_pState;
+    if (s.pWindow != nullptr) {
+        g_signal_handlers_disconnect_by_data(s.pWindow, &s);
+        if (s.pClock != nullptr) {
+            g_signal_handlers_disconnect_by_data(s.pClock, &s);
+        }
+        gtk_widget_destroy(s.pWindow);
+    }
+    if (s.pImage != nullptr) {
+        cairo_surface_destroy(s.pImage);
+    }
+}
+
+CSurface CWaylandScreen::GetFrameBuffer()
+{
+    CState& s = *m_pState;
+    CSurface surface;
+    surface.pBits = s.pixels.empty() ? nullptr : s.pixels.data();
+    surface.nWidth = s.nWidth;
+    surface.nHeight = s.nHeight;
+    surface.nRowBytes = s.nRowBytes;
+    surface.bBottomUp = false;
+    surface.nDpi = s.nDpi;
+    return surface;
+}
+
+void CWaylandScreen::Present(const CRect& rc)
+{
+    CState& s = *m_pState;
+    CRect r;
+    if (r.IntersectRect(rc, CRect(0, 0, s.nWidth, s.nHeight))) {
+        AddDirtyRect(&s.dirty, r, kMaxDirtyRects);
+    }
+}
+
+void CWaylandScreen::OnFrameDrawn()
+{
+    CState& s = *m_pState;
+    CWaylandDesktop::CState& desk = *s.pDesk;
+    // Input or a signal that came while the frame was drawn ends the run
+    // before it is shown.
+    desk.Pump(0);
+    if (desk.bEnding || s.bGone) {
+        s.dirty.clear();
+        return;
+    }
+    const std::uint64_t nPainted = s.nPaints;
+    if (!s.ShowDirty()) {
+        gdk_frame_clock_request_phase(s.pClock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    }
+    desk.PumpUntil([&] { return s.nPaints > nPainted || desk.bEnding || s.bGone; }, kFrameLimitMs);
+    s.nLastFrame = GetNanos();
+    s.nClockAtLast = gdk_frame_clock_get_frame_counter(s.pClock);
+    if (s.nFrames++ == 0) {
+        s.nFirstFrame = s.nLastFrame;
+        s.nClockAtFirst = s.nClockAtLast;
+    }
+}
+
+void CWaylandScreen::Flush()
+{
+    m_pState->ShowDirty();
+}
+
+std::uint64_t CWaylandScreen::GetTimeMillis()
+{
+    return GetMonotonicMillis();
+}
+
+// The first queued event of any of the run's windows, tagged with its
+// window; a resize remakes that window's frame buffer as it is taken.
+bool CWaylandDesktop::CState::TakeQueued(CScreenEvent* pEvent, bool bResizeToo)
+{
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        CWaylandScreen::CState& s = *screens[i]->GetState();
+        for (auto it = s.queued.begin(); it != s.queued.end(); ++it) {
+            if (it->kind == CScreenEvent::kindResize && !bResizeToo) {
+                continue;
+            }
+            *pEvent = *it;
+            s.queued.erase(it);
+            pEvent->nWindow = int(i);
+            if (pEvent->kind == CScreenEvent::kindResize) {
+                s.nDpi = s.nDpi / s.nScale * s.nPendingScale;
+                s.nScale = s.nPendingScale;
+                s.AllocateFrameBuffer(pEvent->x, pEvent->y);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+CScreenEvent CWaylandScreen::WaitForEvent(std::uint64_t nUntilMillis)
+{
+    CWaylandDesktop::CState& desk = *m_pState->pDesk;
+    CScreenEvent close;
+    close.kind = CScreenEvent::kindClose;
+    for (;;) {
+        CScreenEvent ev;
+        if (desk.TakeQueued(&ev, true)) {
+            return ev;
+        }
+        if (desk.bGone || desk.bSignalled) {
+            return close;
+        }
+        const std::uint64_t nNow = GetTimeMillis();
+        if (nUntilMillis != kWaitForever && nNow >= nUntilMillis) {
+            desk.Pump(0);
+            if (!desk.TakeQueued(&ev, true)) {
+                return CScreenEvent{};
+            }
+            return ev;
+        }
+        const std::uint64_t nLeft = nUntilMillis == kWaitForever ? 60000 : nUntilMillis - nNow;
+        desk.Pump(int(std::min<std::uint64_t>(nLeft, 60000)));
+    }
+}
+
+CScreenEvent CWaylandScreen::PollEvent()
+{
+    CWaylandDesktop::CState& desk = *m_pState->pDesk;
+    desk.Pump(0);
+    CScreenEvent ev;
+    if (desk.TakeQueued(&ev, false)) {
+        return ev;
+    }
+    if (desk.bGone || desk.bSignalled) {
+        ev.kind = CScreenEvent::kindClose;
+    }
+    return ev;
+}
+
+void CWaylandScreen::HideWindow()
+{
+    CState& s = *m_pState;
+    if (s.pWindow != nullptr && !s.pDesk->bGone) {
+        gtk_widget_hide(s.pWindow);
+        gdk_display_flush(s.pDesk->pDisplay);
+    }
+}
+
+int CWaylandScreen::GetWindowCount()
+{
+    const auto& screens = m_pState->pDesk->screens;
+    return !screens.empty() && screens.front().get() == this ? int(screens.size()) : 1;
+}
+
+CScreen* CWaylandScreen::GetWindowScreen(int nWindow)
+{
+    const auto& screens = m_pState->pDesk->screens;
+    if (nWindow == 0) {
+        return this;
+    }
+    if (GetWindowCount() == 1 || nWindow < 0 || std::size_t(nWindow) >= screens.size()) {
+        return nullptr;
+    }
+    return screens[std::size_t(nWindow)].get();
+}
+
+const CWaylandOutput& CWaylandScreen::GetOutput() const
+{
+    return m_pState->output;
+}
+
+int CWaylandScreen::GetDpi() const
+{
+    return m_pState->nDpi;
+}
+
+bool CWaylandScreen::IsLayerSurface() const
+{
+    return m_pState->bLayer;
+}
+
+int CWaylandScreen::TakeFrameCount(double* pdSpanMs, int* pnOutputFrames)
+{
+    CState& s = *m_pState;
+    const int n = s.nFrames;
+    *pdSpanMs = n > 0 ? double(s.nLastFrame - s.nFirstFrame) / 1e6 : 0.0;
+    *pnOutputFrames = n > 0 ? int(s.nClockAtLast - s.nClockAtFirst) + 1 : 0;
+    s.nFrames = 0;
+    return n;
+}

@@ -1,0 +1,86 @@
+// What the desktop and its screens share inside the Wayland back end: the
+// GTK connection, the run's ending flags and the one event loop.
+#pragma once
+
+#include "platform/wayland/desktop.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+struct CWaylandDesktop::CState {
+    GdkDisplay* pDisplay = nullptr;
+    bool bLayerShell = false;
+    int fdCompositor = -1;
+    bool bGone = false;      // the compositor's connection was lost
+    bool bSignalled = false; // SIGTERM or SIGINT arrived
+    bool bEnding = false;    // surfaces hidden; frames go unseen
+    guint nSigTerm = 0;
+    guint nSigInt = 0;
+    std::vector<std::unique_ptr<CWaylandScreen>> screens;
+
+    // Hides every surface at once.
+    void EndRun();
+    // One turn of the event loop: blocks up to nTimeoutMs (0: does not block).
+    void Pump(int nTimeoutMs);
+    // Runs the loop until bDone() holds or nLimitMs pass; answers bDone().
+    template <class F> bool PumpUntil(F bDone, int nLimitMs);
+    // The first queued event of any window (resizes only when bResizeToo).
+    bool TakeQueued(CScreenEvent* pEvent, bool bResizeToo);
+};
+
+struct CWaylandScreen::CState {
+    CWaylandDesktop::CState* pDesk = nullptr;
+    CWaylandOutput output;
+    GdkMonitor* pMonitor = nullptr;
+    GtkWidget* pWindow = nullptr;
+    GdkFrameClock* pClock = nullptr;
+    cairo_surface_t* pImage = nullptr; // what the surface shows, the compositor's pixel format
+    bool bLayer = false;
+    bool bMapped = false;
+    bool bGone = false;
+    int nScale = 1;
+    int nPendingScale = 1; // of the resize waiting in the queue
+    int nDpi = 96;
+
+    int nWidth = 0; // frame buffer, device pixels
+    int nHeight = 0;
+    int nRowBytes = 0;
+    std::vector<BYTE> pixels;
+    std::vector<CRect> dirty;
+    std::deque<CScreenEvent> queued;
+    bool bPointerSeen = false;
+    CPoint ptPointerFirst;
+
+    std::uint64_t nPaints = 0; // frames the surface's clock has painted
+    int nFrames = 0;
+    std::int64_t nFirstFrame = 0;
+    std::int64_t nLastFrame = 0;
+    std::int64_t nClockAtFirst = 0;
+    std::int64_t nClockAtLast = 0;
+
+    void AllocateFrameBuffer(int w, int h);
+    // Copies the changed rectangles to the surface's image and damages
+    // them; false when nothing changed.
+    bool ShowDirty();
+    void OnInput(const CScreenEvent& ev, bool bEnds);
+    void MarkGone();
+};
+
+// What GDK says of a monitor.
+CWaylandOutput DescribeWaylandMonitor(GdkMonitor* pMonitor);
+
+template <class F> bool CWaylandDesktop::CState::PumpUntil(F bDone, int nLimitMs)
+{
+    const gint64 nEnd = g_get_monotonic_time() + gint64(nLimitMs) * 1000;
+    while (!bDone()) {
+        const gint64 nLeft = nEnd - g_get_monotonic_time();
+        if (nLeft <= 0 || bGone) {
+            return bDone();
+        }
+        Pump(int((nLeft + 999) / 1000));
+    }
+    return true;
+}
