@@ -8,7 +8,7 @@
 //
 // Input on any surface, SIGTERM or SIGINT, or losing the compositor ends the
 // run: every surface is hidden at once, so the desktop comes back within a
-// frame, and the remaining frames of a transition go unseen and unpaced. An
+// frame, and a transition under way stops at its next frame. An
 // output unplugged takes its surface away; its window goes on unseen until
 // the run ends, the last output gone ends it.
 #pragma once
@@ -48,7 +48,6 @@ public:
     // A surface covering output nOutput (an index into ListOutputs), shown
     // and sized by the compositor when this returns; the desktop owns it.
     CWaylandScreen* OpenScreen(int nOutput, std::string* pstrError);
-
 
     struct CState;
 
