@@ -191,20 +191,10 @@ void CDC::UpdateVisibleBox()
         return;
     }
     CRect box;
-    bool bAny = false;
-    for (const CRect& rc : m_clipRects) {
-        if (!bAny) {
-            box = rc;
-            bAny = true;
-            continue;
-        }
-        box.left = std::min(box.left, rc.left);
-        box.top = std::min(box.top, rc.top);
-        box.right = std::max(box.right, rc.right);
-        box.bottom = std::max(box.bottom, rc.bottom);
-    }
+    for (const CRect& rc : m_clipRects)
+        box.UnionRect(box, rc);
     CRect visible;
-    if (bAny && visible.IntersectRect(box, rcSurface))
+    if (visible.IntersectRect(box, rcSurface))
         m_rcVisible = visible;
 }
 

@@ -239,14 +239,7 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
         CRect part;
         if (!part.IntersectRect(box, limit))
             return;
-        if (changed.IsRectEmpty()) {
-            changed = part;
-            return;
-        }
-        changed.left = std::min(changed.left, part.left);
-        changed.top = std::min(changed.top, part.top);
-        changed.right = std::max(changed.right, part.right);
-        changed.bottom = std::max(changed.bottom, part.bottom);
+        changed.UnionRect(changed, part);
     };
 
     const BYTE textB = GetBValue(m_crText);

@@ -32,14 +32,7 @@ CSurface CHeadlessScreen::GetFrameBuffer()
 
 void CHeadlessScreen::Present(const CRect& rc)
 {
-    if (rc.IsRectEmpty())
-        return;
-    if (m_rcPresented.IsRectEmpty()) {
-        m_rcPresented = rc;
-        return;
-    }
-    m_rcPresented.SetRect(std::min(m_rcPresented.left, rc.left), std::min(m_rcPresented.top, rc.top),
-                          std::max(m_rcPresented.right, rc.right), std::max(m_rcPresented.bottom, rc.bottom));
+    m_rcPresented.UnionRect(m_rcPresented, rc);
 }
 
 void CHeadlessScreen::OnFrameDrawn()

@@ -73,6 +73,9 @@ struct CRect : RECT {
     void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
     // Empty (all zero) when the two do not overlap.
     BOOL IntersectRect(const RECT& a, const RECT& b);
+    // The smallest rectangle holding both; an empty one adds nothing.
+    // Empty (all zero) and FALSE when both are empty.
+    BOOL UnionRect(const RECT& a, const RECT& b);
     bool PtInRect(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     bool operator==(const CRect& o) const
     {
@@ -92,6 +95,23 @@ inline BOOL CRect::IntersectRect(const RECT& a, const RECT& b)
         SetRect(0, 0, 0, 0);
         return FALSE;
     }
+    return TRUE;
+}
+
+inline BOOL CRect::UnionRect(const RECT& a, const RECT& b)
+{
+    const bool bEmptyA = a.right <= a.left || a.bottom <= a.top;
+    const bool bEmptyB = b.right <= b.left || b.bottom <= b.top;
+    if (bEmptyA && bEmptyB) {
+        SetRect(0, 0, 0, 0);
+        return FALSE;
+    }
+    if (bEmptyA || bEmptyB) {
+        *this = bEmptyA ? b : a;
+        return TRUE;
+    }
+    SetRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom);
     return TRUE;
 }
 

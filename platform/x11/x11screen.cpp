@@ -577,12 +577,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
     case Expose: {
         const CRect rc(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height);
         CRect& rcExpose = target.rcExpose;
-        if (rcExpose.IsRectEmpty()) {
-            rcExpose = rc;
-        } else {
-            rcExpose.SetRect(std::min(rcExpose.left, rc.left), std::min(rcExpose.top, rc.top),
-                             std::max(rcExpose.right, rc.right), std::max(rcExpose.bottom, rc.bottom));
-        }
+        rcExpose.UnionRect(rcExpose, rc);
         if (ev.xexpose.count > 0) {
             return std::nullopt;
         }

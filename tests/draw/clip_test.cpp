@@ -12,6 +12,29 @@ namespace {
 const COLORREF kBack = RGB(250, 251, 252);
 const std::vector<std::pair<COLORREF, char>> kLegend = {{kBack, '.'}, {RGB(255, 255, 255), 'W'}};
 
+// Rectangle union: empty rectangles add nothing, whichever side they are on.
+TEST(RectUnion, HoldsBothAndIgnoresEmptyOnes)
+{
+    struct {
+        CRect a, b, want;
+        BOOL bWant;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 20, 15}, {0, 0, 20, 15}, TRUE},
+        {{30, 40, 31, 41}, {-5, 2, 0, 3}, {-5, 2, 31, 41}, TRUE},
+        {{100, 100, 100, 200}, {1, 2, 3, 4}, {1, 2, 3, 4}, TRUE},
+        {{1, 2, 3, 4}, {-50, -50, -60, -40}, {1, 2, 3, 4}, TRUE},
+        {{5, 5, 5, 5}, {7, 9, 7, 1}, {0, 0, 0, 0}, FALSE},
+    };
+    for (const auto& c : cases) {
+        CRect got(9, 9, 9, 9);
+        EXPECT_EQ(got.UnionRect(c.a, c.b), c.bWant);
+        EXPECT_EQ(got, c.want) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+        CRect self = c.a;
+        self.UnionRect(self, c.b);
+        EXPECT_EQ(self, c.want) << "into one of its own arguments";
+    }
+}
+
 CRgn MakeRgn(int l, int t, int r, int b)
 {
     CRgn rgn;
@@ -196,13 +219,9 @@ TEST(DrawClip, EveryOperationIsClippedAndReportsWhatItChanged)
             ASSERT_TRUE(clipped.GuardIntact()) << name;
             if (changedBox.left < changedBox.right) {
                 ASSERT_FALSE(clippedDC.changes.empty()) << name << " changed pixels without reporting them";
-                CRect reported = clippedDC.changes.back();
-                for (const CRect& rc : clippedDC.changes) {
-                    reported.left = std::min(reported.left, rc.left);
-                    reported.top = std::min(reported.top, rc.top);
-                    reported.right = std::max(reported.right, rc.right);
-                    reported.bottom = std::max(reported.bottom, rc.bottom);
-                }
+                CRect reported;
+                for (const CRect& rc : clippedDC.changes)
+                    reported.UnionRect(reported, rc);
                 EXPECT_LE(reported.left, changedBox.left) << name;
                 EXPECT_LE(reported.top, changedBox.top) << name;
                 EXPECT_GE(reported.right, changedBox.right) << name;
