@@ -16,7 +16,7 @@
 #include "saver/main/backend.h"
 #include "settings/settings.h"
 #include "show/picturestore.h"
-#include "tools/render/demo.h"
+#include "resources/demo.h"
 
 #include <cstdio>
 #include <cstdlib>

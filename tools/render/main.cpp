@@ -14,7 +14,7 @@
 #include "settings/settings.h"
 #include "show/picturestore.h"
 #include "tools/render/contactsheet.h"
-#include "tools/render/demo.h"
+#include "resources/demo.h"
 #include "tools/render/options.h"
 #include "tools/render/png.h"
 #include "tools/render/recorder.h"

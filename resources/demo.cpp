@@ -1,5 +1,5 @@
 // Extraction into a mkdtemp folder under $TMPDIR (or /tmp).
-#include "tools/render/demo.h"
+#include "resources/demo.h"
 
 #include "platform/resources/resource.h"
 #include "resources/module.h"
