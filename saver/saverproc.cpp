@@ -43,6 +43,8 @@ CSaverWindow& FindWindow(HWND hWnd)
     return *g_windows.back();
 }
 
+CShowObserver* g_pObserver = nullptr; // given to every new show
+
 constexpr UINT_PTR kSlideTimerId = 1;
 
 // The slide period: 6500 ms at speed 0 down to 1500 ms at speed 100. Only an
@@ -53,6 +55,11 @@ UINT GetSlidePeriod(int nSpeed)
 }
 
 } // namespace
+
+void SetSaverShowObserver(CShowObserver* pObserver)
+{
+    g_pObserver = pObserver;
+}
 
 CSlideShow* GetSaverShowOf(HWND hWnd)
 {
@@ -82,6 +89,7 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         // Monitor m starts at slide m, so the monitors do not mirror each other.
         state.pShow->m_nFirstSlide = pWnd->GetIndex();
         state.pShow->m_bSound = bFirst;
+        state.pShow->m_pObserver = g_pObserver;
         // The monitors' shows share the one memory budget for processed pictures.
         state.pShow->m_nBudgetShare = std::max(1, pWnd->GetRunWindowCount());
     }

@@ -5,6 +5,9 @@
 #include "platform/host/winmsg.h"
 #include "show/slideshow.h"
 
+// Every show made from now on reports its ticks to pObserver (null: none).
+void SetSaverShowObserver(CShowObserver* pObserver);
+
 // The first monitor's show: null before the first message and after
 // WM_DESTROY.
 CSlideShow* GetSaverShow();

@@ -92,8 +92,13 @@ CImage* CSlide::Process(CDC* pWatchedDC)
     return m_pImage;
 }
 
-void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound)
+void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound,
+                  CSlideDrawn* pDrawn)
 {
+    CSlideDrawn drawn;
+    if (pDrawn == nullptr)
+        pDrawn = &drawn;
+    *pDrawn = CSlideDrawn();
     CImage* pImage = Process(pDC);
     if (pImage == nullptr)
         return; // the run ended while the picture was processed: nothing more to show
@@ -125,8 +130,11 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
         }
     }
 
-    if (bSound && pSettings->GetEnableSound())
+    pDrawn->bDrawn = TRUE;
+    if (bSound && pSettings->GetEnableSound()) {
         PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
+        pDrawn->bSound = TRUE;
+    }
 
     pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);
 
@@ -139,12 +147,14 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     if (!strPromoLine.empty() && nWidth >= kPromoLineMinWidth) {
         CRect rcPromo(0, lh, rcArea.right, 2 * lh);
         DrawFittingLine(pDC, strPromoLine, rcPromo);
+        pDrawn->bPromoLine = TRUE;
     }
 
     if (bPicture) {
-        if (pSettings->GetEnableTransitions() && pTransition != nullptr)
+        if (pSettings->GetEnableTransitions() && pTransition != nullptr) {
             pTransition->Draw(pDC, pImage, rcDest);
-        else
+            pDrawn->bTransition = TRUE;
+        } else
             pImage->Draw(pDC, rcDest);
     }
 

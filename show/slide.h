@@ -12,6 +12,14 @@
 #include "show/picturestore.h"
 #include "show/transition.h"
 
+// What one drawing of a slide put on the screen.
+struct CSlideDrawn {
+    BOOL bDrawn = FALSE;      // FALSE: the run ended while the picture was processed
+    BOOL bPromoLine = FALSE;  // the promotional line was drawn
+    BOOL bTransition = FALSE; // the picture came through the transition
+    BOOL bSound = FALSE;      // the slide sound was played
+};
+
 class CSlide {
 public:
     CSlide(const CString& path, CEffect* pEffect);
@@ -32,7 +40,9 @@ public:
     // monitor's show stays silent. Draws nothing (and plays nothing) when
     // the run ends while the picture is processed: pDC's IsRunOver cancels
     // the effect.
-    void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE);
+    // pDrawn, when given, learns what was drawn.
+    void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE,
+              CSlideDrawn* pDrawn = nullptr);
 
     CString m_path;    // picture file, as the settings' image list gives it
     CImage* m_pImage;  // processed picture, owned; null until first drawn or when in the store

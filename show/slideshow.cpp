@@ -17,7 +17,7 @@
 #error "PIXSAV_WEB_ADDRESS: the web address of the fourth promotional line comes from the build"
 #endif
 
-CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE), m_nBudgetShare(1) {}
+CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE), m_nBudgetShare(1), m_pObserver(nullptr) {}
 
 CSlideShow::~CSlideShow() = default;
 
@@ -70,6 +70,11 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
         pDC->DrawText(kNoImagesText, &rcArea, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
         pDC->SetTextColor(crOldText);
         pDC->SetBkMode(nOldBkMode);
+        if (m_pObserver != nullptr) {
+            CShowTick tick;
+            tick.nTick = m_nTick;
+            m_pObserver->OnTick(tick);
+        }
         return;
     }
     const int k = m_nTick;
@@ -78,10 +83,23 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
     CString strPromoLine;
     if (!m_bCompanionInstalled)
         strPromoLine = m_promoLines[k % m_promoLines.size()];
-    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_bSound);
+    CSlideDrawn drawn;
+    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_bSound, &drawn);
     // The decoded file stays only while the next slide still needs it.
     const CSlide* pNext = m_slides[(k + 1 + m_nFirstSlide % n) % n].get();
     if (pNext->IsProcessed() || !m_sources.Holds(pNext->m_path))
         m_sources.Release();
     m_nTick = k + 1;
+    if (m_pObserver != nullptr) {
+        CShowTick tick;
+        tick.nTick = k;
+        if (drawn.bDrawn) {
+            tick.nSlide = (k + m_nFirstSlide % n) % n;
+            tick.strCaption = pSlide->m_pEffect != nullptr ? pSlide->m_pEffect->GetName() : CString();
+            tick.nTransition = drawn.bTransition ? static_cast<int>(k % m_transitions.size()) : -1;
+            tick.strPromoLine = drawn.bPromoLine ? strPromoLine : CString();
+            tick.bSound = drawn.bSound;
+        }
+        m_pObserver->OnTick(tick);
+    }
 }

@@ -8,6 +8,7 @@
 #include "platform/types/wintypes.h"
 #include "show/decodedsource.h"
 #include "show/picturestore.h"
+#include "show/showobserver.h"
 #include "show/slide.h"
 #include "show/transition.h"
 
@@ -39,6 +40,7 @@ public:
     // a photo's consecutive slides share; made by Initialize.
     std::unique_ptr<CPictureStore> m_pStore;
     CDecodedSource m_sources;
+    CShowObserver* m_pObserver; // told what each tick drew, or null; not owned
 };
 
 // Shown on every tick while there are no slides.

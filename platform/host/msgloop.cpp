@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput)
+int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput, const CMessageHook& afterMessage)
 {
     CMessageQueue queue(pScreen);
     // One window per screen window (monitor), in their order, on the one queue.
@@ -35,6 +35,8 @@ int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInpu
         if (pTarget != nullptr)
             pTarget->SendMessage(msg.message, msg.wParam, msg.lParam);
         flushAll();
+        if (afterMessage)
+            afterMessage(msg);
     }
     // Never leave without WM_DESTROY, whatever ended the loop; one window
     // ending ends them all.

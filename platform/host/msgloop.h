@@ -6,9 +6,16 @@
 #include "platform/host/screen.h"
 #include "platform/host/winmsg.h"
 
+#include <functional>
+
+// Called after each message has been handled and the screens flushed: a
+// tool watching a run saves what it wants there, and may end the run.
+using CMessageHook = std::function<void(const MSG& msg)>;
+
 // Creates a window with pfnWndProc (normally ScreenSaverProc) for each of
 // the screen's windows, sends each WM_CREATE in order, dispatches messages
 // until WM_QUIT (the first window destroyed), flushing the screens after
 // each one. Every window still alive then is destroyed, so WM_DESTROY
 // always reaches the procedure for each.
-int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput);
+int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput,
+                         const CMessageHook& afterMessage = CMessageHook());

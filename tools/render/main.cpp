@@ -1,24 +1,26 @@
-// pixsav-render: the saver on a screen in memory. The real window procedure
-// runs with the settings loaded as the saver loads them: WM_CREATE, N timer
-// ticks (each firing at once on the virtual clock), WM_DESTROY. Every tick's
-// screen is saved, and what the tick showed is written to show.txt.
+// pixsav-render: the saver on a screen in memory. The saver's own message
+// loop and window procedure run with the settings loaded as the saver loads
+// them: WM_CREATE, N timer ticks (each firing at once on the virtual clock),
+// WM_DESTROY. Every tick's screen is saved, and what the show reports of the
+// tick is written to show.txt.
 #include "image/image.h"
 #include "platform/audio/mmsystem.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file.h"
 #include "platform/host/headless.h"
-#include "platform/host/msgqueue.h"
+#include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
+#include "platform/host/winmsg.h"
 #include "platform/host/wnd.h"
+#include "resources/demo.h"
 #include "saver/saverproc.h"
 #include "settings/settings.h"
 #include "show/picturestore.h"
+#include "show/showobserver.h"
 #include "tools/render/contactsheet.h"
-#include "resources/demo.h"
 #include "tools/render/options.h"
 #include "tools/render/png.h"
 #include "tools/render/recorder.h"
-#include "tools/render/watch.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,7 +56,7 @@ std::string TickName(const std::string& strOut, int nTick)
 }
 
 // One render run: the screen, the sound recorder and what was seen.
-class CRenderRun {
+class CRenderRun : public CShowObserver {
 public:
     explicit CRenderRun(const CRenderOptions& options)
         : m_options(options), m_screen(options.nWidth, options.nHeight), m_nTick(0), m_nFrame(0)
@@ -62,6 +64,7 @@ public:
     }
 
     int Run();
+    void OnTick(const CShowTick& tick) override;
 
 private:
     bool Fail(const std::string& strMessage)
@@ -70,16 +73,18 @@ private:
         return false;
     }
     bool SaveTick();
-    void WriteShowLine(const CTickRecord& tick, const CString& strPromo, bool bSound);
+    void WriteShowLine(const CShowTick& tick);
     void KeepContactSheetSlides(CSlideShow* pShow);
+    void AfterMessage(const MSG& msg);
 
     const CRenderOptions& m_options;
     CHeadlessScreen m_screen;
-    CRecordingAudioOutput m_audio;
-    std::unique_ptr<CShowWatch> m_pWatch;
+    CRecordingAudioOutput m_audio; // nothing is played
     FILE* m_pShowFile = nullptr;
     int m_nTick;
     int m_nFrame;
+    bool m_bOk = true;
+    bool m_bClosePosted = false;
     bool m_bFrameFailed = false;
     CImage m_saved; // the picture every saved frame is copied into
     std::vector<std::unique_ptr<CImage>> m_sheetPictures;
@@ -96,7 +101,7 @@ bool CRenderRun::SaveTick()
     return true;
 }
 
-void CRenderRun::WriteShowLine(const CTickRecord& tick, const CString& strPromo, bool bSound)
+void CRenderRun::WriteShowLine(const CShowTick& tick)
 {
     if (m_pShowFile == nullptr)
         return;
@@ -104,7 +109,29 @@ void CRenderRun::WriteShowLine(const CTickRecord& tick, const CString& strPromo,
     const std::string strCaption = tick.nSlide >= 0 ? tick.strCaption : "-";
     const std::string strTransition = tick.nTransition >= 0 ? std::to_string(tick.nTransition) : "-";
     std::fprintf(m_pShowFile, "%d\t%s\t%s\t%s\t%s\t%s\n", m_nTick, strSlide.c_str(), strCaption.c_str(),
-                 strTransition.c_str(), strPromo.c_str(), bSound ? "yes" : "no");
+                 strTransition.c_str(), tick.strPromoLine.c_str(), tick.bSound ? "yes" : "no");
+}
+
+void CRenderRun::OnTick(const CShowTick& tick)
+{
+    WriteShowLine(tick);
+    m_bOk = SaveTick() && m_bOk && !m_bFrameFailed;
+    if (m_nTick == 8 && !m_options.strContactSheet.empty())
+        KeepContactSheetSlides(GetSaverShow());
+    ++m_nTick;
+    m_nFrame = 0;
+    if (isatty(STDERR_FILENO) != 0)
+        std::fprintf(stderr, "\rpixsav-render: tick %d of %d", m_nTick, m_options.nTicks);
+}
+
+// Once the ticks asked for are drawn (or one could not be saved), the run
+// is closed as a window would be.
+void CRenderRun::AfterMessage(const MSG& msg)
+{
+    if (m_bClosePosted || msg.hwnd == nullptr || (m_nTick < m_options.nTicks && m_bOk))
+        return;
+    PostMessage(msg.hwnd, WM_CLOSE, 0, 0);
+    m_bClosePosted = true;
 }
 
 void CRenderRun::KeepContactSheetSlides(CSlideShow* pShow)
@@ -159,48 +186,12 @@ int CRenderRun::Run()
         });
     }
 
-    const bool bProgress = isatty(STDERR_FILENO) != 0;
-    CMessageQueue queue(&m_screen);
-    CWnd wnd(&m_screen, &queue, ScreenSaverProc, FALSE);
-    wnd.Create();
-    CSlideShow* pShow = GetSaverShow();
-    m_pWatch = std::make_unique<CShowWatch>(pShow);
-    if (m_options.nTicks == 0)
-        wnd.PostMessage(WM_CLOSE, 0, 0);
-
-    bool bOk = true;
-    MSG msg;
-    while (queue.GetMessage(&msg)) {
-        const bool bTick = msg.message == WM_TIMER;
-        int nSlidesBefore = 0;
-        if (bTick) {
-            m_pWatch->BeginTick();
-            m_audio.m_nWaves = 0;
-            m_nFrame = 0;
-            nSlidesBefore = pShow->m_nTick;
-        }
-        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
-        m_screen.Flush();
-        if (!bTick)
-            continue;
-        const CTickRecord& tick = m_pWatch->GetTick();
-        // The line the slide carried: the show's for this tick, when one was
-        // drawn at all (companion absent, width from 320).
-        CString strPromo;
-        if (tick.nSlide >= 0 && !pShow->m_bCompanionInstalled && m_options.nWidth >= kPromoLineMinWidth)
-            strPromo = pShow->m_promoLines[static_cast<size_t>(nSlidesBefore) % pShow->m_promoLines.size()];
-        WriteShowLine(tick, strPromo, m_audio.m_nWaves > 0);
-        bOk = SaveTick() && bOk && !m_bFrameFailed;
-        if (m_nTick == 8 && !m_options.strContactSheet.empty())
-            KeepContactSheetSlides(pShow);
-        ++m_nTick;
-        if (bProgress)
-            std::fprintf(stderr, "\rpixsav-render: tick %d of %d", m_nTick, m_options.nTicks);
-        if (m_nTick == m_options.nTicks || !bOk)
-            wnd.PostMessage(WM_CLOSE, 0, 0);
-    }
-    if (bProgress)
+    SetSaverShowObserver(this);
+    RunScreenSaverWindow(&m_screen, ScreenSaverProc, FALSE, [this](const MSG& msg) { AfterMessage(msg); });
+    SetSaverShowObserver(nullptr);
+    if (isatty(STDERR_FILENO) != 0)
         std::fprintf(stderr, "\n");
+    bool bOk = m_bOk;
     SetAudioOutput(nullptr);
     if (m_pShowFile != nullptr && std::fclose(m_pShowFile) != 0)
         bOk = Fail("cannot write show.txt");

@@ -1,0 +1,21 @@
+// What one tick of the show drew, reported to whoever watches the show from
+// outside (pixsav-render writes it as a line of show.txt).
+#pragma once
+
+#include "platform/types/wintypes.h"
+
+struct CShowTick {
+    int nTick = 0;        // the show's tick count when the tick began
+    int nSlide = -1;      // -1: no slide drawn (no pictures, or the run ended first)
+    CString strCaption;   // the slide's caption, when one was drawn
+    int nTransition = -1; // -1: the picture came at once, or not at all
+    CString strPromoLine; // empty: no promotional line drawn
+    BOOL bSound = FALSE;  // the slide sound was played
+};
+
+class CShowObserver {
+public:
+    virtual ~CShowObserver() = default;
+    // After each tick, once its drawing is done.
+    virtual void OnTick(const CShowTick& tick) = 0;
+};
