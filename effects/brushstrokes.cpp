@@ -53,6 +53,12 @@ BOOL CBrushStrokesEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     BOOL bResult = TRUE;
     {
         CImage source(*pImage);
+        // Without memory for the copy it is the 16 x 16 default: the picture
+        // becomes the default too rather than be painted from the wrong size.
+        if (source.GetWidth() != nWidth || source.GetHeight() != nHeight) {
+            pImage->Create(16, 16, 255);
+            return TRUE;
+        }
         const CDabSource sampler(source);
         CImageDC dc(pImage);
         SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));

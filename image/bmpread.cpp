@@ -68,30 +68,47 @@ void FlipRows(BYTE* pBits, int nRows, int nRowBytes, int nStored)
 
 } // namespace
 
-BOOL CImage::Load(LPCTSTR lpszPath)
+BOOL CImage::Load(LPCTSTR lpszPath, long long nMaxPixels)
 {
     CFile file;
-    if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+    if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
+        m_eReadError = EReadError::System;
+        m_nReadErrno = file.GetError();
         return FALSE;
-    BOOL bRead = Read(file);
+    }
+    BOOL bRead = Read(file, nMaxPixels);
     file.Close();
     return bRead;
 }
 
-BOOL CImage::Read(CFile& file)
+BOOL CImage::Read(CFile& file, long long nMaxPixels)
+{
+    m_eReadError = EReadError::None;
+    m_nReadErrno = 0;
+    const BOOL bRead = ReadFile(file, nMaxPixels);
+    if (file.HasError()) {
+        m_eReadError = EReadError::System;
+        m_nReadErrno = file.GetError();
+    } else if (!bRead && m_eReadError == EReadError::None) {
+        m_eReadError = EReadError::ShortHeader;
+    }
+    return bRead && m_eReadError == EReadError::None;
+}
+
+BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
 {
     LONGLONG nStart = static_cast<LONGLONG>(file.GetPosition());
 
     BYTE fh[14];
     if (file.Read(fh, sizeof fh) != sizeof fh || Word(fh) != 0x4D42)
-        return FALSE;
+        return Refuse(EReadError::NotBmp);
     DWORD bfSize = Dword(fh + 2);
     DWORD bfOffBits = Dword(fh + 10);
 
     // Forty bytes are read first whatever the header's size.
     BYTE ih[40];
     if (file.Read(ih, sizeof ih) != sizeof ih)
-        return FALSE;
+        return Refuse(EReadError::NotBmp);
     BITMAPINFOHEADER h{};
     bool bCore = false;
     DWORD biSize = Dword(ih);
@@ -117,16 +134,18 @@ BOOL CImage::Read(CFile& file)
         if (file.Seek(nStart + 14 + 12, CFile::begin) < 0)
             return FALSE;
     } else {
-        return FALSE;
+        // 108- and 124-byte headers (colour spaces, profiles) included.
+        return Refuse(EReadError::Unsupported);
     }
 
     // A hostile header must not make us allocate: refuse it here.
     if (h.biWidth <= 0 || h.biHeight == 0 || !IsSupportedFormat(h))
-        return FALSE;
+        return Refuse(EReadError::Unsupported);
     long long nRows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
     long long nStride = (static_cast<long long>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-    if (static_cast<long long>(h.biWidth) * nRows > kMaxPixels || nStride * nRows > kMaxPixelBytes)
-        return FALSE;
+    if (static_cast<long long>(h.biWidth) * nRows > std::min(nMaxPixels, kMaxPixels)
+        || nStride * nRows > kMaxPixelBytes)
+        return Refuse(EReadError::TooLarge);
     BOOL bTopDown = h.biHeight < 0;
 
     std::unique_ptr<BITMAPINFO> pInfo(new BITMAPINFO{});
@@ -169,7 +188,7 @@ BOOL CImage::Read(CFile& file)
     size_t nArray = static_cast<size_t>(nStride * nRows);
     CPixelBlock pBits(AllocateZeroedPixelArray(nArray));
     if (pBits == nullptr)
-        return FALSE; // the picture stays as it was
+        return Refuse(EReadError::NoMemory); // the picture stays as it was
 
     DWORD nCompression = h.biCompression;
     // Memory is bottom-up and plain from here on, whatever the file stored.
@@ -180,7 +199,9 @@ BOOL CImage::Read(CFile& file)
     pInfo->bmiHeader = h;
     Replace(pInfo.release(), pBits.release());
 
-    return ReadPixels(file, nStart, bfSize, bfOffBits, nCompression, bTopDown);
+    if (!ReadPixels(file, nStart, bfSize, bfOffBits, nCompression, bTopDown))
+        return Refuse(EReadError::Truncated);
+    return TRUE;
 }
 
 BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits,

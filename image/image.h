@@ -20,8 +20,16 @@ public:
     // another depth, too large a size or no memory.
     BOOL CreateLike(const BITMAPINFO& info);
     BOOL LoadBitmapResource(UINT nId);
-    BOOL Load(LPCTSTR lpszPath);
-    BOOL Read(CFile& file);
+    // Pictures of more than nMaxPixels (at most kMaxPixels) are refused.
+    BOOL Load(LPCTSTR lpszPath, long long nMaxPixels = kMaxPixels);
+    BOOL Read(CFile& file, long long nMaxPixels = kMaxPixels);
+    // Why the last Load or Read failed. ShortHeader: the file ends before
+    // its pixels (the picture is unchanged); Truncated: within them (the
+    // rows read are kept); System: the file's errno in GetReadErrno (an
+    // open, a disk read).
+    enum class EReadError { None, NotBmp, Unsupported, TooLarge, ShortHeader, Truncated, NoMemory, System };
+    EReadError GetReadError() const { return m_eReadError; }
+    int GetReadErrno() const { return m_nReadErrno; }
     BOOL Write(CFile& file);
 
     BOOL Draw(CDC* pDC, int x, int y);
@@ -56,6 +64,12 @@ private:
     void FreePixels();
     // Takes ownership of both blocks and makes them the picture.
     void Replace(BITMAPINFO* pInfo, BYTE* pBits);
+    BOOL ReadFile(CFile& file, long long nMaxPixels);
+    BOOL Refuse(EReadError eError)
+    {
+        m_eReadError = eError;
+        return FALSE;
+    }
     BOOL ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression,
                     BOOL bTopDown);
 
@@ -63,6 +77,8 @@ private:
     BYTE* m_pBits;
     int m_nBytesPerPixel;
     int m_nRowBytes;
+    EReadError m_eReadError = EReadError::None;
+    int m_nReadErrno = 0;
 };
 
 // A drawing context whose drawing lands in a picture's pixels; the picture

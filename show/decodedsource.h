@@ -12,15 +12,18 @@ class CDecodedSource {
 public:
     // The picture file as a slide loads it: read, and converted to 24 bits
     // when stored otherwise; a file that cannot be read gives the 16 x 16
-    // white default. Kept until another path is asked for or Release.
+    // white default, and GetWhy says why. Kept until another path is asked
+    // for or Release.
     const CImage& Get(const CString& path);
+    const CString& GetWhy() const { return m_strWhy; }
     void Release();
     bool Holds(const CString& path) const { return m_pImage != nullptr && m_path == path; }
 
-    // The loading rule itself, without keeping anything.
-    static std::unique_ptr<CImage> Load(const CString& path);
+    // The loading rule itself (LoadSlidePicture), without keeping anything.
+    static std::unique_ptr<CImage> Load(const CString& path, CString& strWhy);
 
 private:
     CString m_path;
     std::unique_ptr<CImage> m_pImage;
+    CString m_strWhy;
 };

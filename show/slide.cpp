@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "show/fitline.h"
 #include "show/fitrect.h"
+#include "show/slidepicture.h"
 
 CSlide::CSlide(const CString& path, CEffect* pEffect)
     : m_path(path), m_pImage(nullptr), m_pEffect(pEffect), m_pStore(nullptr), m_nKey(-1), m_pSources(nullptr)
@@ -67,25 +68,34 @@ CImage* CSlide::Process(CDC* pWatchedDC)
     } else if (m_pImage != nullptr) {
         return m_pImage;
     }
+    // A picture that cannot be read stays the 16 x 16 white default and is
+    // processed like any other; why goes to stderr, once per file.
+    CString strWhy;
     std::unique_ptr<CImage> pImage;
     if (m_pSources != nullptr) {
         const CImage& source = m_pSources->Get(m_path);
+        strWhy = m_pSources->GetWhy();
         // The store makes room before the copy, not after it.
         if (m_pStore != nullptr)
             m_pStore->MakeRoom(source.GetPixelArraySize());
         pImage = std::make_unique<CImage>(source);
+        // Without memory for the copy it is the default.
+        if (pImage->GetWidth() != source.GetWidth() || pImage->GetHeight() != source.GetHeight())
+            strWhy = "not enough memory to copy it";
     } else {
-        pImage = CDecodedSource::Load(m_path);
+        pImage = CDecodedSource::Load(m_path, strWhy);
     }
+    ReportSlidePicture("pixsav", m_path, strWhy);
     if (m_pEffect != nullptr) {
         CRunWatch watch(pWatchedDC);
         if (pWatchedDC != nullptr)
             m_pEffect->SetProgress(&watch);
-        const BOOL bDone = m_pEffect->Apply(pImage.get(), nullptr);
+        const BOOL bDone = ApplySlideEffect(m_pEffect, pImage, strWhy);
         m_pEffect->SetProgress(nullptr);
         if (!bDone)
             return nullptr; // cancelled: the run is over; a later showing starts again
     }
+    ReportSlidePicture("pixsav", m_path, strWhy);
     if (m_pStore != nullptr)
         return m_pStore->Add(m_nKey, std::move(pImage));
     m_pImage = pImage.release();

@@ -13,6 +13,7 @@
 namespace draw {
 class CShapeCache;
 class CStretchScratch;
+class CDibReader;
 }
 
 // A 24-bit pixel surface: blue, green, red, rows padded to 4 bytes.
@@ -151,6 +152,9 @@ private:
     CRect GetChangedBox(const CRect& rc) const;
     // Rectangle with a pen wider than one pixel: a frame inside the box.
     void FrameRectClipped(const CRect& rc, int nWidth, COLORREF cr);
+    // The stretch of StretchDIB for the destination pixels in vis, a tile
+    // of the visible part of rcDest; rcSrc is already clamped to the picture.
+    void StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect& rcSrc, const CRect& vis);
     // The visible spans of destination row y within [x0, x1), left to right.
     void GetRowSpans(int y, int x0, int x1, std::vector<std::pair<int, int>>& spans) const;
 

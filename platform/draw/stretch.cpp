@@ -90,6 +90,14 @@ void BuildTaps(int nSrc, int nDest, int d0, int d1, DWORD dwOne, std::vector<CTa
     }
 }
 
+// Destination samples per tile along an axis: at most 4096, and fewer when
+// each reads many source samples, so that a tile's weights stay near 2^20.
+int TileSize(int nSrc, int nDest)
+{
+    const long long nPerSample = nSrc / std::max(nDest, 1) + 2;
+    return static_cast<int>(std::clamp<long long>((1LL << 20) / nPerSample, 1, 4096));
+}
+
 // Pads every tap to nTaps consecutive samples (weight 0 past the real
 // ones) and gives each destination index the offset of its first sample,
 // in WORDs of a row of 3-channel samples that starts at sample nBase.
@@ -327,6 +335,24 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
     if (vis.IsRectEmpty())
         return TRUE;
 
+    // The tap tables hold an entry per destination sample and a weight per
+    // source sample it reads: tiles keep both small whatever the sizes (a
+    // picture of 2^28 x 1 converted 1:1, or shrunk onto a screen). Every
+    // pixel's taps depend only on its own position, so tiles draw the same
+    // pixels as one pass.
+    const int nTileWidth = draw::TileSize(rcSrc.Width(), rcDest.Width());
+    const int nTileHeight = draw::TileSize(rcSrc.Height(), rcDest.Height());
+    for (int y = vis.top; y < vis.bottom; y += nTileHeight)
+        for (int x = vis.left; x < vis.right; x += nTileWidth)
+            StretchTile(rcDest, reader, rcSrc,
+                        CRect(x, y, std::min(x + nTileWidth, static_cast<int>(vis.right)),
+                              std::min(y + nTileHeight, static_cast<int>(vis.bottom))));
+    OnSurfaceChanged(vis);
+    return TRUE;
+}
+
+void CDC::StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect& rcSrc, const CRect& vis)
+{
     if (!m_pStretch)
         m_pStretch = std::make_unique<draw::CStretchScratch>();
     draw::CStretchScratch& s = *m_pStretch;
@@ -453,8 +479,7 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
                 }
             }
         }
-        OnSurfaceChanged(vis);
-        return TRUE;
+        return;
     }
     s.inter.assign(nRowBytes + nPad, 0);
     s.acc.resize(nRowBytes);
@@ -506,6 +531,4 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
             }
         }
     }
-    OnSurfaceChanged(vis);
-    return TRUE;
 }

@@ -1,16 +1,18 @@
 // A binary file over a POSIX descriptor, and the file-status query. Reads and
-// writes loop over partial transfers and interrupted calls.
+// writes loop over partial transfers and interrupted calls; a file opened
+// for reading must be a regular file.
 #include "platform/files/file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-CFile::CFile() : m_fd(-1), m_bError(false) {}
+CFile::CFile() : m_fd(-1), m_bError(false), m_nError(0) {}
 
 CFile::~CFile()
 {
@@ -22,6 +24,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags)
 {
     Close();
     m_bError = false;
+    m_nError = 0;
     if (lpszFileName == nullptr)
         return FALSE;
     int flags = O_CLOEXEC;
@@ -33,18 +36,35 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags)
         flags |= O_RDONLY;
     if (nOpenFlags & modeCreate)
         flags |= O_CREAT | O_TRUNC;
+    // Reading never waits for a writer: a FIFO or a device named like a
+    // picture would otherwise block open() for good.
+    const bool bReadOnly = (nOpenFlags & (modeWrite | modeReadWrite)) == 0;
+    if (bReadOnly)
+        flags |= O_NONBLOCK;
     int fd;
     do {
         fd = ::open(lpszFileName, flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return FALSE;
-    // Reading a directory fails only at read(); refuse it here instead.
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0) {
+        m_nError = errno;
         return FALSE;
     }
+    // Reading a directory fails only at read(); refuse it here instead, and
+    // anything else that is not a plain file when reading.
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        m_nError = errno;
+    else if (S_ISDIR(st.st_mode))
+        m_nError = EISDIR;
+    else if (bReadOnly && !S_ISREG(st.st_mode))
+        m_nError = kErrorNotRegular;
+    if (m_nError != 0) {
+        ::close(fd);
+        errno = m_nError > 0 ? m_nError : EINVAL;
+        return FALSE;
+    }
+    if (bReadOnly)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_strPath = lpszFileName;
     return TRUE;
@@ -69,6 +89,7 @@ UINT CFile::Read(void* lpBuf, UINT nCount)
             if (errno == EINTR)
                 continue;
             m_bError = true;
+            m_nError = errno;
             break;
         }
         if (n == 0)
@@ -95,6 +116,7 @@ BOOL CFile::Write(const void* lpBuf, UINT nCount)
             if (errno == EINTR)
                 continue;
             m_bError = true;
+            m_nError = errno;
             return FALSE;
         }
         nDone += static_cast<UINT>(n);
@@ -133,6 +155,7 @@ BOOL CFile::EndGather()
             if (errno == EINTR)
                 continue;
             m_bError = true;
+            m_nError = errno;
             return FALSE;
         }
         // Past the pieces that went whole; into the one that went in part.
@@ -182,4 +205,11 @@ BOOL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus)
     rStatus.m_bDirectory = S_ISDIR(st.st_mode) ? TRUE : FALSE;
     rStatus.m_bRegular = S_ISREG(st.st_mode) ? TRUE : FALSE;
     return TRUE;
+}
+
+CString CFile::DescribeError(int nError)
+{
+    if (nError == kErrorNotRegular)
+        return "not a regular file";
+    return std::strerror(nError);
 }

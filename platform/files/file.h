@@ -32,7 +32,9 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // FALSE when the path cannot be opened; modeCreate truncates.
+    // FALSE when the path cannot be opened, or when opened for reading is
+    // not a regular file (a FIFO or a device is never waited for); modeCreate
+    // truncates.
     virtual BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags);
     virtual void Close();
     // Bytes read: fewer than asked at the end of the file. A failing read
@@ -51,6 +53,12 @@ public:
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
     BOOL HasError() const { return m_bError; }
+    // The errno of the last failed Open, Read or Write (kErrorNotRegular
+    // for a path that is not a regular file); 0 when none failed.
+    int GetError() const { return m_nError; }
+    // The reason for an error GetError gave, as the system words it.
+    static CString DescribeError(int nError);
+    static constexpr int kErrorNotRegular = -1;
     const CString& GetFilePath() const { return m_strPath; }
 
     // A stat of the path: FALSE when nothing exists there.
@@ -59,6 +67,7 @@ public:
 protected:
     int m_fd;
     bool m_bError;
+    int m_nError;
     CString m_strPath;
     bool m_bGathering = false;
     std::vector<std::pair<const BYTE*, size_t>> m_gathered;

@@ -5,6 +5,7 @@
 #include "platform/registry/registry.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -121,6 +122,11 @@ LONG CopyFileAside(const CString& strFrom, const CString& strTo)
 
 }  // namespace
 
+CString DescribeRegistryErrno(int nErrno)
+{
+    return nErrno == kErrnoNotRegular ? CString("not a regular file") : CString(std::strerror(nErrno));
+}
+
 LONG RegistryErrorFromErrno(int nErrno)
 {
     switch (nErrno) {
@@ -148,7 +154,8 @@ ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdenti
                               int* pErrno)
 {
     data.clear();
-    int fd = OpenRetry(strPath.c_str(), O_RDONLY);
+    // Never waits on a FIFO or device put where the file should be.
+    int fd = OpenRetry(strPath.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return ERegFileRead::Missing;
@@ -156,11 +163,15 @@ ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdenti
         return ERegFileRead::Failed;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *pErrno = errno;
+    int nStatErrno = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (nStatErrno == 0 && !S_ISREG(st.st_mode))
+        nStatErrno = S_ISDIR(st.st_mode) ? EISDIR : kErrnoNotRegular;
+    if (nStatErrno != 0) {
+        *pErrno = nStatErrno;
         ::close(fd);
         return ERegFileRead::Failed;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     IdentityFromStat(st, identity);
     if (static_cast<unsigned long long>(st.st_size) > kMaxRegistryFileSize) {
         ::close(fd);
@@ -215,22 +226,33 @@ LONG MakeFolders(const CString& strFolder, mode_t mode)
     return ERROR_SUCCESS;
 }
 
-LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode)
+LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode, int* pErrno)
 {
     CString strTemp = strPath + ".tmp";
-    // A temporary file left by a writer that was killed is simply reused.
-    int fd = OpenRetry(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
-    if (fd < 0)
+    // Always a new file: whatever is at the name (a temporary file left by a
+    // writer that was killed, or a link planted there) is removed once, and
+    // the name is then created exclusively, never followed.
+    int fd = OpenRetry(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0 && errno == EEXIST && ::unlink(strTemp.c_str()) == 0)
+        fd = OpenRetry(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (pErrno != nullptr)
+            *pErrno = errno;
         return RegistryErrorFromErrno(errno);
+    }
     LONG result = ERROR_SUCCESS;
+    int nErrno = 0;
     if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) || !FsyncRetry(fd))
-        result = RegistryErrorFromErrno(errno);
-    if (::close(fd) != 0 && result == ERROR_SUCCESS && errno != EINTR)
-        result = RegistryErrorFromErrno(errno);
-    if (result == ERROR_SUCCESS && ::rename(strTemp.c_str(), strPath.c_str()) != 0)
-        result = RegistryErrorFromErrno(errno);
-    if (result != ERROR_SUCCESS) {
+        nErrno = errno;
+    if (::close(fd) != 0 && nErrno == 0 && errno != EINTR)
+        nErrno = errno;
+    if (nErrno == 0 && ::rename(strTemp.c_str(), strPath.c_str()) != 0)
+        nErrno = errno;
+    if (nErrno != 0) {
+        result = RegistryErrorFromErrno(nErrno);
         ::unlink(strTemp.c_str());
+        if (pErrno != nullptr)
+            *pErrno = nErrno;
         return result;
     }
     return FsyncFolder(ParentFolder(strPath));

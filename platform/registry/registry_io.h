@@ -11,6 +11,11 @@
 constexpr size_t kMaxRegistryFileSize = 16u << 20;
 
 LONG RegistryErrorFromErrno(int nErrno);
+// What ReadRegistryFile gives in *pErrno for a path that is neither a
+// regular file nor a folder (a FIFO, a device, a socket).
+constexpr int kErrnoNotRegular = -1;
+// The reason for an errno of the calls below, as the system words it.
+CString DescribeRegistryErrno(int nErrno);
 
 struct CFileIdentity {
     dev_t m_dev = 0;
@@ -34,8 +39,10 @@ LONG MakeFolders(const CString& strFolder, mode_t mode);
 
 // Writes strPath.tmp, flushes it, renames it over strPath and flushes the
 // folder: a crash leaves either the old file or the new one. Only one writer
-// may run at a time (the caller holds the lock file).
-LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode);
+// may run at a time (the caller holds the lock file). A failure sets
+// *pErrno (when given) to the system's reason.
+LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode,
+                           int* pErrno = nullptr);
 
 // Keeps the file at strPath under strPath.bad (or .bad.1, .bad.2 ... when
 // that exists) before it gets replaced. strBadPath receives the name used.

@@ -119,6 +119,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
         case ERegFileRead::Missing:
             return fn(CRegKeyNode(m_strName));
         case ERegFileRead::Failed:
+            ReportUnreadable(strPath, nErrno);
             return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
         case ERegFileRead::TooLarge:
             ReportTooLarge(strPath, identity);
@@ -134,6 +135,12 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
         m_cachedIdentity = identity;
     }
     return fn(*m_pCached);
+}
+
+void CRegistryRoot::ReportUnreadable(const CString& strPath, int nErrno)
+{
+    Report(strPath, static_cast<size_t>(nErrno) ^ 0x5bd1e995u,
+           "pixsav: " + strPath + ": cannot read the settings: " + DescribeRegistryErrno(nErrno) + "\n");
 }
 
 void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
@@ -155,6 +162,7 @@ LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKey
         return ERROR_SUCCESS;
     case ERegFileRead::Failed:
         // Never replace a file that could not be read.
+        ReportUnreadable(strPath, nErrno);
         return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
     case ERegFileRead::TooLarge:
         ReportTooLarge(strPath, identity);
@@ -172,8 +180,13 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
                           bool bDamaged)
 {
     CString text = FormatRegistryText(*pTree);
-    if (text.size() > kMaxRegistryFileSize)
+    if (text.size() > kMaxRegistryFileSize) {
+        std::fputs(("pixsav: " + strPath + ": cannot save the settings: they would take more than " +
+                    std::to_string(kMaxRegistryFileSize >> 20) + " MiB\n")
+                       .c_str(),
+                   stderr);
         return ERROR_NOT_ENOUGH_MEMORY;
+    }
     if (bDamaged) {
         CString strBadPath;
         LONG result = KeepDamagedFile(strPath, strBadPath);
@@ -187,9 +200,15 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
     struct stat st;
     if (::stat(strPath.c_str(), &st) == 0)
         mode = st.st_mode & 0777;
-    LONG result = ReplaceFileAtomically(strPath, text, mode);
-    if (result != ERROR_SUCCESS)
+    int nErrno = 0;
+    LONG result = ReplaceFileAtomically(strPath, text, mode, &nErrno);
+    if (result != ERROR_SUCCESS) {
+        if (nErrno != 0)
+            std::fputs(("pixsav: " + strPath + ": cannot save the settings: " + DescribeRegistryErrno(nErrno) + "\n")
+                           .c_str(),
+                       stderr);
         return result;
+    }
     CFileIdentity identity;
     if (GetFileIdentity(strPath, identity)) {
         m_pCached = std::move(pTree);

@@ -36,7 +36,9 @@ CSignalPipe::CSignalPipe() : m_fdRead(-1), m_fdWrite(-1)
     struct sigaction sa {};
     sa.sa_handler = &OnSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call blocked when the signal comes returns, so the
+    // run loop sees the signal instead of waiting on that call.
+    sa.sa_flags = 0;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 }

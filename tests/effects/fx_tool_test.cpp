@@ -154,41 +154,46 @@ TEST(FxProgress, InterruptCancelsOnlyWhileInstalled)
     EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
+// Whether process pid has a handler for SIGINT installed (its SigCgt mask).
+bool CatchesInterrupt(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+    return false;
+}
+
 TEST_F(FxTool, InterruptExitsWith130AndWritesNothing)
 {
-    // The input is a FIFO: once our end opens, the tool is inside its load,
-    // past the point where Ctrl-C starts to cancel, so the interrupt lands
-    // there without any race on timing.
+    // A picture large enough that loading and painting it take far longer
+    // than the moment between the tool starting to catch Ctrl-C and the
+    // interrupt arriving.
     CImage source;
-    source.Create(40, 30, 0);
+    ASSERT_TRUE(source.Create(4000, 3000, 0));
     FillPhotoLike(source);
-    const std::string strFile = m_strDir + "/in.bmp";
-    WriteBitmap(source, strFile);
-    const std::string strBytes = ReadAll(strFile);
-    const std::string strIn = m_strDir + "/fifo.bmp";
+    const std::string strIn = m_strDir + "/in.bmp";
     const std::string strOut = m_strDir + "/out.bmp";
-    ASSERT_EQ(mkfifo(strIn.c_str(), 0600), 0);
+    WriteBitmap(source, strIn);
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "Antique", strIn.c_str(), strOut.c_str(),
+        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "Colored Chalk", strIn.c_str(), strOut.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    const int fd = open(strIn.c_str(), O_WRONLY); // waits for the tool to open it
-    ASSERT_GE(fd, 0);
-    kill(pid, SIGINT);
-    void (*pfnOldPipe)(int) = std::signal(SIGPIPE, SIG_IGN);
-    const ssize_t nWritten = write(fd, strBytes.data(), strBytes.size());
-    (void)nWritten; // the tool may stop reading at the interrupt
-    close(fd);
-    std::signal(SIGPIPE, pfnOldPipe);
     int nStatus = 0;
+    while (!CatchesInterrupt(pid) && waitpid(pid, &nStatus, WNOHANG) == 0)
+        usleep(200);
+    kill(pid, SIGINT);
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(nStatus), 130);
     EXPECT_FALSE(std::filesystem::exists(strOut));
+    // Nor is a temporary file left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_strDir), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,20 +243,40 @@ TEST(ImageFx, EveryDepthBecomesATwentyFourBitFile)
     }
 }
 
-TEST(ImageFx, UnreadableInputWritesTheDefaultPictureAndFails)
+TEST(ImageFx, UnreadableInputWritesNothingAndFails)
 {
     std::vector<BYTE> junk = {'N', 'O', 'T', ' ', 'A', ' ', 'B', 'M', 'P'};
     std::string bad = TempPath("junk.bmp");
     WriteBytes(bad, junk);
-    for (const std::string& in : {bad, TempPath("missing.bmp"), testing::TempDir()}) {
-        SCOPED_TRACE(in);
+    std::string fifo = TempPath("fifo.bmp");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<BYTE> kept = {'k', 'e', 'p', 't'};
+    struct {
+        std::string in;
+        const char* reason;
+    } const cases[] = {
+        {bad, "not a BMP file"},
+        {TempPath("missing.bmp"), "No such file or directory"},
+        {testing::TempDir(), "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
         std::string out = TempPath("out.bmp");
-        std::remove(out.c_str());
+        WriteBytes(out, kept);
         std::string err;
-        EXPECT_EQ(RunFx("--time 1000 --effect none '" + in + "' '" + out + "'", nullptr, &err), 1);
-        EXPECT_NE(err.find(in), std::string::npos) << err;
-        ExpectBmp24(ReadBytes(out), Grid(16, std::vector<COLORREF>(16, kWhite)));
+        EXPECT_EQ(RunFx("--time 1000 --effect none '" + c.in + "' '" + out + "'", nullptr, &err), 1);
+        EXPECT_NE(err.find(c.in + ": " + c.reason), std::string::npos) << err;
+        // The output is left as it was.
+        EXPECT_EQ(ReadBytes(out), kept);
     }
+    // Nor is an unreadable input written over itself.
+    std::string err;
+    EXPECT_EQ(RunFx("--effect none '" + bad + "' '" + bad + "'", nullptr, &err), 1);
+    EXPECT_EQ(ReadBytes(bad), junk);
+    std::remove(fifo.c_str());
 }
 
 TEST(ImageFx, ShortFileWritesTheRowsReadAndFails)

@@ -4,9 +4,10 @@
 #include "platform/files/file.h"
 #include "platform/resources/resource.h"
 #include "resources/module.h"
+#include "show/slidepicture.h"
 #include "tools/fx/fxeffects.h"
+#include "tools/fx/fxoutput.h"
 #include "tools/fx/fxprogress.h"
-#include "tools/fx/fxslide.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,8 +31,10 @@ const char kUsage[] =
     "\n"
     "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
     "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
-    "depth is converted to 24 bits, and a file that cannot be read becomes the\n"
-    "16 x 16 white picture (reported on stderr, exit status 1).\n"
+    "depth is converted to 24 bits. A file that cannot be read (or a picture of\n"
+    "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
+    "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
+    "only once the new file is complete.\n"
     "\n"
     "  --effect E   an effect's caption or index from --list, or none\n"
     "  --time T     seed the effect's random draws from calendar second T\n"
@@ -177,16 +180,12 @@ int ExportResources(const CString& strDir)
             continue;
         }
         const CString strPath = strDir + "/" + resource.pszFile;
-        CFile file;
-        if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-            std::fprintf(stderr, "pixsav-fx: %s: cannot create: %s\n", strPath.c_str(), std::strerror(errno));
+        CString strWhy;
+        if (!WriteWholeFile(
+                strPath, [&](CFile& file) { return file.Write(pData, static_cast<UINT>(nSize)); }, strWhy)) {
+            std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strPath.c_str(), strWhy.c_str());
             return kExitFailed;
         }
-        if (!file.Write(pData, static_cast<UINT>(nSize))) {
-            std::fprintf(stderr, "pixsav-fx: %s: write failed\n", strPath.c_str());
-            return kExitFailed;
-        }
-        file.Close();
     }
     return nStatus;
 }
@@ -204,14 +203,16 @@ int RunEffect(const CFxOptions& options)
     // Ctrl-C from here on cancels: nothing is written, exit status 130.
     CFxProgress progress(isatty(STDERR_FILENO) == 1);
     int nStatus = kExitOk;
-    BOOL bRead = FALSE;
-    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), bRead);
-    if (!bRead) {
-        CFileStatus status;
-        const char* pszWhy = !CFile::GetStatus(strIn.c_str(), status) ? "no such file"
-                           : status.m_bDirectory                      ? "a directory"
-                                                                      : "not a BMP file the saver can read, or cut short";
-        std::fprintf(stderr, "pixsav-fx: %s: %s; writing what the slide would show\n", strIn.c_str(), pszWhy);
+    CString strWhy;
+    BOOL bPartial = FALSE;
+    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), strWhy, &bPartial);
+    if (!strWhy.empty()) {
+        // A file cut short still gives what the slide would show; one that
+        // cannot be read at all gives nothing.
+        std::fprintf(stderr, "pixsav-fx: %s: %s%s\n", strIn.c_str(), strWhy.c_str(),
+                     bPartial ? "" : "; nothing written");
+        if (!bPartial)
+            return kExitFailed;
         nStatus = kExitFailed;
     }
 
@@ -219,8 +220,13 @@ int RunEffect(const CFxOptions& options)
     if (pEffect != nullptr && !progress.IsCancelled()) {
         progress.Begin(pEffect->GetStepCount(pImage.get()));
         pEffect->SetProgress(&progress);
-        bDone = pEffect->Apply(pImage.get(), nullptr);
+        CString strEffectWhy;
+        bDone = ApplySlideEffect(pEffect.get(), pImage, strEffectWhy);
         pEffect->SetProgress(nullptr);
+        if (!strEffectWhy.empty()) {
+            std::fprintf(stderr, "pixsav-fx: %s: %s; nothing written\n", strIn.c_str(), strEffectWhy.c_str());
+            return kExitFailed;
+        }
     }
     // An interrupt the effect did not see (while loading, or after its
     // last step) cancels too.
@@ -229,16 +235,11 @@ int RunEffect(const CFxOptions& options)
         return kExitInterrupted;
     }
 
-    CFile file;
-    if (!file.Open(strOut.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        std::fprintf(stderr, "pixsav-fx: %s: cannot create: %s\n", strOut.c_str(), std::strerror(errno));
+    CString strWriteWhy;
+    if (!WriteWholeFile(strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
+        std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strOut.c_str(), strWriteWhy.c_str());
         return kExitFailed;
     }
-    if (!pImage->Write(file)) {
-        std::fprintf(stderr, "pixsav-fx: %s: write failed\n", strOut.c_str());
-        return kExitFailed;
-    }
-    file.Close();
     return nStatus;
 }
 

@@ -1,0 +1,98 @@
+// Loading and processing a slide's picture so that no file and no shortage
+// of memory can stop the show: refusals and failures become the default
+// picture and a reason.
+#include "show/slidepicture.h"
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <set>
+
+namespace {
+
+CString DescribeReadError(const CImage& image)
+{
+    switch (image.GetReadError()) {
+    case CImage::EReadError::None: return CString();
+    case CImage::EReadError::NotBmp: return "not a BMP file";
+    case CImage::EReadError::Unsupported:
+        return "a BMP header, depth or coding the saver cannot read (pixsav-import converts such files)";
+    case CImage::EReadError::TooLarge:
+        return "too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels)";
+    case CImage::EReadError::ShortHeader: return "cut short before its pixels";
+    case CImage::EReadError::Truncated: return "cut short; showing the rows read";
+    case CImage::EReadError::NoMemory: return "not enough memory to read it";
+    case CImage::EReadError::System: return CFile::DescribeError(image.GetReadErrno());
+    }
+    return "unreadable";
+}
+
+// The default picture in place of one that could not be made.
+std::unique_ptr<CImage> DefaultPicture() { return std::make_unique<CImage>(); }
+
+} // namespace
+
+std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL* pbPartial)
+{
+    strWhy.clear();
+    if (pbPartial != nullptr)
+        *pbPartial = FALSE;
+    try {
+        auto pImage = std::make_unique<CImage>();
+        pImage->Load(lpszPath, kSlideMaxPixels);
+        strWhy = DescribeReadError(*pImage);
+        const BOOL bPartial = pImage->GetReadError() == CImage::EReadError::Truncated;
+        // A refused or failed read leaves the default; a short one the rows
+        // it read, in the file's depth.
+        if (pImage->GetBitCount() != 24) {
+            auto pConverted = std::make_unique<CImage>();
+            if (!pConverted->Create(pImage->GetWidth(), pImage->GetHeight(), 255)) {
+                strWhy = "not enough memory to convert it to 24 bits";
+                return DefaultPicture();
+            }
+            {
+                CImageDC dc(pConverted.get());
+                pImage->Draw(&dc, 0, 0);
+            }
+            pImage = std::move(pConverted);
+        }
+        if (pbPartial != nullptr)
+            *pbPartial = bPartial;
+        return pImage;
+    } catch (const std::bad_alloc&) {
+        strWhy = "not enough memory to load it";
+        return DefaultPicture();
+    }
+}
+
+BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy)
+{
+    if (pEffect == nullptr)
+        return TRUE;
+    const int nWidth = pImage->GetWidth();
+    const int nHeight = pImage->GetHeight();
+    BOOL bDone = TRUE;
+    try {
+        bDone = pEffect->Apply(pImage.get(), nullptr);
+    } catch (const std::bad_alloc&) {
+        bDone = TRUE;
+        pImage.reset();
+    }
+    // An effect that could not make its work pictures gives up on the
+    // picture rather than drawing a wrong-sized one.
+    if (pImage == nullptr || pImage->GetWidth() != nWidth || pImage->GetHeight() != nHeight) {
+        strWhy = "not enough memory for " + pEffect->GetName();
+        pImage = DefaultPicture();
+    }
+    return bDone;
+}
+
+void ReportSlidePicture(const char* pszProgram, const CString& strPath, const CString& strWhy)
+{
+    static std::mutex mutex;
+    static std::set<CString> reported;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (strWhy.empty() || !reported.insert(strPath).second)
+        return;
+    std::fprintf(stderr, "%s: %s: %s\n", pszProgram, strPath.c_str(), strWhy.c_str());
+}
