@@ -5,6 +5,7 @@
 
 #include "platform/registry/registry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -186,6 +187,11 @@ private:
         bool bDelete = !s.empty() && s.front() == '-';
         if (bDelete)
             s.remove_prefix(1);
+        // The root's name and at most kMaxRegKeyDepth names below it.
+        if (static_cast<size_t>(std::count(s.begin(), s.end(), '\\')) > kMaxRegKeyDepth) {
+            Problem("key nested deeper than 512 levels");
+            return;
+        }
         CStringArray path;
         size_t start = 0;
         while (true) {
@@ -388,16 +394,31 @@ void AppendValue(CString& out, const CRegValue& value)
     out.push_back('\n');
 }
 
-void AppendKey(CString& out, const CRegKeyNode& key, const CString& path, bool bIsRoot)
+// Every key in order, parents before their subkeys, each with its values;
+// the root only when it holds values. Walked with a stack of its own, so a
+// deep tree needs no deep call stack.
+void AppendKeys(CString& out, const CRegKeyNode& root)
 {
-    if (!bIsRoot || !key.GetValues().empty()) {
-        out.append("[").append(path).append("]\n");
-        for (const CRegValue& value : key.GetValues())
-            AppendValue(out, value);
-        out.push_back('\n');
+    struct CPending {
+        const CRegKeyNode* pKey;
+        CString strPath;
+    };
+    std::vector<CPending> pending;
+    pending.push_back({&root, root.GetName()});
+    while (!pending.empty()) {
+        CPending item = std::move(pending.back());
+        pending.pop_back();
+        const CRegKeyNode& key = *item.pKey;
+        if (item.pKey != &root || !key.GetValues().empty()) {
+            out.append("[").append(item.strPath).append("]\n");
+            for (const CRegValue& value : key.GetValues())
+                AppendValue(out, value);
+            out.push_back('\n');
+        }
+        const auto& subkeys = key.GetSubkeys();
+        for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it)
+            pending.push_back({it->get(), item.strPath + "\\" + (*it)->GetName()});
     }
-    for (const auto& pSubkey : key.GetSubkeys())
-        AppendKey(out, *pSubkey, path + "\\" + pSubkey->GetName(), false);
 }
 
 }  // namespace
@@ -412,7 +433,7 @@ CString FormatRegistryText(const CRegKeyNode& root)
 {
     CString out(kHeader);
     out.append("\n\n");
-    AppendKey(out, root, root.GetName(), true);
+    AppendKeys(out, root);
     return out;
 }
 

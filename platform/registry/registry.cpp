@@ -132,6 +132,8 @@ LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, LPTSTR, DWORD, REGSAM, v
     CStringArray path = base;
     if (result == ERROR_SUCCESS)
         result = AppendSubKey(lpSubKey, path);
+    if (result == ERROR_SUCCESS && path.size() > kMaxRegKeyDepth)
+        result = ERROR_INVALID_PARAMETER; // its file could not be read back
     if (result != ERROR_SUCCESS)
         return result;
 
