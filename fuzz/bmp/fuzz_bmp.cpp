@@ -1,6 +1,6 @@
 // Fuzzing BMP reading: whatever the bytes, Read must stop safely, the picture
-// it leaves must draw into a 24-bit picture, and writing it must give a file
-// that reads back.
+// it leaves must draw into a 24-bit picture at any scale, and writing it must
+// give a file that reads back.
 #include "image/image.h"
 
 #include <algorithm>
@@ -36,15 +36,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CImage image;
     BOOL bRead = image.Read(file);
 
-    // Draw at most a 256 x 256 corner, both at natural size and shrunk, so
-    // huge headers do not make every run slow.
-    int w = std::min(image.GetWidth(), 256);
-    int h = std::min(image.GetHeight(), 256);
+    // The reader sees the header's real size (up to 2^28 pixels); the
+    // drawing lands in a 64 x 64 picture whatever the size, so the stretch's
+    // tables are made for huge destinations and sources but only a small
+    // part is computed.
+    const int nWidth = image.GetWidth();
+    const int nHeight = image.GetHeight();
+    // What the slide's 24-bit copy would take is within the picture limit.
+    if ((bRead || image.GetReadError() == CImage::EReadError::Truncated)
+        && (static_cast<long long>(nWidth) * 3 + 3) / 4 * 4 * nHeight > CImage::kMaxPixelBytes)
+        std::abort();
     CImage target;
     if (target.Create(64, 64, 255)) {
         CImageDC dc(&target);
+        // Natural size: a 1:1 copy as the slide converts, seen from both
+        // ends of a destination as large as the picture.
+        image.Draw(&dc, 0, 0);
+        image.Draw(&dc, CRect(64 - nWidth, 64 - nHeight, 64, 64), CRect(0, 0, nWidth, nHeight));
+        // Shrunk whole (reading every row, so only for pictures of up to
+        // 2^22 pixels), and a 256 x 256 corner shrunk and grown.
+        if (static_cast<long long>(nWidth) * nHeight <= (1 << 22))
+            image.Draw(&dc, CRect(0, 0, 64, 64), CRect(0, 0, nWidth, nHeight));
+        const int w = std::min(nWidth, 256);
+        const int h = std::min(nHeight, 256);
         image.Draw(&dc, CRect(0, 0, 64, 64), CRect(0, 0, w, h));
-        image.Draw(&dc, CRect(-3, -3, w - 3, h - 3), CRect(0, 0, w, h));
+        image.Draw(&dc, CRect(-3, -3, 4 * w - 3, 4 * h - 3), CRect(0, 0, w, h));
+        // A huge destination from a small source: the growing path's tables.
+        image.Draw(&dc, CRect(-(1 << 20), -(1 << 20), 1 << 20, 1 << 20), CRect(0, 0, w, h));
     }
 
     // Tiny files may describe pictures of hundreds of megabytes; writing

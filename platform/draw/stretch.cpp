@@ -393,16 +393,15 @@ void CDC::StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect
         const int y = rcSrc.top + r;
         if (!bConvert)
             return reader.Row(y) + static_cast<std::ptrdiff_t>(rcSrc.left + c0) * 3;
-        std::size_t oldest = 0;
-        for (std::size_t i = 0; i < s.rowCacheIndex.size(); ++i) {
-            if (s.rowCacheIndex[i] == y)
-                return s.rowCache[i].data();
-            if (s.rowCacheIndex[i] < s.rowCacheIndex[oldest])
-                oldest = i;
+        // Rows are asked for in order, at most nMaxRowTaps consecutive ones
+        // at a time: a slot per row number modulo the slot count keeps all of
+        // them, found without a search however many taps a row has.
+        const std::size_t slot = static_cast<std::size_t>(y) % s.rowCacheIndex.size();
+        if (s.rowCacheIndex[slot] != y) {
+            reader.ConvertRow(y, rcSrc.left + c0, rcSrc.left + c1, s.rowCache[slot].data());
+            s.rowCacheIndex[slot] = y;
         }
-        reader.ConvertRow(y, rcSrc.left + c0, rcSrc.left + c1, s.rowCache[oldest].data());
-        s.rowCacheIndex[oldest] = y;
-        return s.rowCache[oldest].data();
+        return s.rowCache[slot].data();
     };
 
     draw::PadTaps(s.colTaps, s.colWeights, nColTaps, c0, s.colOffsets, s.colPadded);

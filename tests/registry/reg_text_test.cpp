@@ -203,4 +203,74 @@ TEST(RegTextTest, EmptyFileIsAnEmptyRoot)
     EXPECT_EQ(FormatRegistryText(*pRoot), "REGEDIT4\n\n");
 }
 
+// "[HKEY_CURRENT_USER\k\k...]" with nDepth names below the root.
+std::string DeepSection(size_t nDepth)
+{
+    std::string line = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < nDepth; ++i)
+        line += "\\k";
+    return line + "]\n";
+}
+
+TEST(RegTextTest, KeysDeeperThanTheLimitAreDroppedAndReported)
+{
+    const struct {
+        size_t nDepth;
+        bool bKept;
+    } cases[] = {{kMaxRegKeyDepth, true}, {kMaxRegKeyDepth + 1, false}, {50000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nDepth);
+        const std::string text = "REGEDIT4\n" + DeepSection(c.nDepth) + "\"V\"=dword:00000007\n";
+        std::vector<CRegTextProblem> problems;
+        auto pRoot = ParseRegistryText(text, "HKEY_CURRENT_USER", problems);
+        const CRegKeyNode* pKey = pRoot.get();
+        size_t nDepth = 0;
+        while (!pKey->GetSubkeys().empty()) {
+            pKey = pKey->GetSubkeys().front().get();
+            ++nDepth;
+        }
+        if (c.bKept) {
+            EXPECT_TRUE(problems.empty());
+            EXPECT_EQ(nDepth, c.nDepth);
+            ASSERT_NE(pKey->FindValue("V"), nullptr);
+            // Written back without recursion, it reads back the same.
+            std::vector<CRegTextProblem> again;
+            auto pBack = ParseRegistryText(FormatRegistryText(*pRoot), "HKEY_CURRENT_USER", again);
+            EXPECT_TRUE(again.empty());
+            EXPECT_EQ(FormatRegistryText(*pBack), FormatRegistryText(*pRoot));
+        } else {
+            EXPECT_EQ(nDepth, 0u);
+            ASSERT_EQ(problems.size(), 2u); // the key line, then its value outside a key
+            EXPECT_EQ(problems[0].m_nLine, 2);
+            EXPECT_NE(problems[0].m_strReason.find("deeper than 512"), CString::npos);
+        }
+    }
+}
+
+TEST(RegTextTest, RemovedKeysAndValuesLeaveTheRestInOrder)
+{
+    // Removals and re-additions by name in any case; what is left keeps
+    // the order of first creation, re-added names go last.
+    const char* text = "REGEDIT4\n"
+                       "[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n"
+                       "[HKEY_CURRENT_USER\\B]\n"
+                       "[HKEY_CURRENT_USER\\C]\n"
+                       "[-HKEY_CURRENT_USER\\b]\n"
+                       "[HKEY_CURRENT_USER\\a]\n\"Y\"=-\n\"x\"=-\n\"x\"=\"4\"\n"
+                       "[HKEY_CURRENT_USER\\D]\n"
+                       "[HKEY_CURRENT_USER\\b\\Inner]\n";
+    std::vector<CRegTextProblem> problems;
+    auto pRoot = ParseRegistryText(text, "HKEY_CURRENT_USER", problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(FormatRegistryText(*pRoot), "REGEDIT4\n\n"
+                                          "[HKEY_CURRENT_USER\\A]\n\"z\"=\"3\"\n\"x\"=\"4\"\n\n"
+                                          "[HKEY_CURRENT_USER\\C]\n\n"
+                                          "[HKEY_CURRENT_USER\\D]\n\n"
+                                          "[HKEY_CURRENT_USER\\b]\n\n"
+                                          "[HKEY_CURRENT_USER\\b\\Inner]\n\n");
+    EXPECT_EQ(pRoot->FindSubkey("B")->FindSubkey("inner")->GetName(), "Inner");
+    EXPECT_EQ(pRoot->FindSubkey("a")->FindValue("X")->m_data, (std::vector<BYTE>{'4', 0}));
+    EXPECT_EQ(pRoot->FindSubkey("a")->FindValue("y"), nullptr);
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -237,6 +239,66 @@ TEST_F(RegistrySafetyTest, UnreadableFileIsNeverReplaced)
     std::filesystem::create_directories(m_config.UserFile());
     EXPECT_NE(SetDword("New", 1), ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::is_directory(m_config.UserFile()));
+}
+
+TEST_F(RegistrySafetyTest, FifoOrDeviceAsTheFileIsRefusedWithoutWaiting)
+{
+    // Opening a FIFO for reading would wait for a writer for good; it is
+    // refused, reported once, and never replaced.
+    std::filesystem::create_directories(m_config.UserFile().parent_path());
+    ASSERT_EQ(::mkfifo(m_config.UserFile().c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    HKEY hKey;
+    EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    EXPECT_NE(SetDword("New", 1), ERROR_SUCCESS);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot read the settings: not a regular file"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("not a regular file"), report.rfind("not a regular file")) << report;
+    EXPECT_TRUE(std::filesystem::is_fifo(m_config.UserFile()));
+}
+
+TEST_F(RegistrySafetyTest, NothingPlantedAtTheTemporaryNameIsWrittenThrough)
+{
+    // A hard link and a symbolic link made beforehand at registry.reg.tmp:
+    // the save replaces the name, never writes into what it points at.
+    ASSERT_EQ(SetDword("First", 1), ERROR_SUCCESS);
+    const std::filesystem::path victim = m_config.Root() / "victim.txt";
+    const std::filesystem::path temp = m_config.UserFile().string() + ".tmp";
+    for (bool bSymbolic : {false, true}) {
+        SCOPED_TRACE(bSymbolic ? "symbolic link" : "hard link");
+        CTempConfig::WriteText(victim, "precious\n");
+        std::filesystem::remove(temp);
+        if (bSymbolic)
+            std::filesystem::create_symlink(victim, temp);
+        else
+            std::filesystem::create_hard_link(victim, temp);
+        ASSERT_EQ(SetDword("Next", bSymbolic ? 3 : 2), ERROR_SUCCESS);
+        EXPECT_EQ(CTempConfig::ReadText(victim), "precious\n");
+        std::vector<CRegTextProblem> problems;
+        auto pRoot = LoadFile(m_config.UserFile(), problems);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(DwordOf(pRoot->FindPath({"Software", "Test"}), "Next"), bSymbolic ? 3u : 2u);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    }
+}
+
+TEST_F(RegistrySafetyTest, FailedSaveSaysWhy)
+{
+    ASSERT_EQ(SetDword("First", 1), ERROR_SUCCESS);
+    // The temporary name taken by a folder that cannot be removed: the save
+    // fails, names the file and the system's reason, and keeps the old file.
+    const std::string before = CTempConfig::ReadText(m_config.UserFile());
+    const std::filesystem::path temp = m_config.UserFile().string() + ".tmp";
+    std::filesystem::create_directories(temp / "inside");
+    testing::internal::CaptureStderr();
+    EXPECT_NE(SetDword("Second", 2), ERROR_SUCCESS);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot save the settings: "), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(std::strerror(EISDIR)), std::string::npos) << report;
+    EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), before);
 }
 
 TEST_F(RegistrySafetyTest, BatchSavesItsWritesTogether)
