@@ -169,4 +169,64 @@ TEST_F(HostileFiles, FxEndsInTimeWithinBoundedMemoryAndSaysWhy)
     }
 }
 
+// Virtual memory the process has mapped now, in bytes.
+long long MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoll(line.substr(7)) * 1024;
+    return 0;
+}
+
+TEST(HostileMemory, EffectOutOfMemoryGivesTheDefaultAndSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps far more than any limit this test sets";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer maps far more than any limit this test sets";
+#endif
+#endif
+    AfxSetResourceHandle(GetPixsavModule());
+    // A 4000 x 3000 picture (36 MB) is loaded; then the address space is
+    // capped 12 MB above what is mapped, so the painting effects' copy of it
+    // cannot be made. Run in a child: the cap is for good.
+    const std::string strPath =
+        (std::filesystem::path(testing::TempDir()) / ("pixsav-oom-" + std::to_string(getpid()) + ".bmp")).string();
+    {
+        CImage picture;
+        ASSERT_TRUE(picture.Create(4000, 3000, 90));
+        CFile file;
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(picture.Write(file));
+    }
+    for (const char* pszEffect : {"Impressionism", "Colored Chalk"}) {
+        SCOPED_TRACE(pszEffect);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::unique_ptr<CEffect> pEffect;
+            for (auto& p : CreateEffectCatalogue())
+                if (p->GetName() == pszEffect)
+                    pEffect = std::move(p);
+            CString strWhy;
+            std::unique_ptr<CImage> pImage = LoadSlidePicture(strPath.c_str(), strWhy);
+            if (pEffect == nullptr || !strWhy.empty() || pImage->GetWidth() != 4000)
+                _exit(2);
+            const rlimit limit = {static_cast<rlim_t>(MappedBytes() + (12 << 20)), RLIM_INFINITY};
+            setrlimit(RLIMIT_AS, &limit);
+            ApplySlideEffect(pEffect.get(), pImage, strWhy);
+            const bool bDefault = pImage->GetWidth() == 16 && pImage->GetHeight() == 16;
+            _exit(bDefault && strWhy == CString("not enough memory for ") + pszEffect ? 0 : 3);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(nStatus)) << "signal " << WTERMSIG(nStatus);
+        EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+    }
+    std::filesystem::remove(strPath);
+}
+
 } // namespace
