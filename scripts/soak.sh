@@ -5,20 +5,24 @@
 # fault or a leak at exit and memory stays flat: the peak of a run of many
 # cycles through every slide is within a margin of the peak of one cycle.
 #
-#   scripts/soak.sh                       36 pictures, 40 cycles (about an hour)
-#   scripts/soak.sh --pictures 12 --cycles 3      the short form CI runs
+#   scripts/soak.sh                       36 pictures, 40 cycles on 800 x 600
+#                                         (a few hours)
+#   scripts/soak.sh --pictures 8 --cycles 2 --size 320x240
+#                                         the short form CI runs (a minute or two)
 #   scripts/soak.sh --build DIR           use (or make) that sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pictures=36
 cycles=40
 build=build-sanitize
+size=800x600
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --pictures) pictures=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --size) size=$2; shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) echo "soak.sh: unknown option '$1'" >&2; exit 2 ;;
     esac
 done
@@ -43,7 +47,7 @@ slides=$(( ($(ls "$work"/pictures/*.bmp tests/hostile/corpus/*.bmp | wc -l)) * 9
 run() {
     local ticks=$1 label=$2
     /usr/bin/time -f "%M" -o "$work/$label.rss" \
-        "$build/tools/render/pixsav-render" --size 800x600 --ticks "$ticks" --time 1700000000 \
+        "$build/tools/render/pixsav-render" --size "$size" --ticks "$ticks" --time 1700000000 \
         --contact-sheet "$work/$label.png" 2>"$work/$label.err" || {
         echo "soak.sh: the $label run failed:" >&2
         tail -n 40 "$work/$label.err" >&2
