@@ -57,9 +57,13 @@ void CRegKeyNode::CloseHoles() const
     for (size_t i = 0; i < m_subkeys.size(); ++i)
         m_subkeyIndex.emplace(Fold(m_subkeys[i]->m_strName), i);
     size_t nKept = 0;
-    for (size_t i = 0; i < m_values.size(); ++i)
-        if (!m_valueGone[i])
-            m_values[nKept++] = std::move(m_values[i]);
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        if (m_valueGone[i])
+            continue;
+        if (i != nKept) // a value moved onto itself would lose its name
+            m_values[nKept] = std::move(m_values[i]);
+        ++nKept;
+    }
     m_values.resize(nKept);
     m_valueGone.assign(nKept, false);
     m_valueIndex.clear();

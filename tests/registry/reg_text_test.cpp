@@ -254,7 +254,7 @@ TEST(RegTextTest, RemovedKeysAndValuesLeaveTheRestInOrder)
     const char* text = "REGEDIT4\n"
                        "[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n\"z\"=\"3\"\n"
                        "[HKEY_CURRENT_USER\\B]\n"
-                       "[HKEY_CURRENT_USER\\C]\n"
+                       "[HKEY_CURRENT_USER\\C]\n\"kept\"=\"k\"\n\"gone\"=\"g\"\n\"gone\"=-\n"
                        "[-HKEY_CURRENT_USER\\b]\n"
                        "[HKEY_CURRENT_USER\\a]\n\"Y\"=-\n\"x\"=-\n\"x\"=\"4\"\n"
                        "[HKEY_CURRENT_USER\\D]\n"
@@ -264,7 +264,7 @@ TEST(RegTextTest, RemovedKeysAndValuesLeaveTheRestInOrder)
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(FormatRegistryText(*pRoot), "REGEDIT4\n\n"
                                           "[HKEY_CURRENT_USER\\A]\n\"z\"=\"3\"\n\"x\"=\"4\"\n\n"
-                                          "[HKEY_CURRENT_USER\\C]\n\n"
+                                          "[HKEY_CURRENT_USER\\C]\n\"kept\"=\"k\"\n\n"
                                           "[HKEY_CURRENT_USER\\D]\n\n"
                                           "[HKEY_CURRENT_USER\\b]\n\n"
                                           "[HKEY_CURRENT_USER\\b\\Inner]\n\n");
