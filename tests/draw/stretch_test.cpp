@@ -383,6 +383,67 @@ TEST(DrawStretch, SourceRectangleIsClampedToThePicture)
     EXPECT_EQ(surface.At(2, 1), kBack);
 }
 
+// Large drawings are made in tiles of the destination. Each pixel must come
+// out as it does when it is the only part visible: a narrow window onto the
+// same destination, which a single tile covers, is compared with the whole
+// drawing around the tile edges. Columns and rows alike, 24 and 8 bits
+// (through the converted rows), 1:1, shrunk, extremely shrunk and grown.
+TEST(DrawStretch, TiledDrawingMatchesAWindowOntoEachPart)
+{
+    struct CCase {
+        const char* name;
+        int sw, dw; // along the long axis
+        int nWindow; // window width, at most a tile
+    };
+    const CCase cases[] = {
+        {"1:1", 9000, 9000, 64},
+        {"shrunk", 9000, 4500, 64},
+        {"grown", 5000, 9001, 64},
+        {"shrunk 1000-fold", 1 << 20, 1000, 8},
+    };
+    for (int bpp : {24, 8}) {
+        for (const CCase& c : cases) {
+            for (bool bColumns : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (bColumns ? ", across" : ", down") + ", " + std::to_string(bpp));
+                CBitmap bmp(bColumns ? c.sw : 2, bColumns ? 2 : c.sw, bpp, false);
+                for (int i = 0; i < 256; ++i)
+                    bmp.SetColor(i, RGB(i, 255 - i, i / 2));
+                for (int k = 0; k < c.sw; ++k)
+                    for (int j = 0; j < 2; ++j) {
+                        const int v = (k * 37 + j * 91 + k / 7) & 255;
+                        if (bColumns)
+                            bmp.Put(k, j, bpp == 8 ? v : static_cast<DWORD>(v) * 0x010203);
+                        else
+                            bmp.Put(j, k, bpp == 8 ? v : static_cast<DWORD>(v) * 0x010203);
+                    }
+                const CRect rcSrc(0, 0, bmp.Width(), bmp.Height());
+                const int w = bColumns ? c.dw : 3;
+                const int h = bColumns ? 3 : c.dw;
+                CTestSurface whole(w, h);
+                CDC wholeDC;
+                wholeDC.AttachSurface(whole.Get());
+                wholeDC.StretchDIB(CRect(0, 0, w, h), &bmp.info, bmp.bits.data(), rcSrc);
+                // Windows across the first tile edges and at the far end.
+                for (int nAt : {0, 4096 - c.nWindow / 2, 8192 - c.nWindow / 2, 240, c.dw - c.nWindow}) {
+                    if (nAt < 0 || nAt + c.nWindow > c.dw)
+                        continue;
+                    CTestSurface part(bColumns ? c.nWindow : 3, bColumns ? 3 : c.nWindow);
+                    CDC partDC;
+                    partDC.AttachSurface(part.Get());
+                    const CRect rcDest = bColumns ? CRect(-nAt, 0, w - nAt, h) : CRect(0, -nAt, w, h - nAt);
+                    partDC.StretchDIB(rcDest, &bmp.info, bmp.bits.data(), rcSrc);
+                    for (int d = 0; d < c.nWindow; ++d)
+                        for (int j = 0; j < 3; ++j) {
+                            const COLORREF crPart = bColumns ? part.At(d, j) : part.At(j, d);
+                            const COLORREF crWhole = bColumns ? whole.At(nAt + d, j) : whole.At(j, nAt + d);
+                            ASSERT_EQ(crPart, crWhole) << "at " << nAt + d;
+                        }
+                }
+            }
+        }
+    }
+}
+
 TEST(DrawStretch, NoAreaOrUnsupportedFormatsDrawNothing)
 {
     CBitmap bmp(4, 4, 24, false);
