@@ -169,6 +169,18 @@ TEST_F(HostileFiles, FxEndsInTimeWithinBoundedMemoryAndSaysWhy)
     }
 }
 
+TEST(HostileReport, EachFileIsReportedOncePerRun)
+{
+    testing::internal::CaptureStderr();
+    ReportSlidePicture("pixsav", "/pictures/a.bmp", "not a BMP file");
+    ReportSlidePicture("pixsav", "/pictures/a.bmp", "not a BMP file");
+    ReportSlidePicture("pixsav", "/pictures/b.bmp", "");
+    ReportSlidePicture("pixsav", "/pictures/b.bmp", "not a regular file");
+    ReportSlidePicture("pixsav", "/pictures/b.bmp", "not a regular file");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pixsav: /pictures/a.bmp: not a BMP file\npixsav: /pictures/b.bmp: not a regular file\n");
+}
+
 // Virtual memory the process has mapped now, in bytes.
 long long MappedBytes()
 {
