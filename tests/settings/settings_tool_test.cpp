@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -160,11 +162,16 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
     v4[14] = 108;
     CTempConfig::WriteText(Pictures() / "v4.bmp", v4);
     CTempConfig::WriteText(Pictures() / "damaged.bmp", v4.substr(0, 20));
+    // A header claiming one row more than the 8192 x 4096 a slide takes.
+    std::string big = CTempConfig::ReadText(good1);
+    const int nBigSize[2] = {8192, 4097};
+    std::memcpy(&big[18], nBigSize, sizeof nBigSize);
+    CTempConfig::WriteText(Pictures() / "big.bmp", big);
     std::filesystem::create_directory(Pictures() / "folder.bmp");
     ASSERT_EQ(::mkfifo((Pictures() / "pipe.bmp").c_str(), 0600), 0);
 
     CRunResult r = RunTool({"add-image", "good1.bmp", "photo.jpg", "v4.bmp", "damaged.bmp",
-                            "folder.bmp", "pipe.bmp", "missing.bmp", "good2.bmp"},
+                            "folder.bmp", "pipe.bmp", "missing.bmp", "big.bmp", "good2.bmp"},
                            Pictures().string());
     EXPECT_EQ(r.m_nStatus, 1);
     const std::string lines[] = {
@@ -176,6 +183,7 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
         "folder.bmp: is a folder, not a picture\n",
         "pipe.bmp: not a regular file\n",
         "missing.bmp: no such file\n",
+        "big.bmp: too large for a slide (at most 33554432 pixels). Bring photos in with: pixsav-import big.bmp\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.m_strErr.find("pixsav-settings: " + line), std::string::npos) << r.m_strErr;

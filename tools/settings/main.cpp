@@ -7,6 +7,7 @@
 #include "settings/file_path.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "show/slidepicture.h"
 
 #include <cerrno>
 #include <climits>
@@ -208,9 +209,13 @@ int AddImages(int argc, char** argv)
         // A newer header (108 or 124 bytes) or a damaged file would show as
         // the blank default picture.
         CImage image;
-        if (!image.Load(path.c_str())) {
-            refuse(arg + ": the saver cannot read this BMP (a newer header, or a damaged file)."
-                   " This version only supports the BMP file format." + hint);
+        if (!image.Load(path.c_str(), kSlideMaxPixels)) {
+            if (image.GetReadError() == CImage::EReadError::TooLarge)
+                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) +
+                       " pixels)." + hint);
+            else
+                refuse(arg + ": the saver cannot read this BMP (a newer header, or a damaged file)."
+                       " This version only supports the BMP file format." + hint);
             continue;
         }
         paths.push_back(path);
