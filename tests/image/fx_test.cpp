@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <filesystem>
+#include <cstring>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -277,6 +281,44 @@ TEST(ImageFx, UnreadableInputWritesNothingAndFails)
     EXPECT_EQ(RunFx("--effect none '" + bad + "' '" + bad + "'", nullptr, &err), 1);
     EXPECT_EQ(ReadBytes(bad), junk);
     std::remove(fifo.c_str());
+}
+
+TEST(ImageFx, FailedWriteSaysWhyAndLeavesTheOutputAsItWas)
+{
+    // A file size limit stands in for a full disk: the write fails part way.
+    CBmpSpec s;
+    s.nWidth = 100;
+    s.nHeight = 100;
+    s.nBitCount = 24;
+    s.pixels.assign(300 * 100, 77);
+    const std::string in = TempPath("in.bmp"), out = TempPath("out.bmp"), err = TempPath("stderr.txt");
+    WriteBytes(in, BuildBmp(s));
+    const std::vector<BYTE> kept = {'o', 'l', 'd'};
+    WriteBytes(out, kept);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit = {10000, 10000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (!freopen(err.c_str(), "w", stderr))
+            _exit(127);
+        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "none", in.c_str(), out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    const std::vector<BYTE> message = ReadBytes(err);
+    const std::string strMessage(message.begin(), message.end());
+    EXPECT_NE(strMessage.find(out + ": cannot write: " + std::strerror(EFBIG)), std::string::npos) << strMessage;
+    EXPECT_EQ(ReadBytes(out), kept);
+    // No temporary file is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))
+        EXPECT_EQ(entry.path().filename().string().find(".pixsav_fx_" + std::to_string(getpid())), std::string::npos)
+            << entry.path();
 }
 
 TEST(ImageFx, ShortFileWritesTheRowsReadAndFails)
