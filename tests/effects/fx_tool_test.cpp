@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -152,6 +153,47 @@ TEST(FxProgress, InterruptCancelsOnlyWhileInstalled)
     }
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST_F(FxTool, ExportThatCannotWriteLeavesNoPartialFile)
+{
+    // A file size limit (20 blocks of 512 bytes) stands in for a full disk;
+    // the shell ignores the signal the limit raises, so the write fails.
+    const std::string strCommand = "trap '' XFSZ; ulimit -f 20; '" + std::string(PIXSAV_FX_PATH) +
+                                   "' --export-resources '" + m_strDir + "' 2>&1";
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    ASSERT_NE(pPipe, nullptr);
+    std::string strOut;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        strOut.append(buffer, n);
+    const int nStatus = pclose(pPipe);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    EXPECT_NE(strOut.find(": cannot write: " + std::string(std::strerror(EFBIG))), std::string::npos) << strOut;
+    // Every file there is whole: a resource exactly as embedded, nothing else.
+    for (const auto& entry : std::filesystem::directory_iterator(m_strDir)) {
+        const std::string strName = entry.path().filename().string();
+        struct {
+            UINT nId;
+            const char* pszType;
+            const char* pszFile;
+        } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"}, {136, "BITMAP", "bitmap-136.bmp"},
+                               {133, "EDGE", "edge-133.edge"},    {134, "EDGE", "edge-134.edge"},
+                               {132, "WAVE", "wave-132.wav"}};
+        bool bKnown = false;
+        for (const auto& resource : resources) {
+            const BYTE* pData = nullptr;
+            size_t nSize = 0;
+            if (strName != resource.pszFile || !FindResourceData(resource.nId, resource.pszType, &pData, &nSize))
+                continue;
+            bKnown = true;
+            EXPECT_EQ(ReadAll(entry.path().string()), std::string(reinterpret_cast<const char*>(pData), nSize))
+                << strName;
+        }
+        EXPECT_TRUE(bKnown) << strName << " left behind";
+    }
 }
 
 // Whether process pid has a handler for SIGINT installed (its SigCgt mask).
