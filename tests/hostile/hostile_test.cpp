@@ -203,8 +203,10 @@ TEST(HostileMemory, EffectOutOfMemoryGivesTheDefaultAndSaysSo)
 #endif
     AfxSetResourceHandle(GetPixsavModule());
     // A 4000 x 3000 picture (36 MB) is loaded; then the address space is
-    // capped 12 MB above what is mapped, so the painting effects' copy of it
-    // cannot be made. Run in a child: the cap is for good.
+    // capped 12 MB above what is mapped, and each effect runs. It either
+    // finishes within that, or leaves the default and says so: never a crash,
+    // never a picture of the wrong size. Colored Chalk paints from a copy of
+    // the whole picture, which cannot fit. Run in children: the cap is for good.
     const std::string strPath =
         (std::filesystem::path(testing::TempDir()) / ("pixsav-oom-" + std::to_string(getpid()) + ".bmp")).string();
     {
@@ -214,29 +216,35 @@ TEST(HostileMemory, EffectOutOfMemoryGivesTheDefaultAndSaysSo)
         ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
         ASSERT_TRUE(picture.Write(file));
     }
-    for (const char* pszEffect : {"Impressionism", "Colored Chalk"}) {
-        SCOPED_TRACE(pszEffect);
+    enum EOutcome { kFinished = 10, kDefault = 11, kWrong = 12 };
+    const size_t nEffects = CreateEffectCatalogue().size();
+    for (size_t i = 0; i < nEffects; ++i) {
+        const CString strName = CreateEffectCatalogue()[i]->GetName();
+        SCOPED_TRACE(strName);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            std::unique_ptr<CEffect> pEffect;
-            for (auto& p : CreateEffectCatalogue())
-                if (p->GetName() == pszEffect)
-                    pEffect = std::move(p);
+            std::unique_ptr<CEffect> pEffect = std::move(CreateEffectCatalogue()[i]);
             CString strWhy;
             std::unique_ptr<CImage> pImage = LoadSlidePicture(strPath.c_str(), strWhy);
-            if (pEffect == nullptr || !strWhy.empty() || pImage->GetWidth() != 4000)
-                _exit(2);
+            if (!strWhy.empty() || pImage->GetWidth() != 4000)
+                _exit(kWrong);
             const rlimit limit = {static_cast<rlim_t>(MappedBytes() + (12 << 20)), RLIM_INFINITY};
             setrlimit(RLIMIT_AS, &limit);
             ApplySlideEffect(pEffect.get(), pImage, strWhy);
-            const bool bDefault = pImage->GetWidth() == 16 && pImage->GetHeight() == 16;
-            _exit(bDefault && strWhy == CString("not enough memory for ") + pszEffect ? 0 : 3);
+            if (strWhy.empty() && pImage->GetWidth() == 4000 && pImage->GetHeight() == 3000)
+                _exit(kFinished);
+            if (strWhy == "not enough memory for " + strName && IsWhiteDefault(*pImage))
+                _exit(kDefault);
+            _exit(kWrong);
         }
         int nStatus = 0;
         ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
         ASSERT_TRUE(WIFEXITED(nStatus)) << "signal " << WTERMSIG(nStatus);
-        EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+        EXPECT_NE(WEXITSTATUS(nStatus), kWrong);
+        if (strName == "Colored Chalk") {
+            EXPECT_EQ(WEXITSTATUS(nStatus), kDefault);
+        }
     }
     std::filesystem::remove(strPath);
 }
