@@ -39,9 +39,18 @@ export XDG_CONFIG_HOME="$work/config"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 python3 scripts/make-soak-pictures.py "$work/pictures" "$pictures"
-"$build/tools/settings/pixsav-settings" add-image "$work"/pictures/*.bmp tests/hostile/corpus/*.bmp >/dev/null
-"$build/tools/settings/pixsav-settings" set transitions on >/dev/null
-slides=$(( ($(ls "$work"/pictures/*.bmp tests/hostile/corpus/*.bmp | wc -l)) * 9 ))
+# The list written as a hand-edited file would be: add-image refuses the
+# hostile files, but a list may still name them.
+list=("$work"/pictures/*.bmp "$PWD"/tests/hostile/corpus/*.bmp)
+mkdir -p "$XDG_CONFIG_HOME/pixsav"
+{
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n'
+    printf '"EnableTransitions"=dword:00000001\n"NumImages"=dword:%08x\n' "${#list[@]}"
+    for i in "${!list[@]}"; do
+        printf '"Image%d"="%s"\n' $((i + 1)) "${list[$i]}"
+    done
+} >"$XDG_CONFIG_HOME/pixsav/registry.reg"
+slides=$(( ${#list[@]} * 9 ))
 
 # Peak memory (KB) of a run of N ticks; the run's stderr goes to $work/LABEL.err.
 run() {
