@@ -5,15 +5,16 @@
 # fault or a leak at exit and memory stays flat: the peak of a run of many
 # cycles through every slide is within a margin of the peak of one cycle.
 #
-#   scripts/soak.sh                       36 pictures, 40 cycles on 800 x 600
-#                                         (a few hours)
-#   scripts/soak.sh --pictures 8 --cycles 2 --size 320x240
-#                                         the short form CI runs (a minute or two)
+#   scripts/soak.sh                       36 pictures, 500 cycles on 800 x 600
+#                                         (about an hour; more with --cycles)
+#   scripts/soak.sh --pictures 12 --cycles 3
+#                                         the short form CI runs (about 20 s)
 #   scripts/soak.sh --build DIR           use (or make) that sanitizer build
+#   scripts/soak.sh --size WxH            another screen size
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pictures=36
-cycles=40
+cycles=500
 build=build-sanitize
 size=800x600
 while [[ $# -gt 0 ]]; do
@@ -22,7 +23,7 @@ while [[ $# -gt 0 ]]; do
     --cycles) cycles=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "soak.sh: unknown option '$1'" >&2; exit 2 ;;
     esac
 done
