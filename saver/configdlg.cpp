@@ -11,7 +11,6 @@
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,6 +25,19 @@ constexpr int kIdMusic = 155;
 constexpr int kIdBrowse = 156;
 constexpr int kIdMidiFile = 157;
 constexpr int kIdSpeed = 158;
+
+// The control that shows each setting of the table.
+struct CSettingControl {
+    ESetting m_setting;
+    int m_nId;
+};
+constexpr CSettingControl kSettingControls[] = {
+    {ESetting::Speed, kIdSpeed},
+    {ESetting::Transitions, kIdTransitions},
+    {ESetting::Sound, kIdSound},
+    {ESetting::Music, kIdMusic},
+    {ESetting::MidiFile, kIdMidiFile},
+};
 
 const char kCaption[] = "Pixwell Screen Saver";
 const char kBitmapFilter[] = "Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||";
@@ -67,27 +79,35 @@ void InitDialog(CDialog* pDlg)
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
         pDlg->AddListString(kIdImages, pIterator->CurrentItem());
     }
-    // A hand-edited speed outside the range shows at the nearest end.
-    pDlg->SetTrackbarPos(kIdSpeed, std::clamp(pSettings->GetSpeed(), kMinSpeed, kMaxSpeed));
-    pDlg->CheckDlgButton(kIdTransitions, CheckState(pSettings->GetEnableTransitions()));
-    pDlg->CheckDlgButton(kIdSound, CheckState(pSettings->GetEnableSound()));
-    pDlg->CheckDlgButton(kIdMusic, CheckState(pSettings->GetEnableMusic()));
-    pDlg->SetDlgItemText(kIdMidiFile, pSettings->GetMidiFileName());
+    for (const CSettingControl& control : kSettingControls) {
+        switch (GetSettingInfo(control.m_setting).m_kind) {
+        case ESettingKind::Number:
+            // A hand-edited number outside the range shows at the nearest end.
+            pDlg->SetTrackbarPos(control.m_nId, ClampSetting(control.m_setting,
+                                                             pSettings->GetValue(control.m_setting)));
+            break;
+        case ESettingKind::Switch:
+            pDlg->CheckDlgButton(control.m_nId, CheckState(pSettings->GetValue(control.m_setting)));
+            break;
+        case ESettingKind::Path:
+            pDlg->SetDlgItemText(control.m_nId, pSettings->GetMidiFileName());
+            break;
+        }
+    }
 }
 
 // Everything OK changes in the settings object, to put back when the save
 // fails: the dialog stays open and the object keeps what the store holds.
 struct CSettingsCopy {
     CStringArray m_images;
-    int m_nSpeed;
-    BOOL m_bTransitions, m_bSound, m_bMusic;
+    int m_anValues[kSettingCount];
     CString m_strMidi;
 
-    explicit CSettingsCopy(const CSaverSettings& settings)
-        : m_nSpeed(settings.GetSpeed()), m_bTransitions(settings.GetEnableTransitions()),
-          m_bSound(settings.GetEnableSound()), m_bMusic(settings.GetEnableMusic()),
-          m_strMidi(settings.GetMidiFileName())
+    explicit CSettingsCopy(const CSaverSettings& settings) : m_strMidi(settings.GetMidiFileName())
     {
+        for (const CSettingInfo& info : kSettingTable) {
+            m_anValues[static_cast<int>(info.m_setting)] = settings.GetValue(info.m_setting);
+        }
         std::unique_ptr<CImageIterator> pIterator(settings.CreateImageIterator());
         for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
             m_images.push_back(pIterator->CurrentItem());
@@ -96,10 +116,9 @@ struct CSettingsCopy {
     void Restore(CSaverSettings* pSettings) const
     {
         pSettings->SetImages(m_images);
-        pSettings->SetSpeed(m_nSpeed);
-        pSettings->SetEnableTransitions(m_bTransitions);
-        pSettings->SetEnableSound(m_bSound);
-        pSettings->SetEnableMusic(m_bMusic);
+        for (const CSettingInfo& info : kSettingTable) {
+            pSettings->SetValue(info.m_setting, m_anValues[static_cast<int>(info.m_setting)]);
+        }
         pSettings->SetMidiFileName(m_strMidi);
     }
 };
@@ -113,11 +132,19 @@ void OnOk(CDialog* pDlg)
     for (int i = 0; i < nLines; ++i) {
         pSettings->AddImage(pDlg->GetListText(kIdImages, i));
     }
-    pSettings->SetSpeed(pDlg->GetTrackbarPos(kIdSpeed));
-    pSettings->SetEnableTransitions(IsChecked(pDlg, kIdTransitions));
-    pSettings->SetEnableSound(IsChecked(pDlg, kIdSound));
-    pSettings->SetEnableMusic(IsChecked(pDlg, kIdMusic));
-    pSettings->SetMidiFileName(pDlg->GetDlgItemText(kIdMidiFile));
+    for (const CSettingControl& control : kSettingControls) {
+        switch (GetSettingInfo(control.m_setting).m_kind) {
+        case ESettingKind::Number:
+            pSettings->SetValue(control.m_setting, pDlg->GetTrackbarPos(control.m_nId));
+            break;
+        case ESettingKind::Switch:
+            pSettings->SetValue(control.m_setting, IsChecked(pDlg, control.m_nId));
+            break;
+        case ESettingKind::Path:
+            pSettings->SetMidiFileName(pDlg->GetDlgItemText(control.m_nId));
+            break;
+        }
+    }
     if (!pSettings->Save()) {
         const LONG lError = pSettings->GetSaveError();
         before.Restore(pSettings);

@@ -29,18 +29,19 @@ CString RegReadString(HKEY root, const CString& keyPath, const CString& valueNam
     return text;
 }
 
-DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName)
+DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName,
+                   DWORD dwMissing)
 {
     HKEY hKey;
     if (RegOpenKeyEx(root, keyPath.c_str(), 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-        return 0;
+        return dwMissing;
     BYTE buffer[4] = {0, 0, 0, 0};
     DWORD cbData = sizeof buffer;
     DWORD dwType = 0;
     LONG result = RegQueryValueEx(hKey, valueName.c_str(), nullptr, &dwType, buffer, &cbData);
-    if (result != ERROR_SUCCESS)
-        std::memset(buffer, 0, sizeof buffer);
     RegCloseKey(hKey);
+    if (result != ERROR_SUCCESS)
+        return dwMissing;
     return static_cast<DWORD>(buffer[0]) | (static_cast<DWORD>(buffer[1]) << 8) |
            (static_cast<DWORD>(buffer[2]) << 16) | (static_cast<DWORD>(buffer[3]) << 24);
 }

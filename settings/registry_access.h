@@ -12,9 +12,10 @@ constexpr size_t kMaxReadableString = 259;
 // Any value type is read; the text ends at its first NUL.
 CString RegReadString(HKEY root, const CString& keyPath, const CString& valueName);
 
-// 0 when missing. Any value of at most 4 bytes reads as a little-endian
-// number, zero-extended; a larger one reads as 0.
-DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName);
+// dwMissing when missing. Any value of at most 4 bytes reads as a
+// little-endian number, zero-extended; a larger one reads as dwMissing.
+DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName,
+                   DWORD dwMissing = 0);
 
 // Creates missing keys along keyPath and stores data as REG_SZ with its
 // NUL. Returns the registry error code, 0 when the value was stored.

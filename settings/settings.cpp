@@ -73,8 +73,7 @@ std::vector<int> StoredImageNumbers(const CString& keyPath, LONG nCount)
 }  // namespace
 
 CSaverSettings::CSaverSettings()
-    : m_nSpeed(0), m_bEnableTransitions(FALSE), m_bEnableSound(FALSE), m_bEnableMusic(FALSE),
-      m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
+    : m_anValues{}, m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
 {
     Load();
 }
@@ -84,11 +83,17 @@ CSaverSettings::~CSaverSettings() = default;
 void CSaverSettings::Load()
 {
     const HKEY root = HKEY_CURRENT_USER;
-    m_nSpeed = static_cast<int>(RegReadDword(root, m_strKeyPath, "Speed"));
-    m_bEnableTransitions = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableTransitions"));
-    m_bEnableSound = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableSound"));
-    m_bEnableMusic = static_cast<BOOL>(RegReadDword(root, m_strKeyPath, "EnableMusic"));
-    m_strMidiFileName = RegReadString(root, m_strKeyPath, "MidiFileName");
+    for (const CSettingInfo& info : kSettingTable) {
+        if (info.m_kind == ESettingKind::Path) {
+            m_strMidiFileName = RegReadString(root, m_strKeyPath, info.m_pszValueName);
+            continue;
+        }
+        // Taken as it is stored, out of range or not: the users of each
+        // value bring it into range.
+        SetValue(info.m_setting,
+                 static_cast<int>(RegReadDword(root, m_strKeyPath, info.m_pszValueName,
+                                               static_cast<DWORD>(info.m_nDefault))));
+    }
     RemoveAllImages();
     for (const CImageEntry& entry : ReadImageEntries()) {
         if (entry.m_check == EImageCheck::Kept)
@@ -131,11 +136,12 @@ BOOL CSaverSettings::Save()
     auto string = [&](const CString& name, const CString& value) {
         note(RegWriteString(root, m_strKeyPath, name, value));
     };
-    dword("Speed", static_cast<DWORD>(m_nSpeed));
-    dword("EnableTransitions", static_cast<DWORD>(m_bEnableTransitions));
-    dword("EnableSound", static_cast<DWORD>(m_bEnableSound));
-    dword("EnableMusic", static_cast<DWORD>(m_bEnableMusic));
-    string("MidiFileName", m_strMidiFileName);
+    for (const CSettingInfo& info : kSettingTable) {
+        if (info.m_kind == ESettingKind::Path)
+            string(info.m_pszValueName, m_strMidiFileName);
+        else
+            dword(info.m_pszValueName, static_cast<DWORD>(GetValue(info.m_setting)));
+    }
     dword("NumImages", static_cast<DWORD>(m_images.size()));
     for (size_t i = 0; i < m_images.size(); ++i)
         string(ImageValueName(static_cast<int>(i + 1)), m_images[i]);

@@ -5,6 +5,7 @@
 #include "platform/types/wintypes.h"
 #include "settings/image_entry.h"
 #include "settings/image_iterator.h"
+#include "settings/setting_table.h"
 
 #include <vector>
 
@@ -27,14 +28,18 @@ public:
     // ERROR_SUCCESS after a Save that stored everything.
     LONG GetSaveError() const { return m_lSaveError; }
 
-    int GetSpeed() const { return m_nSpeed; }
-    void SetSpeed(int nSpeed) { m_nSpeed = nSpeed; }
-    BOOL GetEnableTransitions() const { return m_bEnableTransitions; }
-    void SetEnableTransitions(BOOL bEnable) { m_bEnableTransitions = bEnable; }
-    BOOL GetEnableSound() const { return m_bEnableSound; }
-    void SetEnableSound(BOOL bEnable) { m_bEnableSound = bEnable; }
-    BOOL GetEnableMusic() const { return m_bEnableMusic; }
-    void SetEnableMusic(BOOL bEnable) { m_bEnableMusic = bEnable; }
+    // A number or switch of the table by its row; a Path row reads as 0.
+    int GetValue(ESetting setting) const { return m_anValues[static_cast<int>(setting)]; }
+    void SetValue(ESetting setting, int nValue) { m_anValues[static_cast<int>(setting)] = nValue; }
+
+    int GetSpeed() const { return GetValue(ESetting::Speed); }
+    void SetSpeed(int nSpeed) { SetValue(ESetting::Speed, nSpeed); }
+    BOOL GetEnableTransitions() const { return GetValue(ESetting::Transitions); }
+    void SetEnableTransitions(BOOL bEnable) { SetValue(ESetting::Transitions, bEnable); }
+    BOOL GetEnableSound() const { return GetValue(ESetting::Sound); }
+    void SetEnableSound(BOOL bEnable) { SetValue(ESetting::Sound, bEnable); }
+    BOOL GetEnableMusic() const { return GetValue(ESetting::Music); }
+    void SetEnableMusic(BOOL bEnable) { SetValue(ESetting::Music, bEnable); }
     CString GetMidiFileName() const { return m_strMidiFileName; }
     void SetMidiFileName(const CString& path) { m_strMidiFileName = path; }
 
@@ -54,18 +59,15 @@ public:
 
 private:
     CStringArray m_images;
-    int m_nSpeed;
-    BOOL m_bEnableTransitions;
-    BOOL m_bEnableSound;
-    BOOL m_bEnableMusic;
+    int m_anValues[kSettingCount];
     CString m_strMidiFileName;
     CString m_strKeyPath;
     LONG m_lSaveError;
 };
 
 // The slide speed's range: 0 the slowest, 100 the fastest.
-constexpr int kMinSpeed = 0;
-constexpr int kMaxSpeed = 100;
+constexpr int kMinSpeed = GetSettingInfo(ESetting::Speed).m_nMin;
+constexpr int kMaxSpeed = GetSettingInfo(ESetting::Speed).m_nMax;
 
 // The process-wide settings, created and loaded on first use.
 CSaverSettings* GetSaverSettings();

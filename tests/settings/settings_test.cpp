@@ -331,6 +331,65 @@ TEST_F(SettingsTest, AnyValueTypeIsRead)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "No\\Such\\Key", "Value"), "");
 }
 
+TEST_F(SettingsTest, AValueThatCannotBeReadGivesTheCallersDefault)
+{
+    SetRaw("Zero", REG_DWORD, {0, 0, 0, 0});
+    SetRaw("TooBig", REG_SZ, {'a', 'b', 'c', 'd', 0});
+    const struct {
+        const char* keyPath;
+        const char* name;
+        DWORD dwExpected;
+    } cases[] = {
+        {kKey, "Zero", 0},  // a stored 0 is a value, not a missing one
+        {kKey, "TooBig", 9},
+        {kKey, "Missing", 9},
+        {"No\\Such\\Key", "Value", 9},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, c.keyPath, c.name, 9), c.dwExpected) << c.name;
+}
+
+TEST_F(SettingsTest, EveryTableRowIsSavedAndLoadedUnderItsValueName)
+{
+    {
+        CSaverSettings settings;
+        for (const CSettingInfo& info : kSettingTable) {
+            if (info.m_kind != ESettingKind::Path)
+                settings.SetValue(info.m_setting, info.m_nMax + 3);
+        }
+        settings.SetMidiFileName("/music/b.mid");
+        ASSERT_TRUE(settings.Save());
+    }
+    for (const CSettingInfo& info : kSettingTable) {
+        if (info.m_kind == ESettingKind::Path) {
+            EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, info.m_pszValueName), "/music/b.mid");
+        } else {
+            EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, info.m_pszValueName),
+                      static_cast<DWORD>(info.m_nMax + 3))
+                << info.m_pszValueName;
+        }
+        EXPECT_EQ(FindSettingByCommand(info.m_pszCommand), &info);
+    }
+    CSaverSettings loaded;
+    for (const CSettingInfo& info : kSettingTable) {
+        if (info.m_kind != ESettingKind::Path) {
+            EXPECT_EQ(loaded.GetValue(info.m_setting), info.m_nMax + 3) << info.m_pszValueName;
+        }
+    }
+    EXPECT_EQ(FindSettingByCommand("Speed"), nullptr);  // value names are not commands
+}
+
+TEST(SettingTableTest, ClampBringsANumberToTheNearestEndOfItsRange)
+{
+    const struct {
+        int nStored;
+        int nClamped;
+    } cases[] = {{-1, kMinSpeed}, {kMinSpeed, kMinSpeed}, {37, 37}, {kMaxSpeed, kMaxSpeed},
+                 {kMaxSpeed + 1, kMaxSpeed}, {250, kMaxSpeed}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampSetting(ESetting::Speed, c.nStored), c.nClamped) << c.nStored;
+}
+
 TEST_F(SettingsTest, WriteFailuresAreReported)
 {
     CTempConfig::WriteText(m_config.Root() / "home", "a file where the folder should be");

@@ -113,16 +113,34 @@ CString DescribeSwitch(BOOL bValue)
     return "on (" + std::to_string(bValue) + ")";
 }
 
+// "speed, transitions, sound, music and midi": every name set knows.
+CString DescribeCommandNames()
+{
+    CString strNames;
+    for (int i = 0; i < kSettingCount; ++i) {
+        if (i > 0)
+            strNames += i + 1 == kSettingCount ? " and " : ", ";
+        strNames += kSettingTable[i].m_pszCommand;
+    }
+    return strNames;
+}
+
 int Show()
 {
     CSaverSettings* pSettings = GetSaverSettings();
     std::printf("Settings file: %s\n", GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
-    std::printf("Speed: %d\n", pSettings->GetSpeed());
-    std::printf("Transitions: %s\n", DescribeSwitch(pSettings->GetEnableTransitions()).c_str());
-    std::printf("Sound: %s\n", DescribeSwitch(pSettings->GetEnableSound()).c_str());
-    std::printf("Music: %s\n", DescribeSwitch(pSettings->GetEnableMusic()).c_str());
-    CString midi = pSettings->GetMidiFileName();
-    std::printf("MIDI file: %s\n", midi.empty() ? "(none)" : midi.c_str());
+    for (const CSettingInfo& info : kSettingTable) {
+        CString strValue;
+        if (info.m_kind == ESettingKind::Number) {
+            strValue = std::to_string(pSettings->GetValue(info.m_setting));
+        } else if (info.m_kind == ESettingKind::Switch) {
+            strValue = DescribeSwitch(pSettings->GetValue(info.m_setting));
+        } else {
+            CString midi = pSettings->GetMidiFileName();
+            strValue = midi.empty() ? "(none)" : midi;
+        }
+        std::printf("%s: %s\n", info.m_pszLabel, strValue.c_str());
+    }
 
     // The entries as stored, numbered as the loaded list numbers them.
     std::vector<CImageEntry> entries = pSettings->ReadImageEntries();
@@ -258,16 +276,23 @@ int Set(int argc, char** argv)
         return UsageError("set needs a NAME and a VALUE");
     const char* name = argv[0];
     const char* value = argv[1];
-    if (std::strcmp(name, "speed") == 0) {
-        long nSpeed;
-        if (!ParseNumber(value, kMinSpeed, kMaxSpeed, nSpeed))
-            return UsageError("speed must be a whole number from 0 to 100");
+    const CSettingInfo* pInfo = FindSettingByCommand(name);
+    if (pInfo == nullptr)
+        return UsageError(("set knows " + DescribeCommandNames()).c_str());
+    const ESetting setting = pInfo->m_setting;
+    if (pInfo->m_kind == ESettingKind::Number) {
+        long nValue;
+        if (!ParseNumber(value, pInfo->m_nMin, pInfo->m_nMax, nValue))
+            return UsageError((CString(pInfo->m_pszCommand) + " must be a whole number from " +
+                               std::to_string(pInfo->m_nMin) + " to " +
+                               std::to_string(pInfo->m_nMax))
+                                  .c_str());
         return Change([&](CSaverSettings& settings) {
-            settings.SetSpeed(static_cast<int>(nSpeed));
+            settings.SetValue(setting, static_cast<int>(nValue));
             return 0;
         });
     }
-    if (std::strcmp(name, "midi") == 0) {
+    if (pInfo->m_kind == ESettingKind::Path) {
         CString path, strError;
         if (*value != '\0' && (path = MakeStorablePath(value, strError)).empty())
             return Failure(strError);
@@ -279,20 +304,11 @@ int Set(int argc, char** argv)
             return 0;
         });
     }
-    void (CSaverSettings::*setter)(BOOL) = nullptr;
-    if (std::strcmp(name, "transitions") == 0)
-        setter = &CSaverSettings::SetEnableTransitions;
-    else if (std::strcmp(name, "sound") == 0)
-        setter = &CSaverSettings::SetEnableSound;
-    else if (std::strcmp(name, "music") == 0)
-        setter = &CSaverSettings::SetEnableMusic;
-    else
-        return UsageError("set knows speed, transitions, sound, music and midi");
     BOOL bValue;
     if (!ParseSwitch(value, bValue))
         return UsageError("a switch is either on or off");
     return Change([&](CSaverSettings& settings) {
-        (settings.*setter)(bValue);
+        settings.SetValue(setting, bValue);
         return 0;
     });
 }
