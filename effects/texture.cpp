@@ -83,16 +83,9 @@ BOOL CTextureEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         const CImage white;
         return ApplyTexture(pImage, white);
     }
-    if (texture.GetBitCount() != 24 && texture.GetWidth() > 0 && texture.GetHeight() > 0) {
-        // Three bytes are read per texel: a file of another depth is
-        // converted first, as slide pictures are.
-        CImage converted;
-        if (converted.Create(texture.GetWidth(), texture.GetHeight(), 255)) {
-            CImageDC dc(&converted);
-            texture.Draw(&dc, 0, 0);
-        }
-        return ApplyTexture(pImage, converted);
-    }
+    // Three bytes are read per texel: a file of another depth is converted
+    // first, as slide pictures are.
+    texture.ConvertTo24Bits();
     return ApplyTexture(pImage, texture);
 }
 

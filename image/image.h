@@ -30,6 +30,10 @@ public:
     enum class EReadError { None, NotBmp, Unsupported, TooLarge, ShortHeader, Truncated, NoMemory, System };
     EReadError GetReadError() const { return m_eReadError; }
     int GetReadErrno() const { return m_nReadErrno; }
+    // Another depth drawn onto a 24-bit white picture of its size; FALSE
+    // when there was no memory for it and the picture became the 16 x 16
+    // white default.
+    BOOL ConvertTo24Bits();
     BOOL Write(CFile& file);
 
     BOOL Draw(CDC* pDC, int x, int y);

@@ -44,17 +44,9 @@ std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL
         const BOOL bPartial = pImage->GetReadError() == CImage::EReadError::Truncated;
         // A refused or failed read leaves the default; a short one the rows
         // it read, in the file's depth.
-        if (pImage->GetBitCount() != 24) {
-            auto pConverted = std::make_unique<CImage>();
-            if (!pConverted->Create(pImage->GetWidth(), pImage->GetHeight(), 255)) {
-                strWhy = "not enough memory to convert it to 24 bits";
-                return DefaultPicture();
-            }
-            {
-                CImageDC dc(pConverted.get());
-                pImage->Draw(&dc, 0, 0);
-            }
-            pImage = std::move(pConverted);
+        if (!pImage->ConvertTo24Bits()) {
+            strWhy = "not enough memory to convert it to 24 bits";
+            return DefaultPicture();
         }
         if (pbPartial != nullptr)
             *pbPartial = bPartial;
