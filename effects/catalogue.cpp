@@ -52,9 +52,9 @@ std::vector<std::unique_ptr<CEffect>> CreateEffectCatalogue()
     effects.push_back(std::make_unique<CAntiqueEffect>(1, 0x004080));
 
     auto pQuads = std::make_unique<CColorQuadsEffect>();
-    auto* pCool = new CTritoneEffect(0x100202, 0x986B73, 0xEADDE1);
-    auto* pWarm = new CTritoneEffect(0x000A45, 0x5372AF, 0xBAC1DB);
-    pQuads->SetQuadrantEffects(pWarm, pCool);
+    auto pCool = std::make_shared<CTritoneEffect>(0x100202, 0x986B73, 0xEADDE1);
+    auto pWarm = std::make_shared<CTritoneEffect>(0x000A45, 0x5372AF, 0xBAC1DB);
+    pQuads->SetQuadrantEffects(std::move(pWarm), std::move(pCool));
     pQuads->SetName("Color Quadrants");
     effects.push_back(std::move(pQuads));
 

@@ -8,45 +8,47 @@
 #include <array>
 #include <typeinfo>
 
-CColorQuadsEffect::CColorQuadsEffect()
-    : CEffect("Color Quads"), m_pTopLeft(nullptr), m_pTopRight(nullptr), m_pBottomLeft(nullptr),
-      m_pBottomRight(nullptr)
+CColorQuadsEffect::CColorQuadsEffect() : CEffect("Color Quads") {}
+
+CColorQuadsEffect::~CColorQuadsEffect() = default;
+
+void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pTopLeft,
+                                           std::shared_ptr<CEffect> pTopRight,
+                                           std::shared_ptr<CEffect> pBottomLeft,
+                                           std::shared_ptr<CEffect> pBottomRight)
 {
+    m_apQuarters = {std::move(pTopLeft), std::move(pTopRight), std::move(pBottomLeft),
+                    std::move(pBottomRight)};
 }
 
-CColorQuadsEffect::~CColorQuadsEffect()
+void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pFirst,
+                                           std::shared_ptr<CEffect> pSecond)
 {
-    DeleteQuadrantEffects();
+    SetQuadrantEffects(pFirst, pSecond, pSecond, pFirst);
 }
 
-void CColorQuadsEffect::DeleteQuadrantEffects()
+void CColorQuadsEffect::SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight,
+                                           CEffect* pBottomLeft, CEffect* pBottomRight)
 {
-    std::array<CEffect*, 4> effects = {m_pTopLeft, m_pTopRight, m_pBottomLeft, m_pBottomRight};
-    for (std::size_t i = 0; i < effects.size(); ++i) {
-        bool bSeen = false;
-        for (std::size_t j = 0; j < i; ++j)
-            bSeen = bSeen || effects[j] == effects[i];
-        if (!bSeen)
-            delete effects[i];
+    // Each pointer becomes the owner this effect already holds for it, or
+    // the one made for its first appearance here, or a new one.
+    const std::array<CEffect*, 4> raw = {pTopLeft, pTopRight, pBottomLeft, pBottomRight};
+    std::array<std::shared_ptr<CEffect>, 4> owners;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == nullptr)
+            continue;
+        for (const auto& held : m_apQuarters) {
+            if (held.get() == raw[i])
+                owners[i] = held;
+        }
+        for (std::size_t j = 0; j < i && owners[i] == nullptr; ++j) {
+            if (raw[j] == raw[i])
+                owners[i] = owners[j];
+        }
+        if (owners[i] == nullptr)
+            owners[i] = std::shared_ptr<CEffect>(raw[i]);
     }
-    m_pTopLeft = m_pTopRight = m_pBottomLeft = m_pBottomRight = nullptr;
-}
-
-void CColorQuadsEffect::SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft,
-                                           CEffect* pBottomRight)
-{
-    // Effects set before and not kept are owned here too: release them.
-    const std::array<CEffect*, 4> kept = {pTopLeft, pTopRight, pBottomLeft, pBottomRight};
-    for (CEffect** ppOld : {&m_pTopLeft, &m_pTopRight, &m_pBottomLeft, &m_pBottomRight}) {
-        for (CEffect* pNew : kept)
-            if (*ppOld == pNew)
-                *ppOld = nullptr;
-    }
-    DeleteQuadrantEffects();
-    m_pTopLeft = pTopLeft;
-    m_pTopRight = pTopRight;
-    m_pBottomLeft = pBottomLeft;
-    m_pBottomRight = pBottomRight;
+    m_apQuarters = owners;
 }
 
 void CColorQuadsEffect::SetQuadrantEffects(CEffect* pFirst, CEffect* pSecond)
@@ -70,10 +72,10 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         bool IsEmpty() const { return nWidth <= 0 || nHeight <= 0; }
     };
     std::array<CQuarter, 4> quarters = {{
-        {m_pTopLeft, 0, 0, nLeft, nTop},
-        {m_pTopRight, nLeft, 0, nWidth - nLeft, nTop},
-        {m_pBottomLeft, 0, nTop, nLeft, nHeight - nTop},
-        {m_pBottomRight, nLeft, nTop, nWidth - nLeft, nHeight - nTop},
+        {m_apQuarters[0].get(), 0, 0, nLeft, nTop},
+        {m_apQuarters[1].get(), nLeft, 0, nWidth - nLeft, nTop},
+        {m_apQuarters[2].get(), 0, nTop, nLeft, nHeight - nTop},
+        {m_apQuarters[3].get(), nLeft, nTop, nWidth - nLeft, nHeight - nTop},
     }};
 
     // A plain tritone that reports to no one changes each pixel on its own:

@@ -5,10 +5,12 @@
 
 #include "effects/effect.h"
 
+#include <array>
+#include <memory>
+
 class CColorQuadsEffect : public CEffect {
 public:
     CColorQuadsEffect();
-    // Deletes each distinct quarter effect once.
     ~CColorQuadsEffect() override;
     CColorQuadsEffect(const CColorQuadsEffect&) = delete;
     CColorQuadsEffect& operator=(const CColorQuadsEffect&) = delete;
@@ -17,17 +19,21 @@ public:
     BOOL Apply(CImage* pImage, CImage* pExtra) override;
     int GetStepCount(CImage* /*pImage*/) override { return 4; }
 
-    // Ownership passes to this effect; one effect may serve several quarters.
+    // One effect may serve several quarters; a null one leaves its quarter
+    // as it is.
+    void SetQuadrantEffects(std::shared_ptr<CEffect> pTopLeft, std::shared_ptr<CEffect> pTopRight,
+                            std::shared_ptr<CEffect> pBottomLeft,
+                            std::shared_ptr<CEffect> pBottomRight);
+    // pFirst on the top-left and bottom-right quarters, pSecond on the others.
+    void SetQuadrantEffects(std::shared_ptr<CEffect> pFirst, std::shared_ptr<CEffect> pSecond);
+
+    // The same with new effects whose ownership passes here; an effect this
+    // one already holds, or passed twice, stays one shared effect.
     void SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft,
                             CEffect* pBottomRight);
-    // pFirst on the top-left and bottom-right quarters, pSecond on the others.
     void SetQuadrantEffects(CEffect* pFirst, CEffect* pSecond);
 
-protected:
-    void DeleteQuadrantEffects();
-
-    CEffect* m_pTopLeft;
-    CEffect* m_pTopRight;
-    CEffect* m_pBottomLeft;
-    CEffect* m_pBottomRight;
+private:
+    // Top-left, top-right, bottom-left, bottom-right.
+    std::array<std::shared_ptr<CEffect>, 4> m_apQuarters;
 };

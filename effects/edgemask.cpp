@@ -120,15 +120,11 @@ void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, cons
 } // namespace
 
 CEdgeMaskEffect::CEdgeMaskEffect()
-    : CEffect(""), m_edgeColor(0xFFFFFF), m_nMaskWidth(0), m_nMaskHeight(0), m_pMask(nullptr),
-      m_bMaskLoaded(FALSE), m_nMaskId(0)
+    : CEffect(""), m_edgeColor(0xFFFFFF), m_nMaskWidth(0), m_nMaskHeight(0), m_bMaskLoaded(FALSE), m_nMaskId(0)
 {
 }
 
-CEdgeMaskEffect::~CEdgeMaskEffect()
-{
-    delete[] m_pMask;
-}
+CEdgeMaskEffect::~CEdgeMaskEffect() = default;
 
 BOOL CEdgeMaskEffect::SetMaskResource(WORD nId)
 {
@@ -147,7 +143,8 @@ BOOL CEdgeMaskEffect::SetMaskResource(WORD nId)
 // Refused: fewer than 80 bytes, a size other than 80 + N, an odd N, a width
 // or height below 1, a mask larger than the run data can describe, or runs
 // that add up to more than width x height. Bytes no run reaches stay 0.
-BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight)
+std::unique_ptr<BYTE[]> CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize,
+                                                    int* pnWidth, int* pnHeight)
 {
     if (pData == nullptr || nSize < kEdgeHeaderSize)
         return nullptr;
@@ -165,7 +162,7 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
     // Runs average a few bytes: each is written in 16-byte stores (the
     // excess overwritten by the next run), so the allocation has 16 bytes
     // of slack; the bytes after the last run are cleared afterwards.
-    BYTE* pMask = new (std::nothrow) BYTE[nTotal + kRunSlack];
+    std::unique_ptr<BYTE[]> pMask(new (std::nothrow) BYTE[nTotal + kRunSlack]);
     if (pMask == nullptr)
         return nullptr;
     const BYTE* pRun = pData + kEdgeHeaderSize;
@@ -173,17 +170,15 @@ BYTE* CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnW
     for (std::uint64_t nOffset = 0; nOffset < nRunBytes; nOffset += 2) {
         const BYTE nValue = pRun[nOffset];
         const BYTE nCount = pRun[nOffset + 1];
-        if (nCount > nTotal - i) {
-            delete[] pMask;
+        if (nCount > nTotal - i)
             return nullptr;
-        }
         BYTE fill[kRunSlack];
         std::memset(fill, nValue, kRunSlack);
         for (std::size_t nDone = 0; nDone < nCount; nDone += kRunSlack)
-            std::memcpy(pMask + i + nDone, fill, kRunSlack);
+            std::memcpy(pMask.get() + i + nDone, fill, kRunSlack);
         i += nCount;
     }
-    std::memset(pMask + i, 0, nTotal + kRunSlack - i);
+    std::memset(pMask.get() + i, 0, nTotal + kRunSlack - i);
     *pnWidth = nWidth;
     *pnHeight = nHeight;
     return pMask;
@@ -200,10 +195,10 @@ BOOL CEdgeMaskEffect::LoadMask()
         return FALSE;
     int nWidth = 0;
     int nHeight = 0;
-    BYTE* pMask = DecodeMask(pData, nSize, &nWidth, &nHeight);
+    std::unique_ptr<BYTE[]> pMask = DecodeMask(pData, nSize, &nWidth, &nHeight);
     if (pMask == nullptr)
         return FALSE;
-    m_pMask = pMask;
+    m_pMask = std::move(pMask);
     m_nMaskWidth = nWidth;
     m_nMaskHeight = nHeight;
     m_bMaskLoaded = TRUE;
@@ -214,8 +209,7 @@ void CEdgeMaskEffect::FreeMask()
 {
     m_nMaskWidth = 0;
     m_nMaskHeight = 0;
-    delete[] m_pMask;
-    m_pMask = nullptr;
+    m_pMask.reset();
     m_bMaskLoaded = FALSE;
 }
 
@@ -279,7 +273,7 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     }
 #endif
     auto interpolate = [&](int nMaskRow, std::int16_t* pOut) {
-        const BYTE* pMaskRow = m_pMask + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
+        const BYTE* pMaskRow = m_pMask.get() + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
         std::size_t x = 0;
 #if defined(__SSE2__)
         const __m128i lowBytes = _mm_set1_epi16(0xFF);

@@ -6,6 +6,7 @@
 #include "effects/effect.h"
 
 #include <cstddef>
+#include <memory>
 
 // "EDGE" resource layout: little-endian u32 version, u32 N (run data bytes),
 // i32 width, i32 height, char[64] NUL-padded name, then N bytes of
@@ -44,14 +45,15 @@ public:
     // Decodes run data into a new mask of nWidth x nHeight bytes, followed
     // by 16 zero bytes the interpolation may read; null when
     // the data is malformed (see edgemask.cpp).
-    static BYTE* DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight);
+    static std::unique_ptr<BYTE[]> DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth,
+                                              int* pnHeight);
 
 protected:
     COLORREF m_edgeColor;
     int m_nMaskWidth;
     int m_nMaskHeight;
     CString m_strMaskName;
-    BYTE* m_pMask;
+    std::unique_ptr<BYTE[]> m_pMask;
     BOOL m_bMaskLoaded;
     WORD m_nMaskId;
 };

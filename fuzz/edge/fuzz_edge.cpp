@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
     int nWidth = 0;
     int nHeight = 0;
-    BYTE* pMask = CEdgeMaskEffect::DecodeMask(pData, nSize, &nWidth, &nHeight);
+    std::unique_ptr<BYTE[]> pMask = CEdgeMaskEffect::DecodeMask(pData, nSize, &nWidth, &nHeight);
     if (pMask != nullptr) {
         if (nWidth < 1 || nHeight < 1)
             std::abort();
@@ -19,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         volatile unsigned nSum = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight); ++i)
             nSum = nSum + pMask[i];
-        delete[] pMask;
     }
 
     const CResourceEntry entry = {133, "EDGE", pData, nSize};

@@ -38,7 +38,6 @@ public:
         pRoot = GetRoot(hKey);
         if (pRoot != nullptr)
             return ERROR_SUCCESS;
-        std::lock_guard<std::mutex> guard(m_mutex);
         if (m_handles.count(hKey) == 0)
             return ERROR_INVALID_HANDLE;
         pRoot = hKey->m_pRoot;
@@ -49,7 +48,6 @@ public:
     HKEY AddHandle(CRegistryRoot* pRoot, CStringArray path)
     {
         HKEY hKey = new HKEY__{pRoot, std::move(path)};
-        std::lock_guard<std::mutex> guard(m_mutex);
         m_handles.insert(hKey);
         return hKey;
     }
@@ -58,7 +56,6 @@ public:
     {
         if (GetRoot(hKey) != nullptr)
             return ERROR_SUCCESS;
-        std::lock_guard<std::mutex> guard(m_mutex);
         if (m_handles.erase(hKey) == 0)
             return ERROR_INVALID_HANDLE;
         delete hKey;
@@ -68,7 +65,6 @@ public:
 private:
     CRegistryRoot m_user;
     CRegistryRoot m_machine;
-    std::mutex m_mutex;
     std::set<HKEY> m_handles;
 };
 

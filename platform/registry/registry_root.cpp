@@ -38,7 +38,6 @@ CRegistryRoot::CRegistryRoot(CString strName, BOOL bPerUser)
 
 CString CRegistryRoot::GetFilePath()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (m_nLockDepth > 0)
         return m_strLockedPath;
     return m_bPerUser ? GetUserRegistryPath() : GetMachineRegistryPath();
@@ -46,7 +45,6 @@ CString CRegistryRoot::GetFilePath()
 
 LONG CRegistryRoot::Lock()
 {
-    m_mutex.lock();
     if (m_nLockDepth == 0) {
         CString strPath = GetFilePath();
         LONG result = strPath.empty() ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
@@ -54,10 +52,8 @@ LONG CRegistryRoot::Lock()
             result = MakeFolders(FolderOf(strPath), m_bPerUser ? 0700 : 0755);
         if (result == ERROR_SUCCESS)
             result = m_lockFile.Lock(strPath + ".lock");
-        if (result != ERROR_SUCCESS) {
-            m_mutex.unlock();
+        if (result != ERROR_SUCCESS)
             return result;
-        }
         m_strLockedPath = strPath;
     }
     ++m_nLockDepth;
@@ -68,7 +64,6 @@ void CRegistryRoot::Unlock()
 {
     if (--m_nLockDepth == 0)
         m_lockFile.Unlock();
-    m_mutex.unlock();
 }
 
 void CRegistryRoot::Report(const CString& strPath, size_t nHash, const CString& lines)
@@ -105,7 +100,6 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
 
 LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (m_nBatchDepth > 0)
         return fn(*m_pWorking);  // this process's pending changes
     CString strPath = GetFilePath();

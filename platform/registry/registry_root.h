@@ -1,6 +1,7 @@
 // One registry root and its file: reads served from the file as it is now,
 // changes made under the store's lock on a fresh read and saved atomically,
-// one by one or several together in a batch.
+// one by one or several together in a batch. Used from one thread only;
+// other processes are kept out by the store's lock file.
 #pragma once
 
 #include "platform/registry/reg_tree.h"
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class CRegistryRoot {
 public:
@@ -49,7 +49,6 @@ private:
 
     CString m_strName;
     BOOL m_bPerUser;
-    std::recursive_mutex m_mutex;  // held while locked, and by every call
 
     int m_nLockDepth = 0;
     CString m_strLockedPath;

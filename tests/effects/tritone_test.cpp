@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 CTritoneEffect* MakeWarm()
@@ -235,6 +237,27 @@ TEST(ColorQuads, DeletesEachDistinctQuarterEffectOnce)
         EXPECT_EQ(nDeleted, 1);
     }
     EXPECT_EQ(nDeleted, 3);
+}
+
+TEST(ColorQuads, ASharedQuarterEffectLivesAsLongAsItsLastOwner)
+{
+    int nDeleted = 0;
+    std::vector<std::string> log;
+    auto pKept = std::make_shared<CRecorder>(&log, RGB(1, 2, 3), &nDeleted);
+    {
+        CColorQuadsEffect quads;
+        quads.SetQuadrantEffects(pKept, std::make_shared<CRecorder>(&log, RGB(4, 5, 6), &nDeleted));
+        CImage image;
+        image.Create(4, 4, 0);
+        EXPECT_TRUE(quads.Apply(&image, nullptr));
+        EXPECT_EQ(image.GetPixel(0, 0), RGB(1, 2, 3));
+        EXPECT_EQ(image.GetPixel(3, 3), RGB(1, 2, 3));
+        EXPECT_EQ(image.GetPixel(3, 0), RGB(4, 5, 6));
+        EXPECT_EQ(image.GetPixel(0, 3), RGB(4, 5, 6));
+    }
+    EXPECT_EQ(nDeleted, 1) << "the effect the caller still holds must outlive the quads";
+    pKept.reset();
+    EXPECT_EQ(nDeleted, 2);
 }
 
 } // namespace
