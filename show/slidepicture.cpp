@@ -4,7 +4,6 @@
 #include "show/slidepicture.h"
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <set>
 
@@ -81,9 +80,7 @@ BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString
 
 void ReportSlidePicture(const char* pszProgram, const CString& strPath, const CString& strWhy)
 {
-    static std::mutex mutex;
     static std::set<CString> reported;
-    std::lock_guard<std::mutex> guard(mutex);
     if (strWhy.empty() || !reported.insert(strPath).second)
         return;
     std::fprintf(stderr, "%s: %s: %s\n", pszProgram, strPath.c_str(), strWhy.c_str());
