@@ -14,13 +14,12 @@
 class CPixelWalker {
 public:
     explicit CPixelWalker(CImage* pImage)
-        : m_pImage(pImage), m_pRowStart(pImage->GetBits()), m_pEnd(nullptr), m_pPixel(nullptr),
+        : m_pImage(pImage), m_pRowStart(pImage->GetBits()), m_pPixel(nullptr),
           m_pRowEnd(nullptr)
     {
         m_nRows = m_pRowStart != nullptr ? pImage->GetHeight() : 0;
         m_nRowBytes = pImage->GetRowBytes();
         m_nPixelBytes = 3 * static_cast<std::ptrdiff_t>(pImage->GetWidth());
-        m_pEnd = m_pRowStart + m_nRowBytes * m_nRows;
     }
 
     // fnPixel(BYTE* p) for every pixel (p[0] blue, p[1] green, p[2] red);
@@ -29,8 +28,8 @@ public:
     template <class PixelFn, class RowDoneFn>
     BOOL Walk(PixelFn&& fnPixel, RowDoneFn&& fnRowDone)
     {
-        // Counted by rows rather than by comparing with m_pEnd so a picture
-        // with zero-length rows still reports one step per row.
+        // Counted by rows rather than by comparing with the pixel array's end
+        // so a picture with zero-length rows still reports one step per row.
         for (std::ptrdiff_t nRow = 0; nRow < m_nRows; ++nRow) {
             m_pRowEnd = m_pRowStart + m_nPixelBytes;
             for (m_pPixel = m_pRowStart; m_pPixel < m_pRowEnd; m_pPixel += 3)
@@ -61,7 +60,6 @@ public:
 protected:
     CImage* m_pImage;
     BYTE* m_pRowStart; // start of the current row
-    BYTE* m_pEnd;      // pixel array + row stride x row count
     BYTE* m_pPixel;    // the current pixel
     BYTE* m_pRowEnd;   // row start + 3 x width
     std::ptrdiff_t m_nRows;
