@@ -150,6 +150,27 @@ void BM_WideLines(benchmark::State& state)
 }
 BENCHMARK(BM_WideLines)->Unit(benchmark::kMillisecond);
 
+// One-pixel strokes inside the picture, shallow and steep.
+void BM_ThinLines(benchmark::State& state)
+{
+    CBuffer picture(1024, 768, true);
+    CDC dc;
+    dc.AttachSurface(picture.surface);
+    CPen pen(PS_SOLID, 1, RGB(200, 40, 90));
+    dc.SelectObject(&pen);
+    for (auto _ : state) {
+        for (int y = 8; y < 760; y += 8)
+            for (int x = 8; x < 1016; x += 8) {
+                dc.MoveTo(x - 7, y - 2);
+                dc.LineTo(x + 7, y + 2);
+                dc.MoveTo(x - 2, y - 7);
+                dc.LineTo(x + 2, y + 7);
+            }
+        benchmark::DoNotOptimize(picture.bytes.data());
+    }
+}
+BENCHMARK(BM_ThinLines)->Unit(benchmark::kMillisecond);
+
 void BM_Caption(benchmark::State& state)
 {
     CBuffer screen(1920, 1080, false);

@@ -226,34 +226,6 @@ void CDC::FillRectClipped(const CRect& rc, COLORREF cr)
         fill(rcClip);
 }
 
-void CDC::FillSpanClipped(int y, int x0, int x1, COLORREF cr)
-{
-    if (x0 >= x1 || y < 0 || y >= m_surface.nHeight || !HasSurface())
-        return;
-    BYTE* pRow = m_surface.Row(y);
-    if (m_bSimpleClip) {
-        // No clip or one rectangle: the visible box is the whole cut.
-        if (y >= m_rcVisible.top && y < m_rcVisible.bottom)
-            draw::FillSpanWithin(pRow, x0, x1, m_rcVisible.left, m_rcVisible.right, draw::ToPixel(cr));
-        return;
-    }
-    if (!m_bClip) {
-        const int a = std::max(x0, 0);
-        const int b = std::min(x1, m_surface.nWidth);
-        if (a < b)
-            draw::FillPixels(pRow + a * 3, b - a, cr);
-        return;
-    }
-    for (const CRect& rc : m_clipRects) {
-        if (y < rc.top || y >= rc.bottom)
-            continue;
-        const int a = std::max({x0, static_cast<int>(rc.left), 0});
-        const int b = std::min({x1, static_cast<int>(rc.right), m_surface.nWidth});
-        if (a < b)
-            draw::FillPixels(pRow + a * 3, b - a, cr);
-    }
-}
-
 BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
 {
     COLORREF cr;

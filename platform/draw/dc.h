@@ -139,8 +139,11 @@ protected:
 private:
     // Spans are filled through the clip once, at this edge.
     void FillRectClipped(const CRect& rc, COLORREF cr);
-    // One row span [x0, x1) of row y, through the clip.
-    void FillSpanClipped(int y, int x0, int x1, COLORREF cr);
+    // Shapes hand their row spans to one filler chosen per operation: fn
+    // receives it and calls it as filler(y, x0, x1, pattern) for every span
+    // [x0, x1) of row y; every span lies within rcSpans (span_fill.h).
+    template <class Fn>
+    void FillSpans(const CRect& rcSpans, Fn&& fn);
     // The drawable area: the surface, or the clip's bounding box within it.
     const CRect& GetVisibleBox() const { return m_rcVisible; }
     // After the surface or the clip changed: the visible box and whether

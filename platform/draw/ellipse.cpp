@@ -1,12 +1,12 @@
 // Ellipses: per row the covered span from one integer square root, the
 // outline as the covered pixels with an uncovered neighbour, then spans
-// filled through the clip (or only cut to the visible box when the clip is
-// at most one rectangle).
+// handed to the operation's span filler.
 #include "platform/draw/dc.h"
 
 #include "platform/draw/ellipse_spans.h"
 #include "platform/draw/raster.h"
 #include "platform/draw/shape_cache.h"
+#include "platform/draw/span_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,47 +133,20 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     }
 
     const int n = changed.Height();
-    if (m_bSimpleClip && changed.left == l && changed.right == r) {
-        // Every column visible (dots inside the picture): no cutting at all.
-        const draw::CPixelPattern penPattern(pen);
-        const draw::CPixelPattern brushPattern(brush);
-        const std::ptrdiff_t nDown = m_surface.bBottomUp ? -m_surface.nRowBytes : m_surface.nRowBytes;
-        BYTE* pLeft = m_surface.Row(changed.top) + static_cast<std::ptrdiff_t>(xOrigin) * 3;
-        for (int i = 0; i < n; ++i, pLeft += nDown) {
-            const draw::CEllipseRow& row = rows[i];
-            if (bPen) {
-                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.x0) * 3, row.f0 - row.x0, penPattern);
-                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.f1) * 3, row.x1 - row.f1, penPattern);
-            }
-            if (bBrush)
-                draw::FillPixels(pLeft + static_cast<std::ptrdiff_t>(row.f0) * 3, row.f1 - row.f0, brushPattern);
-        }
-    } else if (m_bSimpleClip) {
-        // Spans need only be cut to the visible columns.
-        const int lo = changed.left;
-        const int hi = changed.right;
-        for (int i = 0; i < n; ++i) {
-            const draw::CEllipseRow& row = rows[i];
-            BYTE* pRow = m_surface.Row(changed.top + i);
-            if (bPen) {
-                draw::FillSpanWithin(pRow, xOrigin + row.x0, xOrigin + row.f0, lo, hi, pen);
-                draw::FillSpanWithin(pRow, xOrigin + row.f1, xOrigin + row.x1, lo, hi, pen);
-            }
-            if (bBrush)
-                draw::FillSpanWithin(pRow, xOrigin + row.f0, xOrigin + row.f1, lo, hi, brush);
-        }
-    } else {
+    const draw::CPixelPattern penPattern(pen);
+    const draw::CPixelPattern brushPattern(brush);
+    FillSpans(CRect(l, changed.top, r, changed.bottom), [&](const auto& fill) {
         for (int i = 0; i < n; ++i) {
             const draw::CEllipseRow& row = rows[i];
             const int y = changed.top + i;
             if (bPen) {
-                FillSpanClipped(y, xOrigin + row.x0, xOrigin + row.f0, m_pPen->m_cr);
-                FillSpanClipped(y, xOrigin + row.f1, xOrigin + row.x1, m_pPen->m_cr);
+                fill(y, xOrigin + row.x0, xOrigin + row.f0, penPattern);
+                fill(y, xOrigin + row.f1, xOrigin + row.x1, penPattern);
             }
             if (bBrush)
-                FillSpanClipped(y, xOrigin + row.f0, xOrigin + row.f1, m_pBrush->m_cr);
+                fill(y, xOrigin + row.f0, xOrigin + row.f1, brushPattern);
         }
-    }
+    });
     OnSurfaceChanged(changed);
     return TRUE;
 }
