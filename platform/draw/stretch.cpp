@@ -185,74 +185,46 @@ void CombineRowsAny(const BYTE* const* rows, const DWORD* w, int nRows, int i0, 
         out[i] = static_cast<WORD>(acc[i] >> 6);
 }
 
-// Filters n destination pixels across from the combined row, K taps each.
-// The row has room past its end for the padded taps.
-template <int K>
-void FilterColumns(const WORD* __restrict in, const int* __restrict offsets, const DWORD* __restrict w, int n,
-                   BYTE* __restrict out)
-{
-    for (int x = 0; x < n; ++x) {
-        const WORD* p = in + offsets[x];
-        DWORD accB = 1u << 23;
-        DWORD accG = 1u << 23;
-        DWORD accR = 1u << 23;
-        for (int k = 0; k < K; ++k) {
-            accB += p[3 * k] * w[k];
-            accG += p[3 * k + 1] * w[k];
-            accR += p[3 * k + 2] * w[k];
-        }
-        out[0] = static_cast<BYTE>(accB >> 24);
-        out[1] = static_cast<BYTE>(accG >> 24);
-        out[2] = static_cast<BYTE>(accR >> 24);
-        out += 3;
-        w += K;
-    }
-}
-
-void FilterColumnsAny(const WORD* in, const int* offsets, const DWORD* w, int nTaps, int n, BYTE* out)
-{
-    for (int x = 0; x < n; ++x) {
-        const WORD* p = in + offsets[x];
-        DWORD accB = 1u << 23;
-        DWORD accG = 1u << 23;
-        DWORD accR = 1u << 23;
-        for (int k = 0; k < nTaps; ++k) {
-            accB += p[3 * k] * w[k];
-            accG += p[3 * k + 1] * w[k];
-            accR += p[3 * k + 2] * w[k];
-        }
-        out[0] = static_cast<BYTE>(accB >> 24);
-        out[1] = static_cast<BYTE>(accG >> 24);
-        out[2] = static_cast<BYTE>(accR >> 24);
-        out += 3;
-        w += nTaps;
-    }
-}
-
-// Filters n destination pixels across straight from 24-bit source samples
-// into 8.7 fixed point, which leaves the sign bit of 16-bit lanes free
-// (K = 0: nTaps taps each).
-template <int K>
-void FilterSourceColumns(const BYTE* __restrict in, const int* __restrict offsets, const DWORD* __restrict w,
-                         int nTaps, int n, WORD* __restrict out)
+// Filters n destination pixels across, K taps each (K = 0: nTaps taps
+// each): every sum starts from dwRound and is shifted down by nShift.
+template <int K, DWORD dwRound, int nShift, class In, class Out>
+void FilterColumns(const In* __restrict in, const int* __restrict offsets, const DWORD* __restrict w, int nTaps,
+                   int n, Out* __restrict out)
 {
     const int nCount = K > 0 ? K : nTaps;
     for (int x = 0; x < n; ++x) {
-        const BYTE* p = in + offsets[x];
-        DWORD accB = 256;
-        DWORD accG = 256;
-        DWORD accR = 256;
+        const In* p = in + offsets[x];
+        DWORD accB = dwRound;
+        DWORD accG = dwRound;
+        DWORD accR = dwRound;
         for (int k = 0; k < nCount; ++k) {
             accB += p[3 * k] * w[k];
             accG += p[3 * k + 1] * w[k];
             accR += p[3 * k + 2] * w[k];
         }
-        out[0] = static_cast<WORD>(accB >> 9);
-        out[1] = static_cast<WORD>(accG >> 9);
-        out[2] = static_cast<WORD>(accR >> 9);
+        out[0] = static_cast<Out>(accB >> nShift);
+        out[1] = static_cast<Out>(accG >> nShift);
+        out[2] = static_cast<Out>(accR >> nShift);
         out += 3;
         w += nCount;
     }
+}
+
+// Filters across from the combined row (8.8 fixed point, column weights
+// summing to 2^16) into bytes. The row has room past its end for the
+// padded taps.
+template <int K>
+void FilterCombinedColumns(const WORD* in, const int* offsets, const DWORD* w, int nTaps, int n, BYTE* out)
+{
+    FilterColumns<K, 1u << 23, 24>(in, offsets, w, nTaps, n, out);
+}
+
+// Filters across straight from 24-bit source samples into 8.7 fixed
+// point, which leaves the sign bit of 16-bit lanes free.
+template <int K>
+void FilterSourceColumns(const BYTE* in, const int* offsets, const DWORD* w, int nTaps, int n, WORD* out)
+{
+    FilterColumns<K, 256, 9>(in, offsets, w, nTaps, n, out);
 }
 
 // Combines K rows already filtered across (8.7) into bytes, samples
@@ -522,11 +494,11 @@ void CDC::StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect
             const DWORD* wx = &s.colPadded[static_cast<std::size_t>(a - vis.left) * nColTaps];
             BYTE* pOut = pDestRow + a * 3;
             switch (nColTaps) {
-            case 1: draw::FilterColumns<1>(inter, offsets, wx, b - a, pOut); break;
-            case 2: draw::FilterColumns<2>(inter, offsets, wx, b - a, pOut); break;
-            case 3: draw::FilterColumns<3>(inter, offsets, wx, b - a, pOut); break;
-            case 4: draw::FilterColumns<4>(inter, offsets, wx, b - a, pOut); break;
-            default: draw::FilterColumnsAny(inter, offsets, wx, nColTaps, b - a, pOut); break;
+            case 1: draw::FilterCombinedColumns<1>(inter, offsets, wx, nColTaps, b - a, pOut); break;
+            case 2: draw::FilterCombinedColumns<2>(inter, offsets, wx, nColTaps, b - a, pOut); break;
+            case 3: draw::FilterCombinedColumns<3>(inter, offsets, wx, nColTaps, b - a, pOut); break;
+            case 4: draw::FilterCombinedColumns<4>(inter, offsets, wx, nColTaps, b - a, pOut); break;
+            default: draw::FilterCombinedColumns<0>(inter, offsets, wx, nColTaps, b - a, pOut); break;
             }
         }
     }
