@@ -13,6 +13,8 @@ shift || true
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(bmp edge registry)
 build=${PIXSAV_FUZZ_BUILD_DIR:-build-fuzz}
+# libFuzzer comes with clang's runtime libraries.
+bash scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B "$build" -DPIXSAV_BUILD_FUZZ=ON -DPIXSAV_SANITIZE=ON \
     -DPIXSAV_BUILD_TESTS=OFF -DPIXSAV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_bmp fuzz_edge fuzz_regtext >/dev/null

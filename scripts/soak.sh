@@ -39,6 +39,7 @@ export XDG_CONFIG_HOME="$work/config"
 # A small quarantine, so freed blocks do not pass for growth.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+bash scripts/deps.sh python3
 python3 scripts/make-soak-pictures.py "$work/pictures" "$pictures"
 # The list written as a hand-edited file would be: add-image refuses the
 # hostile files, but a list may still name them.

@@ -72,6 +72,16 @@ protected:
     CTempConfig m_config;
 };
 
+// The value a writer stores as its i-th: its letter and the number. Built by
+// appending, since GCC 12 at -O2 warns falsely (-Wrestrict) on a literal
+// prepended to a temporary string.
+std::string WriterValueName(char cWriter, int i)
+{
+    std::string name(1, cWriter);
+    name += std::to_string(i);
+    return name;
+}
+
 TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
 {
     std::mt19937 random(12345);
@@ -86,7 +96,7 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
             ::close(fds[0]);
             for (int i = nNextValue;; ++i) {
                 // A new value, and one value rewritten by every save.
-                if (SetDword(("V" + std::to_string(i)).c_str(), static_cast<DWORD>(i)) != 0 ||
+                if (SetDword(WriterValueName('V', i).c_str(), static_cast<DWORD>(i)) != 0 ||
                     SetDword("Latest", static_cast<DWORD>(i)) != 0)
                     ::_exit(1);
                 if (::write(fds[1], &i, sizeof i) != sizeof i)
@@ -112,23 +122,13 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
         const CRegKeyNode* pKey = pRoot->FindPath({"Software", "Test"});
         ASSERT_NE(pKey, nullptr);
         for (int i : confirmed)
-            ASSERT_EQ(DwordOf(pKey, "V" + std::to_string(i)), static_cast<DWORD>(i))
+            ASSERT_EQ(DwordOf(pKey, WriterValueName('V', i)), static_cast<DWORD>(i))
                 << "round " << round;
         EXPECT_GE(DwordOf(pKey, "Latest"), static_cast<DWORD>(confirmed.back()));
         // The save in progress may or may not have landed; either way the
         // file is whole. The next writer starts past it.
         nNextValue = confirmed.back() + 2;
     }
-}
-
-// The value a writer stores as its i-th: its letter and the number. Built by
-// appending, since GCC 12 at -O2 warns falsely (-Wrestrict) on a literal
-// prepended to a temporary string.
-std::string WriterValueName(char cWriter, int i)
-{
-    std::string name(1, cWriter);
-    name += std::to_string(i);
-    return name;
 }
 
 TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
