@@ -4,6 +4,7 @@
 // toward the pixel by a / 256 (255 keeps the pixel exactly).
 #include "effects/edgemask.h"
 
+#include "effects/kernels.h"
 #include "effects/walker.h"
 #include "platform/resources/resource.h"
 
@@ -13,9 +14,19 @@
 #include <new>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+// The rule, per byte of a pixel: the mask value between two mask bytes
+// (first along the row, then between rows), then the blend.
+int EdgeMaskLerp(int nFrom, int nTo, int nWeight)
+{
+    return nFrom + (((nTo - nFrom) * nWeight) >> 8);
+}
+
+BYTE EdgeMaskBlend(int nChannel, int nEdge, int nMask)
+{
+    const int w = nMask == 255 ? 256 : nMask;
+    return static_cast<BYTE>(nEdge + (((nChannel - nEdge) * w) >> 8));
+}
 
 namespace {
 
@@ -51,70 +62,6 @@ CMaskSample SampleAt(int n, float fCount, int nMaskCount)
     if (sample.nWeight > 255)
         sample.nWeight = 255;
     return sample;
-}
-
-#if defined(__SSE2__)
-// (d * w) >> 8 for signed 16-bit d and w whose product needs 32 bits but
-// whose result fits 16: from the product's low and high halves.
-inline __m128i MulShift8(__m128i d, __m128i w)
-{
-    const __m128i lo = _mm_mullo_epi16(d, w);
-    const __m128i hi = _mm_mulhi_epi16(d, w);
-    return _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8));
-}
-#endif
-
-// a[i] = top[i] + (((bottom[i] - top[i]) * nWeight) >> 8), arithmetic shift:
-// the fitted mask value of each byte of a row.
-void InterpolateRow(const std::int16_t* pTop, const std::int16_t* pBottom, int nWeight, std::int16_t* pOut,
-                    std::size_t nCount)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
-    for (; i + 8 <= nCount; i += 8) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + i));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + i));
-        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + i), a);
-    }
-#endif
-    for (; i < nCount; ++i)
-        pOut[i] = static_cast<std::int16_t>(pTop[i] + (((pBottom[i] - pTop[i]) * nWeight) >> 8));
-}
-
-// Per byte of a row: a = top + (((bottom - top) * nWeight) >> 8), w = a, or
-// 256 for a = 255 (which must reproduce the pixel exactly), then
-// p = e + (((p - e) * w) >> 8), arithmetic shifts. The fitted mask values
-// are never stored: the blend takes them straight from the two mask rows.
-void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom,
-              int nWeight, std::size_t nBytes)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i weight = _mm_set1_epi16(static_cast<short>(nWeight));
-    const __m128i full = _mm_set1_epi16(255);
-    auto blend8 = [&](__m128i px, std::size_t j) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pTop + j));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBottom + j));
-        const __m128i a = _mm_add_epi16(top, MulShift8(_mm_sub_epi16(bottom, top), weight));
-        const __m128i w = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, full)); // 255 -> 256
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pEdge + j));
-        return _mm_add_epi16(e, MulShift8(_mm_sub_epi16(px, e), w));
-    };
-    for (; i + 16 <= nBytes; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i low = blend8(_mm_unpacklo_epi8(bytes, zero), i);
-        const __m128i high = blend8(_mm_unpackhi_epi8(bytes, zero), i + 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < nBytes; ++i) {
-        const int a = pTop[i] + (((pBottom[i] - pTop[i]) * nWeight) >> 8);
-        const int w = a == 255 ? 256 : a;
-        p[i] = static_cast<BYTE>(pEdge[i] + (((p[i] - pEdge[i]) * w) >> 8));
-    }
 }
 
 } // namespace
@@ -234,13 +181,20 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     const bool bExtra = pExtra != nullptr && pExtra->GetBits() != nullptr;
 
     // u depends only on the column: one sample per column, computed as the
-    // per-pixel arithmetic would.
+    // per-pixel arithmetic would. x1 is x0 or x0 + 1, and where it is x0
+    // the weight does not matter and is taken as 0, so both samples of a
+    // column are read at x0 and x0 + 1 (the decoded mask has slack after
+    // its last byte).
     const float fWidth = static_cast<float>(nWidth);
     const float fHeight = static_cast<float>(nHeight);
     const std::size_t nPixels = static_cast<std::size_t>(nWidth > 0 ? nWidth : 0);
-    std::vector<CMaskSample> columns(nPixels);
-    for (int x = 0; x < nWidth; ++x)
-        columns[x] = SampleAt(x, fWidth, m_nMaskWidth);
+    std::vector<int> firstColumns(nPixels);
+    std::vector<std::int16_t> columnWeights(nPixels);
+    for (std::size_t x = 0; x < nPixels; ++x) {
+        const CMaskSample column = SampleAt(static_cast<int>(x), fWidth, m_nMaskWidth);
+        firstColumns[x] = column.n0;
+        columnWeights[x] = static_cast<std::int16_t>(column.n1 == column.n0 ? 0 : column.nWeight);
+    }
 
     // The edge colour byte for byte along a row (blue, green, red, ...).
     const std::size_t nRowBytes = 3 * nPixels;
@@ -260,63 +214,9 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     std::vector<std::int16_t> rows[2] = {std::vector<std::int16_t>(nRowBytes + 1),
                                          std::vector<std::int16_t>(nRowBytes + 1)};
     int nRowOf[2] = {-1, -1};
-#if defined(__SSE2__)
-    // Eight columns at a time: x1 is x0 or x0 + 1, and where it is x0 the
-    // weight does not matter and is taken as 0, so both samples come from
-    // one 16-bit read at x0 (the decoded mask has slack after its last
-    // byte).
-    std::vector<int> firstColumns(nPixels);
-    std::vector<std::int16_t> columnWeights(nPixels);
-    for (std::size_t x = 0; x < nPixels; ++x) {
-        firstColumns[x] = columns[x].n0;
-        columnWeights[x] = static_cast<std::int16_t>(columns[x].n1 == columns[x].n0 ? 0 : columns[x].nWeight);
-    }
-#endif
     auto interpolate = [&](int nMaskRow, std::int16_t* pOut) {
-        const BYTE* pMaskRow = m_pMask.get() + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth;
-        std::size_t x = 0;
-#if defined(__SSE2__)
-        const __m128i lowBytes = _mm_set1_epi16(0xFF);
-        auto pair = [pMaskRow](int n) {
-            std::uint16_t nPair;
-            std::memcpy(&nPair, pMaskRow + n, 2);
-            return static_cast<int>(nPair);
-        };
-        for (; x + 8 <= nPixels; x += 8, pOut += 24) {
-            const int* pFirst = firstColumns.data() + x;
-            __m128i samples = _mm_cvtsi32_si128(pair(pFirst[0]));
-            samples = _mm_insert_epi16(samples, pair(pFirst[1]), 1);
-            samples = _mm_insert_epi16(samples, pair(pFirst[2]), 2);
-            samples = _mm_insert_epi16(samples, pair(pFirst[3]), 3);
-            samples = _mm_insert_epi16(samples, pair(pFirst[4]), 4);
-            samples = _mm_insert_epi16(samples, pair(pFirst[5]), 5);
-            samples = _mm_insert_epi16(samples, pair(pFirst[6]), 6);
-            samples = _mm_insert_epi16(samples, pair(pFirst[7]), 7);
-            const __m128i m0 = _mm_and_si128(samples, lowBytes);
-            const __m128i m1 = _mm_srli_epi16(samples, 8);
-            const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights.data() + x));
-            const __m128i v = _mm_add_epi16(m0, MulShift8(_mm_sub_epi16(m1, m0), weight));
-            // Each value three times: v0 v0 v0 v1 v1 v1 v2 v2 | v2 v3 ...
-            const __m128i out0 = _mm_unpacklo_epi64(_mm_shufflelo_epi16(v, _MM_SHUFFLE(1, 0, 0, 0)),
-                                                    _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 1, 1)));
-            const __m128i out1 = _mm_castpd_si128(
-                _mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(v, _MM_SHUFFLE(1, 0, 0, 0))),
-                            _mm_castsi128_pd(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 2)))));
-            const __m128i out2 = _mm_unpackhi_epi64(_mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 1, 1)),
-                                                    _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 2)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), out0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 8), out1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 16), out2);
-        }
-#endif
-        for (; x < nPixels; ++x, pOut += 3) {
-            const CMaskSample& column = columns[x];
-            const int m0 = pMaskRow[column.n0];
-            const int m1 = pMaskRow[column.n1];
-            const auto v = static_cast<std::uint16_t>(m0 + (((m1 - m0) * column.nWeight) >> 8));
-            const std::uint64_t nLanes = v * 0x0001000100010001ull;
-            std::memcpy(pOut, &nLanes, sizeof nLanes);
-        }
+        SpreadMaskRow(m_pMask.get() + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth, firstColumns.data(),
+                      columnWeights.data(), nPixels, pOut);
     };
     // The kept values of nMaskRow, interpolated into the slot not holding
     // nKeepRow when they are not kept yet.

@@ -15,6 +15,11 @@ constexpr std::size_t kEdgeHeaderSize = 80;
 constexpr std::size_t kEdgeNameSize = 64;
 constexpr const char* RT_EDGE = "EDGE";
 
+// The value nWeight / 256 of the way from mask value nFrom to nTo, and a
+// channel under mask value nMask (edgemask.cpp has the rule).
+int EdgeMaskLerp(int nFrom, int nTo, int nWeight);
+BYTE EdgeMaskBlend(int nChannel, int nEdge, int nMask);
+
 class CEdgeMaskEffect : public CEffect {
 public:
     CEdgeMaskEffect();

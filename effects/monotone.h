@@ -5,6 +5,9 @@
 
 #include "effects/effect.h"
 
+// What a pixel becomes in the tone crTone (monotone.cpp has the rule).
+COLORREF MonotoneColor(COLORREF crTone, COLORREF crPixel);
+
 class CMonotoneEffect : public CEffect {
 public:
     explicit CMonotoneEffect(COLORREF crTone);

@@ -3,57 +3,28 @@
 // channel of the slide pixel under it, clamped to 0..255.
 #include "effects/texture.h"
 
+#include "effects/kernels.h"
 #include "effects/walker.h"
 #include "platform/dialogs/messagebox.h"
 #include "settings/file_path.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-namespace {
-
-// p[i] = clamp(p[i] + raise[i] - lower[i]) with one of the two 0 in every
-// byte: a saturating add, then a saturating subtract, eight bytes at a time.
-void AddClampedRow(BYTE* p, const BYTE* pRaise, const BYTE* pLower, std::size_t nBytes)
+// The rule: what a texel adds to each channel of the pixel under it.
+int TextureChange(COLORREF crTexel)
 {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Part of every x86-64 processor: exact byte-wise saturation.
-    for (; i + 16 <= nBytes; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        x = _mm_adds_epu8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRaise + i)));
-        x = _mm_subs_epu8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLower + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
-    }
-#endif
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    for (; i + 8 <= nBytes; i += 8) {
-        std::uint64_t x;
-        std::uint64_t a;
-        std::uint64_t b;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&a, pRaise + i, 8);
-        std::memcpy(&b, pLower + i, 8);
-        const std::uint64_t s = ((x & ~kHigh) + (a & ~kHigh)) ^ ((x ^ a) & kHigh);
-        const std::uint64_t carry = ((x & a) | ((x | a) & ~s)) & kHigh;
-        x = s | ((carry >> 7) * 0xFF);
-        const std::uint64_t d = ((x | kHigh) - (b & ~kHigh)) ^ ((x ^ ~b) & kHigh);
-        const std::uint64_t borrow = ((~x & b) | (~(x ^ b) & d)) & kHigh;
-        x = d & ~((borrow >> 7) * 0xFF);
-        std::memcpy(p + i, &x, 8);
-    }
-    for (; i < nBytes; ++i) {
-        const int v = p[i] + pRaise[i] - pLower[i];
-        p[i] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
+    const int s = GetRValue(crTexel) + GetGValue(crTexel) + GetBValue(crTexel);
+    return static_cast<int>((s * (1.0 / 765) - 0.5) * 255);
 }
 
-} // namespace
+COLORREF TextureColor(COLORREF crPixel, COLORREF crTexel)
+{
+    const int nChange = TextureChange(crTexel);
+    auto add = [nChange](int v) { return v + nChange < 0 ? 0 : (v + nChange > 255 ? 255 : v + nChange); };
+    return RGB(add(GetRValue(crPixel)), add(GetGValue(crPixel)), add(GetBValue(crPixel)));
+}
 
 CTextureEffect::CTextureEffect() : CEffect("Texture"), m_nTextureId(0) {}
 
@@ -101,11 +72,11 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
     if (!bUsable) // a texture without columns or rows cannot be tiled
         return walker.WalkRows([](BYTE*, int, int) {}, [this] { return ReportStepCancelled(); });
 
-    // The change depends only on s (0..765): the exact double-precision
-    // value, tabled.
+    // The change depends only on s = R + G + B (0..765): the rule's value
+    // for a texel of each sum, tabled.
     int change[766];
     for (int s = 0; s <= 765; ++s)
-        change[s] = static_cast<int>((s * (1.0 / 765) - 0.5) * 255);
+        change[s] = TextureChange(RGB(s / 3, (s + 1) / 3, (s + 2) / 3));
 
     // Each texel's change split into what it adds and what it takes away,
     // byte for byte as the texel's three channels lie in a row: texel row

@@ -5,6 +5,11 @@
 
 #include "effects/effect.h"
 
+// What a texel adds to each channel (-127..127), and what a pixel under it
+// becomes (texture.cpp has the rule).
+int TextureChange(COLORREF crTexel);
+COLORREF TextureColor(COLORREF crPixel, COLORREF crTexel);
+
 class CTextureEffect : public CEffect {
 public:
     CTextureEffect();

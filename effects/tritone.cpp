@@ -3,39 +3,34 @@
 // toward the light colour by (2L - 256) / 256, arithmetic shifts.
 #include "effects/tritone.h"
 
-#include "effects/summap.h"
+#include "effects/kernels.h"
+
+// The rule, pixel by pixel.
+COLORREF TritoneColor(COLORREF crDark, COLORREF crMid, COLORREF crLight, COLORREF crPixel)
+{
+    const int nL = (GetRValue(crPixel) + GetGValue(crPixel) + GetBValue(crPixel)) / 3;
+    const bool bDark = nL < 128;
+    const int t = bDark ? 2 * nL : 2 * nL - 256;
+    const COLORREF crFrom = bDark ? crDark : crMid;
+    const COLORREF crTo = bDark ? crMid : crLight;
+    auto channel = [t](int nFrom, int nTo) { return nFrom + (((nTo - nFrom) * t) >> 8); };
+    return RGB(channel(GetRValue(crFrom), GetRValue(crTo)), channel(GetGValue(crFrom), GetGValue(crTo)),
+               channel(GetBValue(crFrom), GetBValue(crTo)));
+}
 
 CTritoneEffect::CTritoneEffect(COLORREF crDark, COLORREF crMid, COLORREF crLight)
     : CEffect("Tritone"), m_darkColor(crDark), m_midColor(crMid), m_lightColor(crLight)
 {
 }
 
-namespace {
-
-int Channel(COLORREF cr, int nShift)
-{
-    return static_cast<int>((cr >> nShift) & 0xFF);
-}
-
-} // namespace
-
 void CTritoneEffect::BuildTable(CSumTable& table) const
 {
     // The result depends only on R + G + B: one table of output pixels,
-    // exactly as the per-pixel arithmetic gives them.
+    // from a pixel of each sum, exactly as the rule gives them.
     for (int nSum = 0; nSum <= 765; ++nSum) {
-        const int nL = nSum / 3;
-        const bool bDark = nL < 128;
-        const int t = bDark ? 2 * nL : 2 * nL - 256;
-        const COLORREF crFrom = bDark ? m_darkColor : m_midColor;
-        const COLORREF crTo = bDark ? m_midColor : m_lightColor;
-        int out[3]; // blue, green, red
-        for (int i = 0; i < 3; ++i) {
-            const int nShift = 16 - 8 * i;
-            const int nFrom = Channel(crFrom, nShift);
-            out[i] = nFrom + (((Channel(crTo, nShift) - nFrom) * t) >> 8);
-        }
-        table[nSum] = PackPixel(out[0], out[1], out[2]);
+        const COLORREF cr =
+            TritoneColor(m_darkColor, m_midColor, m_lightColor, RGB(nSum / 3, (nSum + 1) / 3, (nSum + 2) / 3));
+        table[nSum] = PackPixel(GetBValue(cr), GetGValue(cr), GetRValue(cr));
     }
 }
 

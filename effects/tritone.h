@@ -4,7 +4,10 @@
 #pragma once
 
 #include "effects/effect.h"
-#include "effects/summap.h"
+#include "effects/kernels.h"
+
+// What a pixel becomes between the three colours (tritone.cpp has the rule).
+COLORREF TritoneColor(COLORREF crDark, COLORREF crMid, COLORREF crLight, COLORREF crPixel);
 
 class CTritoneEffect : public CEffect {
 public:
