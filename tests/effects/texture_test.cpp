@@ -110,7 +110,7 @@ TEST(Texture, TilesFromTheTopLeftCorner)
 
 TEST(Texture, EveryRowLengthFollowsThePerPixelRule)
 {
-    // Rows are processed in 16- and 8-byte pieces and a byte-wise tail:
+    // Rows are processed in 16-byte pieces and a byte-wise tail:
     // widths 1..24 cover every split; a texture of extremes clamps both ways.
     CImage texture;
     texture.Create(5, 3, 0);
