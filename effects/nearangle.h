@@ -5,7 +5,13 @@
 // wherever this much doubt could change a shade.
 #pragma once
 
-// Far above the few 1e-16 this differs from the library's arc tangent.
+// Why the bound holds: the series below is cut after z^13 with
+// |z| <= tan(pi / 32) < 0.0985, which leaves at most 0.0985^15 / 15 < 6e-17;
+// the table constants and the roundings of the division, the series and the
+// sums each add at most an ulp of pi / 2 (2.2e-16), most far less. With the
+// library's own ulp that is a few 1e-16, and the tests find it under 1e-15
+// on every point a picture of up to 8000 pixels can ask for: 1e-12 keeps a
+// thousandfold margin.
 constexpr double kNearAngleError = 1e-12;
 
 // y >= 0 and x >= 0. The point is turned back by the nearest k pi / 16 of

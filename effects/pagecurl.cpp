@@ -15,6 +15,159 @@
 
 namespace {
 
+// The geometry's own constants: a short pi, and an epsilon that keeps
+// divisors away from zero.
+const double kPi = 3.14159;
+const double kDegree = 0.005555555555555556;
+const double kEpsilon = 0.00001;
+
+// Where the page is rolled, in a frame whose origin is the lifted corner:
+// along the top edge (horizontal) or the left one (vertical), frame x
+// running W - column where the corner is on the right (mirrored in x) and
+// frame y running H - row where it is at the bottom (mirrored in y).
+struct COrientation {
+    bool bVertical;
+    bool bMirrorX;
+    bool bMirrorY;
+};
+
+// Kinds 0..7.
+constexpr COrientation kOrientations[8] = {
+    {false, false, false}, {true, true, true},  {true, false, true},  {false, true, false},
+    {false, true, true},   {true, false, false}, {true, true, false}, {false, false, true},
+};
+
+double Clamp01(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+// The place s of a wedge pixel across the wedge, from its angle.
+struct CAngleMap {
+    double dStart; // the fold angle, or the far ray's angle
+    double dSpan;
+
+    double GetPosition(double a) const { return Clamp01((a - dStart) / dSpan); }
+};
+
+// The cone, in frame coordinates (x along the picture's width, y down its
+// height, from the lifted corner):
+//   F = (nFx, nFy)  the fold point: the fold edge runs from the corner to it;
+//                   one end of the diameter of the roll's open mouth
+//   M = (nMx, nMy)  the centre of the mouth, a circle of radius dRadius
+//   P = (nPx, nPy)  the other end of that diameter, on the roll's far side
+//   kF, kP          slopes y / x of the rays from the corner through F and P:
+//                   the uncovered strip lies beyond the fold ray, the flat
+//                   page beyond the far ray, the roll between them
+//   kD              slope of the diameter from F to P
+//   angles          a wedge pixel's angle from the corner to its place s
+//                   (0..1) across the wedge
+//   nLineX, nLineY  where the fold line starts; it ends at F (a horizontal
+//                   roll) or one below it (a vertical one)
+struct CCurlGeometry {
+    double dRadius;
+    int nFx, nFy, nMx, nMy, nPx, nPy;
+    double kF, kP, kD;
+    CAngleMap angles;
+    int nLineX, nLineY;
+
+    // kF, kP, kD and the far ray's angle, from the points.
+    double FinishSlopes()
+    {
+        kF = nFy / (kEpsilon + nFx);
+        kP = nPy / (kEpsilon + nPx);
+        kD = (nPy - nFy) / ((nPx - nFx) + kEpsilon);
+        return std::acos(nPx / (std::sqrt(std::pow(nPy, 2.0) + std::pow(nPx, 2.0)) + kEpsilon));
+    }
+
+    double Distance(int x, int y) const
+    {
+        return std::sqrt(std::pow(static_cast<double>(x - nMx), 2.0) + std::pow(static_cast<double>(y - nMy), 2.0));
+    }
+};
+
+// A roll along the top edge of a picture W wide.
+CCurlGeometry HorizontalGeometry(double W, double dFoldAngle)
+{
+    const double beta = dFoldAngle * kPi * kDegree;
+    CCurlGeometry geo;
+    geo.dRadius = W * std::tan(beta) / kPi;
+    const double R = geo.dRadius;
+    geo.nFx = static_cast<int>(R * std::sin(beta) + (W - R));
+    geo.nFy = static_cast<int>(geo.nFx * std::tan(beta));
+    geo.nMx = static_cast<int>(W - R);
+    geo.nMy = static_cast<int>(geo.nFy + R * std::cos(beta));
+    geo.nPx = static_cast<int>(geo.nMx - R * std::sin(beta));
+    geo.nPy = static_cast<int>(geo.nMy + R * std::cos(beta));
+    const double dFarAngle = geo.FinishSlopes();
+    geo.angles = {beta, (dFarAngle - beta) + kEpsilon};
+    geo.nLineX = 3;
+    geo.nLineY = 1;
+    return geo;
+}
+
+// A roll along the left edge of a picture H high.
+CCurlGeometry VerticalGeometry(double H, double dFoldAngle)
+{
+    const double theta = kPi * 0.5 - dFoldAngle * kPi * kDegree;
+    CCurlGeometry geo;
+    geo.dRadius = H / (std::tan(theta) + kEpsilon) / kPi;
+    const double R = geo.dRadius;
+    geo.nFy = static_cast<int>(R * std::cos(theta) + (H - R));
+    geo.nFx = static_cast<int>(geo.nFy / (std::tan(theta) + kEpsilon));
+    geo.nMy = static_cast<int>(H - R);
+    geo.nMx = static_cast<int>(geo.nFx + R * std::sin(theta));
+    geo.nPx = static_cast<int>(geo.nMx + R * std::sin(theta));
+    geo.nPy = static_cast<int>(geo.nMy - R * std::cos(theta));
+    const double dFarAngle = geo.FinishSlopes();
+    geo.angles = {dFarAngle, (theta - dFarAngle) + kEpsilon};
+    geo.nLineX = 1;
+    geo.nLineY = 2;
+    return geo;
+}
+
+enum class CPixelClass { Flat, Back, Shadow, Paper };
+
+// The rule for the pixel at frame (x, y): the back colour beyond the fold
+// ray, the flat page beyond the far ray; between them the shadow inside
+// the mouth or beyond its diameter on the mouth's side, else the back
+// colour past the fold point, else rolled paper.
+template <bool bVertical>
+bool IsBeyondFoldRay(const CCurlGeometry& geo, int x, int y)
+{
+    return bVertical ? y > geo.kF * x : geo.kF * x > y;
+}
+
+template <bool bVertical>
+bool IsBeyondFarRay(const CCurlGeometry& geo, int x, int y)
+{
+    return bVertical ? geo.kP * x > y : geo.kP * x < y;
+}
+
+template <bool bVertical>
+CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
+{
+    if (IsBeyondFoldRay<bVertical>(geo, x, y))
+        return CPixelClass::Back;
+    if (IsBeyondFarRay<bVertical>(geo, x, y))
+        return CPixelClass::Flat;
+    const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
+    const double d = geo.Distance(x, y);
+    // Across the roll: y for a horizontal one, x for a vertical one; along
+    // it the other.
+    const bool bMouthSide = bVertical ? x > geo.nMx : y > geo.nMy;
+    if (d <= geo.dRadius || (y > Ly && bMouthSide))
+        return CPixelClass::Shadow;
+    const bool bPastFold = bVertical ? y > geo.nFy : x > geo.nFx;
+    return bPastFold ? CPixelClass::Back : CPixelClass::Paper;
+}
+
+// Then the shade of a wedge pixel from its place s across the wedge, found
+// from its angle atan2(y, x) (x + epsilon for vertical rolls): the shadow
+// darkens it by trunc(s x 255) (horizontal rolls) or trunc((1 - s) x 255);
+// rolled paper moves toward the grey level of the glossy profile at shade
+// index 59 (1 - s) (horizontal) or 59 s by the opacity k / 256.
+
 // Glossy cylinder profile: index 0 at the outer side of the roll, 59 at the
 // fold edge.
 const double kCurlShade[60] = {
@@ -26,32 +179,14 @@ const double kCurlShade[60] = {
     0.45, 0.4,  0.3,  0.3,  0.4,  0.5,  0.6,  0.65, 0.6,  0.5,  //
 };
 
-// The geometry's own constants: a short pi, and an epsilon that keeps
-// divisors away from zero.
-const double kPi = 3.14159;
-const double kDegree = 0.005555555555555556;
-const double kEpsilon = 0.00001;
-
-bool MirrorsX(int nKind)
+int GetDarkness(double s, bool bHorizontal)
 {
-    return nKind == 1 || nKind == 3 || nKind == 4 || nKind == 6;
+    return static_cast<int>((bHorizontal ? s : 1 - s) * 255.0);
 }
 
-bool MirrorsY(int nKind)
+double GetShadeIndex(double s, bool bHorizontal)
 {
-    return nKind == 1 || nKind == 2 || nKind == 4 || nKind == 7;
-}
-
-double Clamp01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
-void SetBackPixel(BYTE* p, COLORREF cr)
-{
-    p[0] = GetBValue(cr);
-    p[1] = GetGValue(cr);
-    p[2] = GetRValue(cr);
+    return bHorizontal ? 59.0 * (1 - s) : 59.0 * s;
 }
 
 // Darkens toward the fold edge: D = 255 is lightest.
@@ -68,24 +203,36 @@ void ShadePaper(BYTE* p, int nLevel, int k)
         p[i] = static_cast<BYTE>(p[i] + (((nLevel - p[i]) * k) >> 8));
 }
 
-// The cone's set-up in the frame whose origin is the fold corner.
-struct CCurlGeometry {
-    int nFx, nFy, nMx, nMy, nPx, nPy;
-    double kF, kP, kD, dFarAngle;
+// The glossy profile at shade index u in 0..59, before scaling to a level:
+// the two neighbouring entries, the one at floor(u) with the smaller weight.
+double GetShadeBlend(double u)
+{
+    const int i0 = static_cast<int>(u);
+    const int i1 = i0 + (u > i0 ? 1 : 0);
+    const double f = u - i0;
+    const double lo = std::min(1.0 - f, f);
+    const double hi = std::max(1.0 - f, f);
+    return kCurlShade[i0] * lo + kCurlShade[i1] * hi;
+}
 
-    void FinishSlopes()
-    {
-        kF = nFy / (kEpsilon + nFx);
-        kP = nPy / (kEpsilon + nPx);
-        kD = (nPy - nFy) / ((nPx - nFx) + kEpsilon);
-        dFarAngle = std::acos(nPx / (std::sqrt(std::pow(nPy, 2.0) + std::pow(nPx, 2.0)) + kEpsilon));
-    }
+void ShadeWedgePixel(BYTE* p, bool bShadow, double s, bool bHorizontal, int k)
+{
+    if (bShadow)
+        ShadePixel(p, GetDarkness(s, bHorizontal));
+    else
+        ShadePaper(p, CPageCurlEffect::GetShadeLevel(GetShadeIndex(s, bHorizontal)), k);
+}
 
-    double Distance(int x, int y) const
-    {
-        return std::sqrt(std::pow(static_cast<double>(x - nMx), 2.0) + std::pow(static_cast<double>(y - nMy), 2.0));
-    }
-};
+void SetBackPixel(BYTE* p, COLORREF cr)
+{
+    p[0] = GetBValue(cr);
+    p[1] = GetGValue(cr);
+    p[2] = GetRValue(cr);
+}
+
+// What follows finds the same pixels faster: the rows' runs of back colour
+// and flat page by bisection, the wedge angles in batches by a fast arc
+// tangent.
 
 // The first x in [lo, hi) where a predicate that turns from false to true
 // (and stays true) holds; hi when it never does.
@@ -100,39 +247,6 @@ int FirstTrue(int lo, int hi, Pred&& pred)
             lo = mid + 1;
     }
     return lo;
-}
-
-// The angular position s of a wedge pixel, from the angle a = atan2(y, x)
-// (horizontal rolls) or atan2(y, x + epsilon) (vertical ones).
-struct CAngleMap {
-    double dStart; // beta, or the far angle
-    double dSpan;
-
-    double GetPosition(double a) const { return Clamp01((a - dStart) / dSpan); }
-};
-
-// Shadow darkness from s: trunc(s * 255) or, mirrored, trunc((1 - s) * 255).
-int GetDarkness(double s, bool bFromFar)
-{
-    return static_cast<int>((bFromFar ? s : 1 - s) * 255.0);
-}
-
-// Shade index from s: 59 (1 - s) for horizontal rolls, 59 s for vertical.
-double GetShadeIndex(double s, bool bHorizontal)
-{
-    return bHorizontal ? 59.0 * (1 - s) : 59.0 * s;
-}
-
-// The glossy profile at shade index u in 0..59, before scaling to a level:
-// the two neighbouring entries, the one at floor(u) with the smaller weight.
-double GetShadeBlend(double u)
-{
-    const int i0 = static_cast<int>(u);
-    const int i1 = i0 + (u > i0 ? 1 : 0);
-    const double f = u - i0;
-    const double lo = std::min(1.0 - f, f);
-    const double hi = std::max(1.0 - f, f);
-    return kCurlShade[i0] * lo + kCurlShade[i1] * hi;
 }
 
 // Whether every shade index between u1 and u2 gives the level u1 gives. The
@@ -185,13 +299,8 @@ struct CShadeBatch {
     int m_nCount = 0;
 };
 
-// Shadow darkness and paper shade of a wedge pixel from its angle
-// atan2(y, x). The fast angle is good to dDoubt, and darkness and index
-// follow the angle monotonically: positions at twice that distance
-// either side (there the product by the span's inverse cannot cross the
-// library's quotient) bracket the library's position, so when both give
-// the same shade the library's angle gives it too, and only the rare pixel
-// on a shade boundary needs the library call.
+// The wedge pixels' shades as ShadeWedgePixel gives them from the library's
+// arc tangent, with the fast one wherever that gives the same shade.
 struct CCurlShader {
     CAngleMap map;
     bool bHorizontal;
@@ -219,31 +328,26 @@ struct CCurlShader {
     // a is the fast angle less the map's start.
     void Shade(BYTE* p, bool bShadow, double y, double x, double a, double dInvSpan) const
     {
+        // The fast angle is within dDoubt of the library's (nearangle.h),
+        // and darkness and shade index follow the angle monotonically: the
+        // places 2 x dDoubt either side (twice, so that multiplying by the
+        // span's inverse instead of dividing by the span cannot cross the
+        // library's quotient) bracket the library's place. Where both ends
+        // give one shade the library's angle gives it too; only the rare
+        // pixel on a shade boundary needs the library call.
         const double s1 = Clamp01((a - 2 * dDoubt) * dInvSpan);
         const double s2 = Clamp01((a + 2 * dDoubt) * dInvSpan);
-        if (bShadow) {
-            const int nDarkness = GetDarkness(s1, bHorizontal);
-            if (nDarkness == GetDarkness(s2, bHorizontal)) {
-                ShadePixel(p, nDarkness);
-                return;
-            }
-        } else {
-            const double u1 = GetShadeIndex(s1, bHorizontal);
-            if (IsSteadyShade(u1, GetShadeIndex(s2, bHorizontal))) {
-                ShadePaper(p, CPageCurlEffect::GetShadeLevel(u1), k);
-                return;
-            }
-        }
-        ShadeExactly(p, bShadow, y, x);
+        const bool bSteady = bShadow ? GetDarkness(s1, bHorizontal) == GetDarkness(s2, bHorizontal)
+                                     : IsSteadyShade(GetShadeIndex(s1, bHorizontal), GetShadeIndex(s2, bHorizontal));
+        if (bSteady)
+            ShadeWedgePixel(p, bShadow, s1, bHorizontal, k);
+        else
+            ShadeExactly(p, bShadow, y, x);
     }
 
     void ShadeExactly(BYTE* p, bool bShadow, double y, double x) const
     {
-        const double s = map.GetPosition(std::atan2(y, x));
-        if (bShadow)
-            ShadePixel(p, GetDarkness(s, bHorizontal));
-        else
-            ShadePaper(p, CPageCurlEffect::GetShadeLevel(GetShadeIndex(s, bHorizontal)), k);
+        ShadeWedgePixel(p, bShadow, map.GetPosition(std::atan2(y, x)), bHorizontal, k);
     }
 };
 
@@ -265,6 +369,59 @@ struct CRowMap {
             SetBackPixel(p, cr);
     }
 };
+
+// The rows of one orientation, each split into its runs of flat page,
+// wedge and back colour; fnRowDone() after each row answers TRUE to stop.
+template <bool bVertical, class RowDoneFn>
+BOOL CurlRows(CImage* pImage, const COrientation& orientation, const CCurlGeometry& geo, COLORREF crBack,
+              const CCurlShader& shader, RowDoneFn&& fnRowDone)
+{
+    const int nWidth = pImage->GetWidth();
+    const int nHeight = pImage->GetHeight();
+    CShadeBatch batch(nWidth);
+    // With slopes of at least 0 the two ray tests change once along a row.
+    const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
+    const int xFirst = orientation.bMirrorX ? 1 : 0;
+    const int xEnd = xFirst + nWidth;
+
+    for (int row = 0; row < nHeight; ++row) {
+        const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, orientation.bMirrorX};
+        const int y = orientation.bMirrorY ? nHeight - row : row;
+        const auto isBack = [&](int x) { return IsBeyondFoldRay<bVertical>(geo, x, y); };
+        const auto isFlat = [&](int x) { return IsBeyondFarRay<bVertical>(geo, x, y); };
+        // The wedge [xWedge, xWedgeEnd) between the runs: the back colour
+        // wins where both ray tests hold, so its run is found first. Along a
+        // frame row a horizontal roll has flat page, wedge, back colour; a
+        // vertical one back colour, wedge, flat page.
+        int xWedge = xFirst;
+        int xWedgeEnd = xEnd;
+        if (bMonotone) {
+            if constexpr (bVertical) {
+                xWedge = FirstTrue(xFirst, xEnd, [&](int x) { return !isBack(x); });
+                xWedgeEnd = FirstTrue(xWedge, xEnd, isFlat);
+                map.FillBack(xFirst, xWedge, crBack);
+            } else {
+                xWedgeEnd = FirstTrue(xFirst, xEnd, isBack);
+                xWedge = FirstTrue(xFirst, xWedgeEnd, [&](int x) { return !isFlat(x); });
+                map.FillBack(xWedgeEnd, xEnd, crBack);
+            }
+        }
+        for (int x = xWedge; x < xWedgeEnd; ++x) {
+            // The angle is taken at x, or at x + epsilon for vertical rolls.
+            const double dAngleX = bVertical ? x + kEpsilon : x;
+            switch (ClassifyPixel<bVertical>(geo, x, y)) {
+            case CPixelClass::Back: SetBackPixel(map.Pixel(x), crBack); break;
+            case CPixelClass::Shadow: batch.Add(map.Pixel(x), true, dAngleX); break;
+            case CPixelClass::Paper: batch.Add(map.Pixel(x), false, dAngleX); break;
+            case CPixelClass::Flat: break;
+            }
+        }
+        shader.ShadeRow(batch, y);
+        if (fnRowDone())
+            return FALSE;
+    }
+    return TRUE;
+}
 
 } // namespace
 
@@ -290,152 +447,27 @@ int CPageCurlEffect::GetShadeLevel(double u)
 
 BOOL CPageCurlEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
 {
-    switch (m_nKind) {
-    case 0:
-    case 3:
-    case 4:
-    case 7: return CurlHorizontal(pImage);
-    case 1:
-    case 2:
-    case 5:
-    case 6: return CurlVertical(pImage);
-    default: return TRUE;
-    }
-}
-
-BOOL CPageCurlEffect::CurlHorizontal(CImage* pImage)
-{
+    if (m_nKind < 0 || m_nKind >= static_cast<int>(std::size(kOrientations)))
+        return TRUE;
+    const COrientation& orientation = kOrientations[m_nKind];
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
-    const double W = nWidth;
-    const bool bMirrorX = MirrorsX(m_nKind);
-    const bool bMirrorY = MirrorsY(m_nKind);
-
-    CCurlGeometry geo;
-    const double beta = m_dFoldAngle * kPi * kDegree;
-    const double R = W * std::tan(beta) / kPi;
-    geo.nFx = static_cast<int>(R * std::sin(beta) + (W - R));
-    geo.nFy = static_cast<int>(geo.nFx * std::tan(beta));
-    geo.nMx = static_cast<int>(W - R);
-    geo.nMy = static_cast<int>(geo.nFy + R * std::cos(beta));
-    geo.nPx = static_cast<int>(geo.nMx - R * std::sin(beta));
-    geo.nPy = static_cast<int>(geo.nMy + R * std::cos(beta));
-    geo.FinishSlopes();
+    const CCurlGeometry geo = orientation.bVertical ? VerticalGeometry(nHeight, m_dFoldAngle)
+                                                    : HorizontalGeometry(nWidth, m_dFoldAngle);
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
-    const CCurlShader shader = {{beta, (geo.dFarAngle - beta) + kEpsilon}, true, k, m_dAngleDoubt};
-    CShadeBatch batch(nWidth);
-    // With slopes of at least 0 the two ray tests change once along a row.
-    const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
-    const int xFirst = bMirrorX ? 1 : 0;
-    const int xEnd = xFirst + nWidth;
+    const CCurlShader shader = {geo.angles, !orientation.bVertical, k, m_dAngleDoubt};
+    auto fnRowDone = [this] { return ReportStepCancelled(); };
+    const BOOL bDone = orientation.bVertical
+                           ? CurlRows<true>(pImage, orientation, geo, m_backColor, shader, fnRowDone)
+                           : CurlRows<false>(pImage, orientation, geo, m_backColor, shader, fnRowDone);
+    if (!bDone)
+        return FALSE;
 
-    for (int row = 0; row < nHeight; ++row) {
-        const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, bMirrorX};
-        const int y = bMirrorY ? nHeight - row : row;
-        const auto isBack = [&](int x) { return geo.kF * x > y; };
-        const auto isFlat = [&](int x) { return geo.kP * x < y; };
-        int xWedge = xFirst, xBack = xEnd;
-        if (bMonotone) {
-            xBack = FirstTrue(xFirst, xEnd, isBack);
-            xWedge = FirstTrue(xFirst, xBack, [&](int x) { return !isFlat(x); });
-            map.FillBack(xBack, xEnd, m_backColor);
-        }
-        // 0 flat, 1 back colour, 2 shadow, 3 rolled paper.
-        const auto classify = [&](int x) {
-            if (isBack(x))
-                return 1;
-            if (isFlat(x))
-                return 0;
-            const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
-            const double d = geo.Distance(x, y);
-            if (d <= R || (y > Ly && y > geo.nMy))
-                return 2;
-            return x > geo.nFx ? 1 : 3;
-        };
-        for (int x = xWedge; x < xBack; ++x) {
-            const int nClass = classify(x);
-            if (nClass == 1)
-                SetBackPixel(map.Pixel(x), m_backColor);
-            else if (nClass >= 2)
-                batch.Add(map.Pixel(x), nClass == 2, x);
-        }
-        shader.ShadeRow(batch, y);
-        if (ReportStepCancelled())
-            return FALSE;
-    }
-
-    const int x1 = bMirrorX ? nWidth - 3 : 3;
-    const int y1 = bMirrorY ? nHeight - 1 : 1;
-    const int x2 = bMirrorX ? nWidth - geo.nFx : geo.nFx;
-    const int y2 = bMirrorY ? nHeight - geo.nFy : geo.nFy;
-    DrawSmoothLine(pImage, x1, y1, x2, y2, CColor(m_backColor));
-    return TRUE;
-}
-
-BOOL CPageCurlEffect::CurlVertical(CImage* pImage)
-{
-    const int nWidth = pImage->GetWidth();
-    const int nHeight = pImage->GetHeight();
-    const double H = nHeight;
-    const bool bMirrorX = MirrorsX(m_nKind);
-    const bool bMirrorY = MirrorsY(m_nKind);
-
-    CCurlGeometry geo;
-    const double theta = kPi * 0.5 - m_dFoldAngle * kPi * kDegree;
-    const double R = H / (std::tan(theta) + kEpsilon) / kPi;
-    geo.nFy = static_cast<int>(R * std::cos(theta) + (H - R));
-    geo.nFx = static_cast<int>(geo.nFy / (std::tan(theta) + kEpsilon));
-    geo.nMy = static_cast<int>(H - R);
-    geo.nMx = static_cast<int>(geo.nFx + R * std::sin(theta));
-    geo.nPx = static_cast<int>(geo.nMx + R * std::sin(theta));
-    geo.nPy = static_cast<int>(geo.nMy - R * std::cos(theta));
-    geo.FinishSlopes();
-    const int k = static_cast<int>(m_dShadeOpacity * 255.0);
-    const CCurlShader shader = {{geo.dFarAngle, (theta - geo.dFarAngle) + kEpsilon}, false, k, m_dAngleDoubt};
-    CShadeBatch batch(nWidth);
-    const bool bMonotone = geo.kF >= 0.0 && geo.kP >= 0.0;
-    const int xFirst = bMirrorX ? 1 : 0;
-    const int xEnd = xFirst + nWidth;
-
-    for (int row = 0; row < nHeight; ++row) {
-        const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, bMirrorX};
-        const int y = bMirrorY ? nHeight - row : row;
-        const auto isBack = [&](int x) { return y > geo.kF * x; };
-        const auto isFlat = [&](int x) { return geo.kP * x > y; };
-        int xWedge = xFirst, xFlat = xEnd;
-        if (bMonotone) {
-            xWedge = FirstTrue(xFirst, xEnd, [&](int x) { return !isBack(x); });
-            xFlat = FirstTrue(xWedge, xEnd, isFlat);
-            map.FillBack(xFirst, xWedge, m_backColor);
-        }
-        // 0 flat, 1 back colour, 2 shadow, 3 rolled paper.
-        const auto classify = [&](int x) {
-            if (isBack(x))
-                return 1;
-            if (isFlat(x))
-                return 0;
-            const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
-            const double d = geo.Distance(x, y);
-            if (d <= R || (y > Ly && x > geo.nMx))
-                return 2;
-            return y > geo.nFy ? 1 : 3;
-        };
-        for (int x = xWedge; x < xFlat; ++x) {
-            const int nClass = classify(x);
-            if (nClass == 1)
-                SetBackPixel(map.Pixel(x), m_backColor);
-            else if (nClass >= 2)
-                batch.Add(map.Pixel(x), nClass == 2, x + kEpsilon);
-        }
-        shader.ShadeRow(batch, y);
-        if (ReportStepCancelled())
-            return FALSE;
-    }
-
-    const int x1 = bMirrorX ? nWidth - 1 : 1;
-    const int y1 = bMirrorY ? nHeight - 2 : 2;
-    const int x2 = bMirrorX ? nWidth - geo.nFx : geo.nFx;
-    const int y2 = bMirrorY ? nHeight - (geo.nFy + 1) : geo.nFy + 1;
-    DrawSmoothLine(pImage, x1, y1, x2, y2, CColor(m_backColor));
+    // The fold line, from near the corner to the fold point (one below it
+    // for a vertical roll), mirrored as the frame is.
+    const int nLineEndY = orientation.bVertical ? geo.nFy + 1 : geo.nFy;
+    auto col = [&](int x) { return orientation.bMirrorX ? nWidth - x : x; };
+    auto row = [&](int y) { return orientation.bMirrorY ? nHeight - y : y; };
+    DrawSmoothLine(pImage, col(geo.nLineX), row(geo.nLineY), col(geo.nFx), row(nLineEndY), CColor(m_backColor));
     return TRUE;
 }

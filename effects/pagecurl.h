@@ -7,19 +7,15 @@
 
 class CPageCurlEffect : public CEffect {
 public:
-    // Kinds 0..7 choose the corner and the edge the roll runs along; any
-    // other kind leaves pictures unchanged. The fold angle is in degrees,
+    // Kinds 0..7 choose the corner and the edge the roll runs along (a
+    // horizontal edge for kinds 0, 3, 4, 7, a vertical one for 1, 2, 5, 6);
+    // any other kind leaves pictures unchanged. The fold angle is in degrees,
     // the shade opacity 0..1. The back colour starts white.
     CPageCurlEffect(int nKind, double dFoldAngle, double dShadeOpacity);
 
     void SetBackColor(COLORREF color);
 
     BOOL Apply(CImage* pImage, CImage* pExtra) override;
-
-    // Rolls along a horizontal edge (kinds 0, 3, 4, 7) or a vertical one
-    // (kinds 1, 2, 5, 6); FALSE when cancelled.
-    BOOL CurlHorizontal(CImage* pImage);
-    BOOL CurlVertical(CImage* pImage);
 
     // The grey level of the rolled paper at shade index u (0 at the far side
     // of the roll, 59 at the fold edge), 0..255.
