@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -179,15 +180,14 @@ TEST(Kernels, SpreadMaskRowFollowsTheRuleForEveryPairAndWeight)
     }
     // A column that takes one mask byte (weight 0) ignores its neighbour;
     // columns may sample the row in any order.
-    const BYTE values[] = {200, 7, 255, 0, 90};
+    const BYTE values[] = {200, 7, 255, 0, 90, 0}; // the last one after the row
     const int firstOf[9] = {4, 0, 2, 2, 3, 1, 0, 4, 2};
     const std::int16_t weightOf[9] = {0, 0, 255, 0, 128, 64, 255, 0, 1};
     std::vector<std::int16_t> spread(3 * 9 + 1);
     SpreadMaskRow(values, firstOf, weightOf, 9, spread.data());
     for (int x = 0; x < 9; ++x) {
-        const int nNext = firstOf[x] + 1 < 5 ? values[firstOf[x] + 1] : 0;
         const int nExpected = weightOf[x] == 0 ? values[firstOf[x]]
-                                               : EdgeMaskLerp(values[firstOf[x]], nNext, weightOf[x]);
+                                               : EdgeMaskLerp(values[firstOf[x]], values[firstOf[x] + 1], weightOf[x]);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(spread[3 * x + i], nExpected) << "column " << x;
     }
