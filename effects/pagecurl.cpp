@@ -153,10 +153,9 @@ CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
         return CPixelClass::Flat;
     const double Ly = geo.kD * (x - geo.nPx) + geo.nPy;
     const double d = geo.Distance(x, y);
-    // Across the roll: y for a horizontal one, x for a vertical one; along
-    // it the other.
-    const bool bMouthSide = bVertical ? x > geo.nMx : y > geo.nMy;
-    if (d <= geo.dRadius || (y > Ly && bMouthSide))
+    // The mouth's side of the centre is across the roll: y for a horizontal
+    // one, x for a vertical one; the fold point along it.
+    if (d <= geo.dRadius || (y > Ly && (bVertical ? x > geo.nMx : y > geo.nMy)))
         return CPixelClass::Shadow;
     const bool bPastFold = bVertical ? y > geo.nFy : x > geo.nFx;
     return bPastFold ? CPixelClass::Back : CPixelClass::Paper;
@@ -213,14 +212,6 @@ double GetShadeBlend(double u)
     const double lo = std::min(1.0 - f, f);
     const double hi = std::max(1.0 - f, f);
     return kCurlShade[i0] * lo + kCurlShade[i1] * hi;
-}
-
-void ShadeWedgePixel(BYTE* p, bool bShadow, double s, bool bHorizontal, int k)
-{
-    if (bShadow)
-        ShadePixel(p, GetDarkness(s, bHorizontal));
-    else
-        ShadePaper(p, CPageCurlEffect::GetShadeLevel(GetShadeIndex(s, bHorizontal)), k);
 }
 
 void SetBackPixel(BYTE* p, COLORREF cr)
@@ -299,8 +290,8 @@ struct CShadeBatch {
     int m_nCount = 0;
 };
 
-// The wedge pixels' shades as ShadeWedgePixel gives them from the library's
-// arc tangent, with the fast one wherever that gives the same shade.
+// The wedge pixels' shades by the rule above (ShadeExactly, from the
+// library's arc tangent), with the fast angle wherever it gives the same.
 struct CCurlShader {
     CAngleMap map;
     bool bHorizontal;
@@ -337,17 +328,29 @@ struct CCurlShader {
         // pixel on a shade boundary needs the library call.
         const double s1 = Clamp01((a - 2 * dDoubt) * dInvSpan);
         const double s2 = Clamp01((a + 2 * dDoubt) * dInvSpan);
-        const bool bSteady = bShadow ? GetDarkness(s1, bHorizontal) == GetDarkness(s2, bHorizontal)
-                                     : IsSteadyShade(GetShadeIndex(s1, bHorizontal), GetShadeIndex(s2, bHorizontal));
-        if (bSteady)
-            ShadeWedgePixel(p, bShadow, s1, bHorizontal, k);
-        else
-            ShadeExactly(p, bShadow, y, x);
+        if (bShadow) {
+            const int nDarkness = GetDarkness(s1, bHorizontal);
+            if (nDarkness == GetDarkness(s2, bHorizontal)) {
+                ShadePixel(p, nDarkness);
+                return;
+            }
+        } else {
+            const double u1 = GetShadeIndex(s1, bHorizontal);
+            if (IsSteadyShade(u1, GetShadeIndex(s2, bHorizontal))) {
+                ShadePaper(p, CPageCurlEffect::GetShadeLevel(u1), k);
+                return;
+            }
+        }
+        ShadeExactly(p, bShadow, y, x);
     }
 
     void ShadeExactly(BYTE* p, bool bShadow, double y, double x) const
     {
-        ShadeWedgePixel(p, bShadow, map.GetPosition(std::atan2(y, x)), bHorizontal, k);
+        const double s = map.GetPosition(std::atan2(y, x));
+        if (bShadow)
+            ShadePixel(p, GetDarkness(s, bHorizontal));
+        else
+            ShadePaper(p, CPageCurlEffect::GetShadeLevel(GetShadeIndex(s, bHorizontal)), k);
     }
 };
 
@@ -372,9 +375,11 @@ struct CRowMap {
 
 // The rows of one orientation, each split into its runs of flat page,
 // wedge and back colour; fnRowDone() after each row answers TRUE to stop.
+// The set-up is taken by value: copies of its own the compiler knows no
+// pixel store can change, so it keeps them in registers.
 template <bool bVertical, class RowDoneFn>
-BOOL CurlRows(CImage* pImage, const COrientation& orientation, const CCurlGeometry& geo, COLORREF crBack,
-              const CCurlShader& shader, RowDoneFn&& fnRowDone)
+BOOL CurlRows(CImage* pImage, const COrientation orientation, const CCurlGeometry geo, COLORREF crBack,
+              const CCurlShader shader, RowDoneFn&& fnRowDone)
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
@@ -408,13 +413,11 @@ BOOL CurlRows(CImage* pImage, const COrientation& orientation, const CCurlGeomet
         }
         for (int x = xWedge; x < xWedgeEnd; ++x) {
             // The angle is taken at x, or at x + epsilon for vertical rolls.
-            const double dAngleX = bVertical ? x + kEpsilon : x;
-            switch (ClassifyPixel<bVertical>(geo, x, y)) {
-            case CPixelClass::Back: SetBackPixel(map.Pixel(x), crBack); break;
-            case CPixelClass::Shadow: batch.Add(map.Pixel(x), true, dAngleX); break;
-            case CPixelClass::Paper: batch.Add(map.Pixel(x), false, dAngleX); break;
-            case CPixelClass::Flat: break;
-            }
+            const CPixelClass pixelClass = ClassifyPixel<bVertical>(geo, x, y);
+            if (pixelClass == CPixelClass::Back)
+                SetBackPixel(map.Pixel(x), crBack);
+            else if (pixelClass != CPixelClass::Flat)
+                batch.Add(map.Pixel(x), pixelClass == CPixelClass::Shadow, bVertical ? x + kEpsilon : x);
         }
         shader.ShadeRow(batch, y);
         if (fnRowDone())
