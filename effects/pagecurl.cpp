@@ -412,11 +412,10 @@ BOOL CurlRows(CImage* pImage, const COrientation orientation, const CCurlGeometr
             }
         }
         for (int x = xWedge; x < xWedgeEnd; ++x) {
-            // The angle is taken at x, or at x + epsilon for vertical rolls.
             const CPixelClass pixelClass = ClassifyPixel<bVertical>(geo, x, y);
             if (pixelClass == CPixelClass::Back)
                 SetBackPixel(map.Pixel(x), crBack);
-            else if (pixelClass != CPixelClass::Flat)
+            else if (pixelClass != CPixelClass::Flat) // the angle at x, at x + epsilon for vertical rolls
                 batch.Add(map.Pixel(x), pixelClass == CPixelClass::Shadow, bVertical ? x + kEpsilon : x);
         }
         shader.ShadeRow(batch, y);
