@@ -2,12 +2,9 @@
 // toward the middle, m_nStep pixels per side and frame.
 #pragma once
 
-#include "show/transition.h"
+#include "show/closetransition.h"
 
-class CHorzCloseTransition : public CTransition {
+class CHorzCloseTransition : public CCloseTransition {
 public:
-    explicit CHorzCloseTransition(int nStep) : m_nStep(nStep) {}
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
-
-    int m_nStep; // pixels added per frame on each of the left and right sides
+    explicit CHorzCloseTransition(int nStep) : CCloseTransition(nStep, CAxis::Horizontal) {}
 };

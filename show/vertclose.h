@@ -2,12 +2,9 @@
 // toward the middle, m_nStep pixels per side and frame.
 #pragma once
 
-#include "show/transition.h"
+#include "show/closetransition.h"
 
-class CVertCloseTransition : public CTransition {
+class CVertCloseTransition : public CCloseTransition {
 public:
-    explicit CVertCloseTransition(int nStep) : m_nStep(nStep) {}
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
-
-    int m_nStep; // pixels added per frame on each of the top and bottom sides
+    explicit CVertCloseTransition(int nStep) : CCloseTransition(nStep, CAxis::Vertical) {}
 };
