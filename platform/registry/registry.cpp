@@ -8,6 +8,7 @@
 #include "platform/registry/registry_store.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 struct HKEY__ {
@@ -108,8 +109,7 @@ LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
     if (result != ERROR_SUCCESS)
         return result;
     result = pRoot->Read([&](const CRegKeyNode& root) {
-        return root.FindPath(path) != nullptr ? ERROR_SUCCESS
-                                                                       : ERROR_FILE_NOT_FOUND;
+        return root.FindPath(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
     if (result == ERROR_SUCCESS)
         *phkResult = GetRegistry().AddHandle(pRoot, std::move(path));
@@ -186,6 +186,35 @@ LONG CopyValueOut(const CRegValue* pValue, LPDWORD lpType, LPBYTE lpData, LPDWOR
     return r;
 }
 
+// Runs fn on the key hKey names, as the root's file holds it now; a key
+// removed since it was opened is ERROR_KEY_DELETED.
+LONG ReadKey(HKEY hKey, const std::function<LONG(const CRegKeyNode&)>& fn)
+{
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    return pRoot->Read([&](const CRegKeyNode& root) {
+        const CRegKeyNode* pKey = root.FindPath(path);
+        return pKey != nullptr ? fn(*pKey) : ERROR_KEY_DELETED;
+    });
+}
+
+// The same for a change; fn says through bChanged whether the file must be saved.
+LONG ModifyKey(HKEY hKey, const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
+{
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    return pRoot->Modify([&](CRegKeyNode& root, bool& bChanged) {
+        CRegKeyNode* pKey = root.FindPath(path);
+        return pKey != nullptr ? fn(*pKey, bChanged) : ERROR_KEY_DELETED;
+    });
+}
+
 }  // namespace
 
 LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
@@ -193,17 +222,9 @@ LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LP
 {
     if (lpData != nullptr && lpcbData == nullptr)
         return ERROR_INVALID_PARAMETER;
-    CRegistryRoot* pRoot;
-    CStringArray path;
-    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
-    if (result != ERROR_SUCCESS)
-        return result;
     std::string_view name = lpValueName != nullptr ? lpValueName : "";
-    return pRoot->Read([&](const CRegKeyNode& root) {
-        const CRegKeyNode* pKey = root.FindPath(path);
-        if (pKey == nullptr)
-            return ERROR_KEY_DELETED;
-        const CRegValue* pValue = pKey->FindValue(name);
+    return ReadKey(hKey, [&](const CRegKeyNode& key) {
+        const CRegValue* pValue = key.FindValue(name);
         if (pValue == nullptr)
             return ERROR_FILE_NOT_FOUND;
         return CopyValueOut(pValue, lpType, lpData, lpcbData);
@@ -216,18 +237,10 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchVal
     if (lpValueName == nullptr || lpcchValueName == nullptr ||
         (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
-    CRegistryRoot* pRoot;
-    CStringArray path;
-    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
-    if (result != ERROR_SUCCESS)
-        return result;
-    return pRoot->Read([&](const CRegKeyNode& root) {
-        const CRegKeyNode* pKey = root.FindPath(path);
-        if (pKey == nullptr)
-            return ERROR_KEY_DELETED;
-        if (dwIndex >= pKey->GetValues().size())
+    return ReadKey(hKey, [&](const CRegKeyNode& key) {
+        if (dwIndex >= key.GetValues().size())
             return ERROR_NO_MORE_ITEMS;
-        const CRegValue& value = pKey->GetValues()[dwIndex];
+        const CRegValue& value = key.GetValues()[dwIndex];
         if (*lpcchValueName <= value.m_strName.size())
             return ERROR_MORE_DATA;
         std::memcpy(lpValueName, value.m_strName.c_str(), value.m_strName.size() + 1);
@@ -244,21 +257,13 @@ LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD, DWORD dwType, const BY
         return ERROR_INVALID_PARAMETER;
     if (cbData > kMaxRegistryFileSize)
         return ERROR_NOT_ENOUGH_MEMORY;
-    CRegistryRoot* pRoot;
-    CStringArray path;
-    LONG result = GetRegistry().Resolve(hKey, pRoot, path);
-    if (result != ERROR_SUCCESS)
-        return result;
     std::vector<BYTE> data(lpData, lpData + cbData);
-    return pRoot->Modify([&](CRegKeyNode& root, bool& bChanged) {
-        CRegKeyNode* pKey = root.FindPath(path);
-        if (pKey == nullptr)
-            return ERROR_KEY_DELETED;
-        const CRegValue* pOld = pKey->FindValue(name);
+    return ModifyKey(hKey, [&](CRegKeyNode& key, bool& bChanged) {
+        const CRegValue* pOld = key.FindValue(name);
         // Rewriting a value unchanged costs no save.
         bChanged = pOld == nullptr || pOld->m_dwType != dwType || pOld->m_data != data;
         if (bChanged)
-            pKey->SetValue(name, dwType, std::move(data));
+            key.SetValue(name, dwType, std::move(data));
         return ERROR_SUCCESS;
     });
 }
