@@ -22,6 +22,7 @@ struct CSettingInfo {
     const char* m_pszValueName;  // the registry value
     const char* m_pszCommand;    // the NAME of "pixsav-settings set NAME VALUE"
     const char* m_pszLabel;      // how "pixsav-settings show" names it
+    const char* m_pszHelp;       // what "pixsav-settings --help" says it does
     ESettingKind m_kind;
     int m_nDefault;  // what a missing value reads as
     int m_nMin;
@@ -30,12 +31,16 @@ struct CSettingInfo {
 
 // In the order the values are saved and shown.
 inline constexpr CSettingInfo kSettingTable[] = {
-    {ESetting::Speed, "Speed", "speed", "Speed", ESettingKind::Number, 0, 0, 100},
-    {ESetting::Transitions, "EnableTransitions", "transitions", "Transitions",
+    {ESetting::Speed, "Speed", "speed", "Speed", "slide speed, higher is faster", ESettingKind::Number, 0, 0,
+     100},
+    {ESetting::Transitions, "EnableTransitions", "transitions", "Transitions", "reveal slides through transitions",
      ESettingKind::Switch, FALSE, FALSE, TRUE},
-    {ESetting::Sound, "EnableSound", "sound", "Sound", ESettingKind::Switch, FALSE, FALSE, TRUE},
-    {ESetting::Music, "EnableMusic", "music", "Music", ESettingKind::Switch, FALSE, FALSE, TRUE},
-    {ESetting::MidiFile, "MidiFileName", "midi", "MIDI file", ESettingKind::Path, 0, 0, 0},
+    {ESetting::Sound, "EnableSound", "sound", "Sound", "play the slide sound", ESettingKind::Switch, FALSE, FALSE,
+     TRUE},
+    {ESetting::Music, "EnableMusic", "music", "Music", "play the MIDI file", ESettingKind::Switch, FALSE, FALSE,
+     TRUE},
+    {ESetting::MidiFile, "MidiFileName", "midi", "MIDI file", "the MIDI file; \"\" for none", ESettingKind::Path, 0,
+     0, 0},
 };
 
 inline constexpr int kSettingCount = static_cast<int>(std::size(kSettingTable));

@@ -69,6 +69,10 @@ TEST_F(SettingsToolTest, UsageErrorsExitWithTwo)
     CRunResult help = RunTool({"--help"});
     EXPECT_EQ(help.m_nStatus, 0);
     EXPECT_NE(help.m_strOut.find("add-image PATH"), std::string::npos);
+    // Every setting "set" knows is in the help, a number with its range.
+    for (const char* pszLine : {"set speed N", "slide speed, higher is faster, 0 to 100\n",
+                                "set transitions on|off", "set sound on|off", "set music on|off", "set midi PATH"})
+        EXPECT_NE(help.m_strOut.find(pszLine), std::string::npos) << pszLine << "\n" << help.m_strOut;
 }
 
 TEST_F(SettingsToolTest, SettingsChangeAndShowAsTheSaverLoadsThem)

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
+const char kUsageHead[] =
     "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
     "\n"
     "Shows and changes the Pixwell Screen Saver settings.\n"
@@ -35,17 +36,31 @@ const char kUsage[] =
     "  add-image PATH...        append pictures (BMP files the saver can read); photos\n"
     "                           in other formats come in through pixsav-import\n"
     "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
-    "  clear-images             empty the picture list\n"
-    "  set speed N              slide speed, 0 (slowest) to 100 (fastest)\n"
-    "  set transitions on|off   reveal slides through transitions\n"
-    "  set sound on|off         play the slide sound\n"
-    "  set music on|off         play the MIDI file\n"
-    "  set midi PATH            the MIDI file; \"\" for none\n"
+    "  clear-images             empty the picture list\n";
+
+const char kUsageTail[] =
     "  --help                   print this help\n"
     "\n"
     "Paths are stored as absolute paths. Any change saves the picture list as the\n"
     "saver loads it, so dropped entries leave the store.\n"
     "Settings file: $XDG_CONFIG_HOME/pixsav/registry.reg (~/.config when unset).\n";
+
+// The help, with a "set" line for every row of the settings table.
+void PrintUsage()
+{
+    std::fputs(kUsageHead, stdout);
+    for (const CSettingInfo& info : kSettingTable) {
+        const char* pszArgument = info.m_kind == ESettingKind::Number   ? "N"
+                                  : info.m_kind == ESettingKind::Switch ? "on|off"
+                                                                        : "PATH";
+        const std::string strCommand = std::string("set ") + info.m_pszCommand + " " + pszArgument;
+        std::printf("  %-24s %s", strCommand.c_str(), info.m_pszHelp);
+        if (info.m_kind == ESettingKind::Number)
+            std::printf(", %d to %d", info.m_nMin, info.m_nMax);
+        std::fputc('\n', stdout);
+    }
+    std::fputs(kUsageTail, stdout);
+}
 
 int UsageError(const char* message)
 {
@@ -324,7 +339,7 @@ int main(int argc, char** argv)
     char** args = argv + 2;
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
         std::strcmp(command, "help") == 0) {
-        std::fputs(kUsage, stdout);
+        PrintUsage();
         return 0;
     }
     if (std::strcmp(command, "show") == 0)
