@@ -24,6 +24,11 @@ using namespace std::chrono_literals;
 
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
+const std::vector<CSwayOutput> kTwoOutputs = {{800, 600, 1}, {640, 480, 1}};
+// Output 0's first transition (close from the sides, 800 pixels wide) takes
+// about a second; this is its middle.
+constexpr auto kIntoTheTransition = 400ms;
+
 
 class WaylandSaverTest : public ::testing::Test {
 protected:
@@ -63,6 +68,22 @@ protected:
         }
         args.insert(args.begin(), PIXSAV_PROGRAM);
         return saver.Start(args, env);
+    }
+
+    // The two-output compositor and the saver on it; with bIntoTransition,
+    // returns in the middle of output 0's first transition.
+    bool StartOnTwoOutputs(CSaverProcess& saver, bool bIntoTransition = false)
+    {
+        if (!StartSway(kTwoOutputs) || !StartSaver(saver)) {
+            return false;
+        }
+        if (bIntoTransition) {
+            if (!Expect(saver, "tick on output 0")) {
+                return false;
+            }
+            std::this_thread::sleep_for(kIntoTheTransition);
+        }
+        return true;
     }
 
     // Pixels that are not grey: the picture's (the desktop has none).
@@ -152,20 +173,12 @@ protected:
     std::map<std::string, std::string> m_env; // more for the saver
 };
 
-const std::vector<CSwayOutput> kTwoOutputs = {{800, 600, 1}, {640, 480, 1}};
-// Output 0's first transition (close from the sides, 800 pixels wide) takes
-// about a second; this is its middle.
-constexpr auto kIntoTheTransition = 400ms;
-
 } // namespace
 
 TEST_F(WaylandSaverTest, EveryOutputShowsItsOwnSlidePacedByItsFrames)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver));
+    ASSERT_TRUE(StartOnTwoOutputs(saver));
     ASSERT_TRUE(Expect(saver, "output 0 at 0,0 size 800x600 scale 1 dpi 96"));
     ASSERT_TRUE(Expect(saver, "output 1 at 800,0 size 640x480 scale 1 dpi 96"));
     for (int m = 0; m < 2; ++m) {
@@ -195,12 +208,9 @@ TEST_F(WaylandSaverTest, EveryOutputShowsItsOwnSlidePacedByItsFrames)
 
 TEST_F(WaylandSaverTest, WithoutTheLayerShellEveryOutputGetsAFullScreenWindow)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
     m_env["PIXSAV_TEST_NO_LAYER_SHELL"] = "1";
-    ASSERT_TRUE(StartSaver(saver));
+    ASSERT_TRUE(StartOnTwoOutputs(saver));
     ASSERT_TRUE(Expect(saver, "output 0 at 0,0 size 800x600 scale 1 dpi 96 refresh 60.00 layer no"));
     ASSERT_TRUE(Expect(saver, "output 1 at 800,0 size 640x480 scale 1 dpi 96 refresh 60.00 layer no"));
     for (int m = 0; m < 2; ++m) {
@@ -219,13 +229,8 @@ TEST_F(WaylandSaverTest, WithoutTheLayerShellEveryOutputGetsAFullScreenWindow)
 
 TEST_F(WaylandSaverTest, AKeyMidTransitionEndsTheRunWithin100Ms)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver));
-    ASSERT_TRUE(Expect(saver, "tick on output 0"));
-    std::this_thread::sleep_for(kIntoTheTransition);
+    ASSERT_TRUE(StartOnTwoOutputs(saver, true));
     std::string strError;
     ASSERT_TRUE(m_sway.SendKey(&strError)) << strError;
     // Both windows destroyed (what follows is the processes' teardown, which
@@ -244,13 +249,8 @@ TEST_F(WaylandSaverTest, AKeyMidTransitionEndsTheRunWithin100Ms)
 
 TEST_F(WaylandSaverTest, SigtermMidTransitionEndsTheRunWithStatusZero)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver));
-    ASSERT_TRUE(Expect(saver, "tick on output 0"));
-    std::this_thread::sleep_for(kIntoTheTransition);
+    ASSERT_TRUE(StartOnTwoOutputs(saver, true));
     saver.Signal(SIGTERM);
     EXPECT_EQ(saver.WaitForExit(5s), 0) << saver.GetOutput();
     ExpectEveryOutputDestroyed(saver);
@@ -258,11 +258,8 @@ TEST_F(WaylandSaverTest, SigtermMidTransitionEndsTheRunWithStatusZero)
 
 TEST_F(WaylandSaverTest, ASecondStartLeavesTheRunningSaverAlone)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess first;
-    ASSERT_TRUE(StartSaver(first));
+    ASSERT_TRUE(StartOnTwoOutputs(first));
     ASSERT_TRUE(Expect(first, "output 1 at"));
     CSaverProcess second;
     ASSERT_TRUE(StartSaver(second));
@@ -289,13 +286,8 @@ TEST_F(WaylandSaverTest, AScaledOutputGetsDevicePixelsAndTheirDpi)
 
 TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver));
-    ASSERT_TRUE(Expect(saver, "tick on output 0"));
-    std::this_thread::sleep_for(kIntoTheTransition);
+    ASSERT_TRUE(StartOnTwoOutputs(saver, true));
     ASSERT_TRUE(m_sway.Command("output HEADLESS-1 resolution 1024x768"));
     // The transition under way finishes on the frame buffer it holds; the
     // next slide is drawn on the new one.
@@ -324,11 +316,8 @@ TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt
 
 TEST_F(WaylandSaverTest, TheCompositorGoingAwayEndsTheRun)
 {
-    if (!StartSway(kTwoOutputs)) {
-        return;
-    }
     CSaverProcess saver;
-    ASSERT_TRUE(StartSaver(saver));
+    ASSERT_TRUE(StartOnTwoOutputs(saver));
     ASSERT_TRUE(Expect(saver, "tick on output 1"));
     ASSERT_TRUE(m_sway.Stop());
     EXPECT_EQ(saver.WaitForExit(5s), 0) << saver.GetOutput();

@@ -9,6 +9,7 @@
 #include "resources/module.h"
 #include "tests/registry/temp_config.h"
 #include "tests/x11/harness.h"
+#include "tests/x11/suite_xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -66,28 +67,18 @@ class DialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!CXvfb::IsInstalled()) {
-            return;
-        }
         XSetErrorHandler(&IgnoreXError);
-        s_pXvfb = new CXvfb;
-        if (!s_pXvfb->Start(1024, 768, &s_strStartError)) {
-            s_strStartError += " (Xvfb did not start)";
-        }
+        s_xvfb.Start(1024, 768);
     }
     static void TearDownTestSuite()
     {
-        delete s_pXvfb;
-        s_pXvfb = nullptr;
+        s_xvfb.Stop();
     }
 
     void SetUp() override
     {
-        if (s_pXvfb == nullptr) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        }
-        ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
-        m_pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+        PIXSAV_NEED_XVFB(s_xvfb);
+        m_pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
         ASSERT_NE(m_pDisplay, nullptr);
         CString strError;
         ASSERT_TRUE(LoadDialogTemplate(GetPixsavModule(), 2003, &m_template, &strError)) << strError;
@@ -110,7 +101,7 @@ protected:
         if (const char* pszLsan = std::getenv("LSAN_OPTIONS"); pszLsan != nullptr && *pszLsan != '\0') {
             strLsan = std::string(pszLsan) + ":" + strLsan;
         }
-        return {{"DISPLAY", s_pXvfb->GetDisplayName()},
+        return {{"DISPLAY", s_xvfb.GetDisplayName()},
                 {"XDG_CONFIG_HOME", (root / "home").string()},
                 {"XDG_DATA_HOME", (root / "data").string()},
                 {"XDG_CACHE_HOME", (root / "cache").string()},
@@ -260,16 +251,14 @@ protected:
 
     std::string StoredText() const { return CTempConfig::ReadText(m_config.UserFile()); }
 
-    static CXvfb* s_pXvfb;
-    static std::string s_strStartError;
+    static CSuiteXvfb s_xvfb;
     CTempConfig m_config;
     Display* m_pDisplay = nullptr;
     CDialogTemplate m_template;
     fs::path m_pictures;
 };
 
-CXvfb* DialogTest::s_pXvfb = nullptr;
-std::string DialogTest::s_strStartError;
+CSuiteXvfb DialogTest::s_xvfb;
 
 TEST_F(DialogTest, EveryControlIsWhereTheTemplatePutsIt)
 {

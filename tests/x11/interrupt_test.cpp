@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "tests/x11/harness.h"
+#include "tests/x11/suite_xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -35,11 +36,8 @@ class InterruptTest : public testing::TestWithParam<InterruptCase> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!CXvfb::IsInstalled()) {
-            return;
-        }
-        s_pXvfb = new CXvfb;
-        if (!s_pXvfb->Start(1920, 1080, &s_strStartError)) {
+        s_xvfb.Start(1920, 1080);
+        if (!s_xvfb.IsRunning()) {
             return;
         }
         // One photograph for every case: 4000 x 3000, shown shrunk to 1352 x 1014.
@@ -50,32 +48,26 @@ protected:
     {
         delete s_pHome;
         s_pHome = nullptr;
-        delete s_pXvfb;
-        s_pXvfb = nullptr;
+        s_xvfb.Stop();
     }
 
-    static CXvfb* s_pXvfb;
+    static CSuiteXvfb s_xvfb;
     static CSaverHome* s_pHome;
-    static std::string s_strStartError;
 };
 
-CXvfb* InterruptTest::s_pXvfb = nullptr;
+CSuiteXvfb InterruptTest::s_xvfb;
 CSaverHome* InterruptTest::s_pHome = nullptr;
-std::string InterruptTest::s_strStartError;
 
 TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
 {
-    if (s_pXvfb == nullptr) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    }
-    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
-    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    PIXSAV_NEED_XVFB(s_xvfb);
+    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
     ASSERT_NE(pDisplay, nullptr);
     XTestFakeMotionEvent(pDisplay, 0, 960, 540, CurrentTime);
     XSync(pDisplay, False);
 
     CSaverProcess saver;
-    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_pXvfb->GetDisplayName()},
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_xvfb.GetDisplayName()},
                                                     {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
                                                     {"SDL_AUDIODRIVER", "dummy"},
                                                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
@@ -106,11 +98,8 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
 // goes on in the frame buffer it holds, and the new size comes after it.
 TEST_F(InterruptTest, APreviewResizedMidTransitionDrawsOnAtItsNewSize)
 {
-    if (s_pXvfb == nullptr) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    }
-    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
-    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    PIXSAV_NEED_XVFB(s_xvfb);
+    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
     ASSERT_NE(pDisplay, nullptr);
     // A smaller photograph: the transitions take a few seconds even under the sanitizers.
     CSaverHome home;
@@ -120,7 +109,7 @@ TEST_F(InterruptTest, APreviewResizedMidTransitionDrawsOnAtItsNewSize)
     XSync(pDisplay, False);
     CSaverProcess saver;
     ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/p", std::to_string(parent)},
-                            {{"DISPLAY", s_pXvfb->GetDisplayName()},
+                            {{"DISPLAY", s_xvfb.GetDisplayName()},
                              {"XDG_CONFIG_HOME", home.GetFolder()},
                              {"SDL_AUDIODRIVER", "dummy"},
                              {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},

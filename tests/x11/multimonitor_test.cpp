@@ -5,6 +5,7 @@
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
 #include "tests/x11/harness.h"
+#include "tests/x11/suite_xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -31,16 +32,11 @@ class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!CXvfb::IsInstalled()) {
-            return;
-        }
-        s_pXvfb = new CXvfb;
-        s_pXvfb->Start(kScreenWidth, kScreenHeight, &s_strStartError);
+        s_xvfb.Start(kScreenWidth, kScreenHeight);
     }
     static void TearDownTestSuite()
     {
-        delete s_pXvfb;
-        s_pXvfb = nullptr;
+        s_xvfb.Stop();
     }
 
     // The saver's full-screen windows: mapped, override-redirect top levels.
@@ -66,21 +62,16 @@ protected:
         return rects;
     }
 
-    static CXvfb* s_pXvfb;
-    static std::string s_strStartError;
+    static CSuiteXvfb s_xvfb;
 };
 
-CXvfb* MultiMonitorTest::s_pXvfb = nullptr;
-std::string MultiMonitorTest::s_strStartError;
+CSuiteXvfb MultiMonitorTest::s_xvfb;
 
 TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
 {
-    if (s_pXvfb == nullptr) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    }
-    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+    PIXSAV_NEED_XVFB(s_xvfb);
     // The monitors live as long as the connection that made them.
-    Display* pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
     ASSERT_NE(pDisplay, nullptr);
     const std::vector<CRect>& monitors = GetParam().monitors;
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -101,7 +92,7 @@ TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
     CSaverHome home;
     home.WriteSettings(64, 48, 230, 180, 60);
     CSaverProcess saver;
-    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_pXvfb->GetDisplayName()},
+    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_xvfb.GetDisplayName()},
                                                     {"XDG_CONFIG_HOME", home.GetFolder()},
                                                     {"SDL_AUDIODRIVER", "dummy"},
                                                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +

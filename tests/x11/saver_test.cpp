@@ -6,6 +6,7 @@
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
 #include "tests/x11/harness.h"
+#include "tests/x11/suite_xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -38,28 +39,17 @@ class SaverTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!CXvfb::IsInstalled()) {
-            return;
-        }
-        s_pXvfb = new CXvfb;
-        std::string strError;
-        if (!s_pXvfb->Start(kScreenWidth, kScreenHeight, &strError)) {
-            s_strStartError = strError;
-        }
+        s_xvfb.Start(kScreenWidth, kScreenHeight);
     }
     static void TearDownTestSuite()
     {
-        delete s_pXvfb;
-        s_pXvfb = nullptr;
+        s_xvfb.Stop();
     }
 
     void SetUp() override
     {
-        if (s_pXvfb == nullptr) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        }
-        ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
-        m_pDisplay = XOpenDisplay(s_pXvfb->GetDisplayName().c_str());
+        PIXSAV_NEED_XVFB(s_xvfb);
+        m_pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
         ASSERT_NE(m_pDisplay, nullptr);
         m_home.WriteSettings(kPictureWidth, kPictureHeight, 230, 180, 60);
         // The pointer in a known place, away from any edge.
@@ -80,7 +70,7 @@ protected:
         if (pszLsan != nullptr && *pszLsan != '\0') {
             strLsan = std::string(pszLsan) + ":" + strLsan;
         }
-        return {{"DISPLAY", s_pXvfb->GetDisplayName()},
+        return {{"DISPLAY", s_xvfb.GetDisplayName()},
                 {"XDG_CONFIG_HOME", m_home.GetFolder()},
                 {"SDL_AUDIODRIVER", "dummy"},
                 {"LSAN_OPTIONS", strLsan},
@@ -200,14 +190,12 @@ protected:
         EXPECT_LT(nOther, nW * nH / 50) << "stray colour outside picture and caption";
     }
 
-    static CXvfb* s_pXvfb;
-    static std::string s_strStartError;
+    static CSuiteXvfb s_xvfb;
     Display* m_pDisplay = nullptr;
     CSaverHome m_home;
 };
 
-CXvfb* SaverTest::s_pXvfb = nullptr;
-std::string SaverTest::s_strStartError;
+CSuiteXvfb SaverTest::s_xvfb;
 
 TEST_F(SaverTest, PreviewDrawsASlideFollowsItsParentAndEndsWithIt)
 {
