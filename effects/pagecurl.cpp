@@ -15,12 +15,6 @@
 
 namespace {
 
-// The geometry's own constants: a short pi, and an epsilon that keeps
-// divisors away from zero.
-const double kPi = 3.14159;
-const double kDegree = 0.005555555555555556;
-const double kEpsilon = 0.00001;
-
 // Where the page is rolled, in a frame whose origin is the lifted corner:
 // along the top edge (horizontal) or the left one (vertical), frame x
 // running W - column where the corner is on the right (mirrored in x) and
@@ -36,6 +30,12 @@ constexpr COrientation kOrientations[8] = {
     {false, false, false}, {true, true, true},  {true, false, true},  {false, true, false},
     {false, true, true},   {true, false, false}, {true, true, false}, {false, false, true},
 };
+
+// The geometry's own constants: a short pi, and an epsilon that keeps
+// divisors away from zero.
+const double kPi = 3.14159;
+const double kDegree = 0.005555555555555556;
+const double kEpsilon = 0.00001;
 
 double Clamp01(double v)
 {
