@@ -81,11 +81,14 @@ void InitDialog(CDialog* pDlg)
     }
     for (const CSettingControl& control : kSettingControls) {
         switch (GetSettingInfo(control.m_setting).m_kind) {
-        case ESettingKind::Number:
+        case ESettingKind::Number: {
+            const CSettingInfo& info = GetSettingInfo(control.m_setting);
+            pDlg->SetTrackbarRange(control.m_nId, info.m_nMin, info.m_nMax);
             // A hand-edited number outside the range shows at the nearest end.
             pDlg->SetTrackbarPos(control.m_nId, ClampSetting(control.m_setting,
                                                              pSettings->GetValue(control.m_setting)));
             break;
+        }
         case ESettingKind::Switch:
             pDlg->CheckDlgButton(control.m_nId, CheckState(pSettings->GetValue(control.m_setting)));
             break;

@@ -19,6 +19,9 @@ using INT_PTR = std::intptr_t;
 constexpr int LB_ERR = -1;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
+// A trackbar's range until its dialog sets one.
+constexpr int kTrackbarDefaultMin = 0;
+constexpr int kTrackbarDefaultMax = 100;
 
 using DLGPROC = BOOL (*)(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -46,7 +49,10 @@ public:
     virtual int GetListSelection(int nId) = 0; // LB_ERR when none
     virtual int DeleteListString(int nId, int nIndex) = 0; // lines left, or LB_ERR
 
-    // Trackbars: positions 0 to 100.
+    // Trackbars: a position within the range, kTrackbarDefaultMin to
+    // kTrackbarDefaultMax until a range is set; a position outside it is
+    // brought to the nearest end.
+    virtual void SetTrackbarRange(int nId, int nMin, int nMax) = 0;
     virtual int GetTrackbarPos(int nId) = 0;
     virtual void SetTrackbarPos(int nId, int nPos) = 0;
 

@@ -144,6 +144,7 @@ public:
     CString GetListText(int nId, int nIndex) override;
     int GetListSelection(int nId) override;
     int DeleteListString(int nId, int nIndex) override;
+    void SetTrackbarRange(int nId, int nMin, int nMax) override;
     int GetTrackbarPos(int nId) override;
     void SetTrackbarPos(int nId, int nPos) override;
     UINT IsDlgButtonChecked(int nId) override;
@@ -271,11 +272,10 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
         gtk_label_set_yalign(GTK_LABEL(pWidget), 0.0f);
         break;
     case EControlKind::Trackbar:
-        // The range is never set: the platform default of 0 to 100.
         pWidget = gtk_scale_new_with_range(item.m_nStyle & styleHorz || !(item.m_nStyle & styleVScroll)
                                                ? GTK_ORIENTATION_HORIZONTAL
                                                : GTK_ORIENTATION_VERTICAL,
-                                           0, 100, 1);
+                                           kTrackbarDefaultMin, kTrackbarDefaultMax, 1);
         gtk_scale_set_draw_value(GTK_SCALE(pWidget), FALSE);
         gtk_scale_set_digits(GTK_SCALE(pWidget), 0);
         gtk_range_set_round_digits(GTK_RANGE(pWidget), 0);
@@ -552,6 +552,13 @@ int CGtkDialog::DeleteListString(int nId, int nIndex)
     }
     gtk_list_store_remove(p->m_pStore, &iter);
     return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr);
+}
+
+void CGtkDialog::SetTrackbarRange(int nId, int nMin, int nMax)
+{
+    if (CControl* p = Find(nId, EControlKind::Trackbar)) {
+        gtk_range_set_range(GTK_RANGE(p->m_pWidget), nMin, nMax);
+    }
 }
 
 int CGtkDialog::GetTrackbarPos(int nId)

@@ -122,6 +122,15 @@ int CMemoryDialog::DeleteListString(int nId, int nIndex)
     return static_cast<int>(p->m_lines.size());
 }
 
+void CMemoryDialog::SetTrackbarRange(int nId, int nMin, int nMax)
+{
+    if (CControl* p = Find(nId, EControlKind::Trackbar)) {
+        p->m_nMin = nMin;
+        p->m_nMax = std::max(nMin, nMax);
+        p->m_nPos = std::clamp(p->m_nPos, p->m_nMin, p->m_nMax);
+    }
+}
+
 int CMemoryDialog::GetTrackbarPos(int nId)
 {
     CControl* p = Find(nId, EControlKind::Trackbar);
@@ -131,7 +140,7 @@ int CMemoryDialog::GetTrackbarPos(int nId)
 void CMemoryDialog::SetTrackbarPos(int nId, int nPos)
 {
     if (CControl* p = Find(nId, EControlKind::Trackbar)) {
-        p->m_nPos = std::clamp(nPos, 0, 100);
+        p->m_nPos = std::clamp(nPos, p->m_nMin, p->m_nMax);
     }
 }
 

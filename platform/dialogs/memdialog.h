@@ -46,6 +46,7 @@ public:
     CString GetListText(int nId, int nIndex) override;
     int GetListSelection(int nId) override;
     int DeleteListString(int nId, int nIndex) override;
+    void SetTrackbarRange(int nId, int nMin, int nMax) override;
     int GetTrackbarPos(int nId) override;
     void SetTrackbarPos(int nId, int nPos) override;
     UINT IsDlgButtonChecked(int nId) override;
@@ -63,6 +64,8 @@ private:
         CStringArray m_lines;
         int m_nSelection = LB_ERR;
         int m_nPos = 0;
+        int m_nMin = kTrackbarDefaultMin;
+        int m_nMax = kTrackbarDefaultMax;
         UINT m_nCheck = BST_UNCHECKED;
     };
     // Null when the template has no control nId of that kind.
