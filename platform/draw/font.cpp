@@ -150,7 +150,6 @@ const CGlyph* CFont::GetGlyph(char32_t cp)
 
 namespace {
 
-std::mutex g_defaultMutex;
 std::unique_ptr<CFont> g_pDefaultFont;
 std::string g_strDefaultFile;
 
@@ -158,7 +157,6 @@ std::string g_strDefaultFile;
 
 CFont& GetDefaultFont()
 {
-    std::lock_guard<std::mutex> lock(g_defaultMutex);
     if (!g_pDefaultFont)
         g_pDefaultFont = std::make_unique<CFont>(g_strDefaultFile);
     return *g_pDefaultFont;
@@ -166,7 +164,6 @@ CFont& GetDefaultFont()
 
 void SetDefaultFontFile(const std::string& strFile)
 {
-    std::lock_guard<std::mutex> lock(g_defaultMutex);
     g_strDefaultFile = strFile;
     g_pDefaultFont.reset();
 }

@@ -1,12 +1,12 @@
 // The platform's default font: the fontconfig match for a regular sans-serif
 // face (DejaVu Sans), rendered by FreeType into antialiased glyph coverage,
-// cached per pixel size. One instance serves the whole process.
+// cached per pixel size. One instance serves the whole process; only the
+// thread that draws (the saver's, or a tool's main thread) uses it.
 #pragma once
 
 #include "platform/types/wintypes.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,14 +46,10 @@ public:
     // replacement glyph).
     const CGlyph* GetGlyph(char32_t cp);
 
-    // Callers hold this while they use the font.
-    std::mutex& GetMutex() { return m_mutex; }
-
 private:
     struct CImpl;
     std::unique_ptr<CImpl> m_pImpl;
     std::string m_strFile;
-    std::mutex m_mutex;
 };
 
 // The process-wide default font, loaded on first use.

@@ -182,7 +182,6 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
         return measuredNothing();
 
     draw::CFont& font = draw::GetDefaultFont();
-    std::unique_lock<std::mutex> lock(font.GetMutex());
     if (!font.SetPixelSize(GetTextPixels()))
         return measuredNothing();
     const draw::CFontMetrics metrics = font.GetMetrics();
@@ -295,8 +294,6 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
             }
         }
     }
-    // The hook may draw again: the font is free by then.
-    lock.unlock();
     if (!changed.IsRectEmpty())
         OnSurfaceChanged(changed);
     return nHeight;
