@@ -8,7 +8,6 @@
 #include "platform/host/wnd.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -19,10 +18,9 @@ void CloseOnInput(CWnd* pWnd)
         pWnd->PostMessage(WM_CLOSE, 0, 0);
 }
 
-// Whether message is input that ends a run closing on input. The pointer's
-// first position is recorded in bSeen/ptFirst; it moving more than the
-// slack from there counts.
-bool IsClosingInput(UINT message, WPARAM wParam, LPARAM lParam, BOOL& bSeen, CPoint& ptFirst)
+// Whether message is input that ends a run closing on input; pointer motion
+// counts once the watch says it moved away.
+bool IsClosingInput(UINT message, WPARAM wParam, LPARAM lParam, CPointerWatch& pointer)
 {
     switch (message) {
     case WM_KEYDOWN:
@@ -30,15 +28,7 @@ bool IsClosingInput(UINT message, WPARAM wParam, LPARAM lParam, BOOL& bSeen, CPo
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: return true;
     case WM_ACTIVATEAPP: return !wParam;
-    case WM_MOUSEMOVE: {
-        const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (!bSeen) {
-            bSeen = TRUE;
-            ptFirst = pt;
-            return false;
-        }
-        return std::abs(pt.x - ptFirst.x) > kPointerSlack || std::abs(pt.y - ptFirst.y) > kPointerSlack;
-    }
+    case WM_MOUSEMOVE: return pointer.IsMovedAway(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
     default: return false;
     }
 }
@@ -58,8 +48,7 @@ BOOL IsRunOver(HWND hWnd)
     // record the first position then.
     struct CPointer {
         CWnd* pWnd;
-        BOOL bSeen;
-        CPoint ptFirst;
+        CPointerWatch watch;
     };
     std::vector<CPointer> pointers;
     for (const MSG& msg : pQueue->GetPending()) {
@@ -70,8 +59,8 @@ BOOL IsRunOver(HWND hWnd)
             continue;
         auto it = std::find_if(pointers.begin(), pointers.end(), [&](const CPointer& p) { return p.pWnd == pTarget; });
         if (it == pointers.end())
-            it = pointers.insert(pointers.end(), CPointer{pTarget, pTarget->m_bPointerSeen, pTarget->m_ptPointerFirst});
-        if (IsClosingInput(msg.message, msg.wParam, msg.lParam, it->bSeen, it->ptFirst))
+            it = pointers.insert(pointers.end(), CPointer{pTarget, pTarget->GetPointerWatch()});
+        if (IsClosingInput(msg.message, msg.wParam, msg.lParam, it->watch))
             return TRUE;
     }
     return FALSE;
@@ -89,7 +78,7 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MBUTTONDOWN:
     case WM_ACTIVATEAPP:
     case WM_MOUSEMOVE:
-        if (IsClosingInput(message, wParam, lParam, pWnd->m_bPointerSeen, pWnd->m_ptPointerFirst))
+        if (IsClosingInput(message, wParam, lParam, pWnd->GetPointerWatch()))
             CloseOnInput(pWnd);
         return 0;
     case WM_CLOSE:

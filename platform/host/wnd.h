@@ -8,6 +8,18 @@
 
 class CMessageQueue;
 
+// Where the pointer was first seen over a window: moving more than
+// kPointerSlack from there is input.
+class CPointerWatch {
+public:
+    // false for the first position seen, which is recorded.
+    bool IsMovedAway(CPoint pt);
+
+private:
+    bool m_bSeen = false;
+    CPoint m_ptFirst;
+};
+
 class CWnd {
 public:
     // bCloseOnInput: a full-screen run ends on a key, a button, pointer
@@ -44,13 +56,13 @@ public:
     CMessageQueue* GetQueue() const { return m_pQueue; }
     BOOL GetCloseOnInput() const { return m_bCloseOnInput; }
 
-    // Where the pointer was first seen, for the motion threshold.
-    BOOL m_bPointerSeen;
-    CPoint m_ptPointerFirst;
-
-    HWND m_hWnd;
+    // The pointer rule's state for the window's input messages; a copy
+    // judges input still waiting without recording anything.
+    CPointerWatch& GetPointerWatch() { return m_pointerWatch; }
 
 private:
+    HWND m_hWnd;
+    CPointerWatch m_pointerWatch;
     CScreen* m_pScreen;
     CMessageQueue* m_pQueue;
     WNDPROC m_pfnWndProc;
