@@ -25,7 +25,7 @@ namespace {
 // slide timer's identifier (0: no timer).
 struct CSaverWindow {
     HWND hWnd = nullptr;
-    CSlideShow* pShow = nullptr;
+    std::unique_ptr<CSlideShow> pShow;
     CRect rcClient;
     UINT_PTR nTimer = 0;
 };
@@ -65,7 +65,7 @@ CSlideShow* GetSaverShowOf(HWND hWnd)
 {
     for (const std::unique_ptr<CSaverWindow>& p : g_windows)
         if (p->hWnd == hWnd)
-            return p->pShow;
+            return p->pShow.get();
     return nullptr;
 }
 
@@ -73,7 +73,7 @@ CSlideShow* GetSaverShow()
 {
     for (const std::unique_ptr<CSaverWindow>& p : g_windows)
         if (CWnd* pWnd = CWnd::FromHandle(p->hWnd); pWnd != nullptr && pWnd->GetIndex() == 0)
-            return p->pShow;
+            return p->pShow.get();
     return nullptr;
 }
 
@@ -85,20 +85,22 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     const bool bFirst = pWnd->GetIndex() == 0;
     if (state.pShow == nullptr) {
         state.rcClient = CRect();
-        state.pShow = new CSlideShow;
+        CShowOptions options;
         // Monitor m starts at slide m, so the monitors do not mirror each other.
-        state.pShow->m_nFirstSlide = pWnd->GetIndex();
-        state.pShow->m_bSound = bFirst;
-        state.pShow->m_pObserver = g_pObserver;
+        options.nFirstSlide = pWnd->GetIndex();
+        options.bSound = bFirst;
+        options.pObserver = g_pObserver;
         // The monitors' shows share the one memory budget for processed pictures.
-        state.pShow->m_nBudgetShare = std::max(1, pWnd->GetRunWindowCount());
+        options.nBudgetShare = std::max(1, pWnd->GetRunWindowCount());
+        // The effects read their captions from the artwork as they are made.
+        AfxSetResourceHandle(GetPixsavModule());
+        state.pShow = std::make_unique<CSlideShow>(options);
     }
-    CSlideShow* pShow = state.pShow;
+    CSlideShow* pShow = state.pShow.get();
     CSaverSettings* pSettings = GetSaverSettings();
 
     switch (message) {
     case WM_CREATE: {
-        AfxSetResourceHandle(GetPixsavModule());
         if (bFirst && pSettings->GetEnableMusic()) {
             const CString path = pSettings->GetMidiFileName();
             CFileStatus status;
@@ -138,9 +140,9 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
     const LRESULT lResult = DefScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_DESTROY) {
-        // The run is over: release the show with its slides, effects and
-        // processed pictures, so the process ends with nothing left.
-        delete pShow;
+        // The run is over: the window's entry goes, and with it the show
+        // with its slides, effects and processed pictures, so the process
+        // ends with nothing left.
         std::erase_if(g_windows, [hWnd](const std::unique_ptr<CSaverWindow>& p) { return p->hWnd == hWnd; });
     }
     return lResult;

@@ -4,6 +4,8 @@
 
 #include "platform/types/wintypes.h"
 
+class CImage;
+
 struct CShowTick {
     int nTick = 0;        // the show's tick count when the tick began
     int nSlide = -1;      // -1: no slide drawn (no pictures, or the run ended first)
@@ -11,6 +13,9 @@ struct CShowTick {
     int nTransition = -1; // -1: the picture came at once, or not at all
     CString strPromoLine; // empty: no promotional line drawn
     BOOL bSound = FALSE;  // the slide sound was played
+    // The slide's processed picture, before it was fitted to the screen;
+    // valid only during OnTick. Null when no slide was drawn.
+    const CImage* pPicture = nullptr;
 };
 
 class CShowObserver {

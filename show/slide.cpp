@@ -8,26 +8,22 @@
 #include "show/fitrect.h"
 #include "show/slidepicture.h"
 
-CSlide::CSlide(const CString& path, CEffect* pEffect)
-    : m_path(path), m_pImage(nullptr), m_pEffect(pEffect), m_pStore(nullptr), m_nKey(-1), m_pSources(nullptr)
+CSlide::CSlide(const CString& path, CEffect* pEffect, CPictureStore* pStore, CDecodedSource* pSources)
+    : m_path(path), m_pEffect(pEffect), m_pStore(pStore), m_pSources(pSources)
 {
+    if (m_pStore == nullptr) {
+        // No budget: nothing ever goes to a cache file, so it needs no folder.
+        m_pOwnStore = std::make_unique<CPictureStore>(std::numeric_limits<std::size_t>::max(), std::string());
+        m_pStore = m_pOwnStore.get();
+    }
+    m_nKey = m_pStore->Register();
 }
 
-CSlide::~CSlide()
-{
-    delete m_pImage;
-}
-
-void CSlide::AttachStore(CPictureStore* pStore, CDecodedSource* pSources)
-{
-    m_pStore = pStore;
-    m_nKey = pStore != nullptr ? pStore->Register() : -1;
-    m_pSources = pSources;
-}
+CSlide::~CSlide() = default;
 
 bool CSlide::IsProcessed() const
 {
-    return m_pStore != nullptr ? m_pStore->Has(m_nKey) : m_pImage != nullptr;
+    return m_pStore->Has(m_nKey);
 }
 
 namespace {
@@ -62,12 +58,8 @@ CImage* CSlide::GetImage()
 
 CImage* CSlide::Process(CDC* pWatchedDC)
 {
-    if (m_pStore != nullptr) {
-        if (CImage* pKept = m_pStore->Fetch(m_nKey))
-            return pKept;
-    } else if (m_pImage != nullptr) {
-        return m_pImage;
-    }
+    if (CImage* pKept = m_pStore->Fetch(m_nKey))
+        return pKept;
     // A picture that cannot be read stays the 16 x 16 white default and is
     // processed like any other; why goes to stderr, once per file.
     CString strWhy;
@@ -76,8 +68,7 @@ CImage* CSlide::Process(CDC* pWatchedDC)
         const CImage& source = m_pSources->Get(m_path);
         strWhy = m_pSources->GetWhy();
         // The store makes room before the copy, not after it.
-        if (m_pStore != nullptr)
-            m_pStore->MakeRoom(source.GetPixelArraySize());
+        m_pStore->MakeRoom(source.GetPixelArraySize());
         pImage = std::make_unique<CImage>(source);
         // Without memory for the copy it is the default.
         if (pImage->GetWidth() != source.GetWidth() || pImage->GetHeight() != source.GetHeight())
@@ -96,10 +87,7 @@ CImage* CSlide::Process(CDC* pWatchedDC)
             return nullptr; // cancelled: the run is over; a later showing starts again
     }
     ReportSlidePicture("pixsav", m_path, strWhy);
-    if (m_pStore != nullptr)
-        return m_pStore->Add(m_nKey, std::move(pImage));
-    m_pImage = pImage.release();
-    return m_pImage;
+    return m_pStore->Add(m_nKey, std::move(pImage));
 }
 
 void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound,
@@ -112,6 +100,7 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     CImage* pImage = Process(pDC);
     if (pImage == nullptr)
         return; // the run ended while the picture was processed: nothing more to show
+    const CImage* pProcessed = pImage;
     CSaverSettings* pSettings = GetSaverSettings();
 
     const int nWidth = rcArea.right - rcArea.left;
@@ -141,6 +130,7 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     }
 
     pDrawn->bDrawn = TRUE;
+    pDrawn->pPicture = pProcessed;
     if (bSound && pSettings->GetEnableSound()) {
         PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
         pDrawn->bSound = TRUE;

@@ -12,27 +12,37 @@
 #include "show/picturestore.h"
 #include "show/transition.h"
 
+#include <limits>
+#include <memory>
+
 // What one drawing of a slide put on the screen.
 struct CSlideDrawn {
     BOOL bDrawn = FALSE;      // FALSE: the run ended while the picture was processed
     BOOL bPromoLine = FALSE;  // the promotional line was drawn
     BOOL bTransition = FALSE; // the picture came through the transition
     BOOL bSound = FALSE;      // the slide sound was played
+    // The processed picture, before it is fitted to the area; valid until
+    // the store's next Fetch or Add. Null when nothing was drawn.
+    const CImage* pPicture = nullptr;
 };
 
 class CSlide {
 public:
-    CSlide(const CString& path, CEffect* pEffect);
+    // The processed picture is kept in pStore and the file read through
+    // pSources, when given; both outlive the slide. Without a store the
+    // slide keeps its picture in a store of its own, without a budget.
+    CSlide(const CString& path, CEffect* pEffect, CPictureStore* pStore = nullptr, CDecodedSource* pSources = nullptr);
     virtual ~CSlide();
     CSlide(const CSlide&) = delete;
     CSlide& operator=(const CSlide&) = delete;
 
-    // The processed picture is kept by the store from then on (it stays in
-    // the slide without one), and the file is read through the shared
-    // decoded source when given. Both outlive the slide.
-    void AttachStore(CPictureStore* pStore, CDecodedSource* pSources);
-    // The processed picture, made on first use and kept. With a store the
-    // pointer is valid until the store's next Fetch or Add.
+    // The picture file, as the settings' image list gives it.
+    const CString& GetPath() const { return m_path; }
+    // The slide's effect (owned by the show), or null for the picture as it is.
+    CEffect* GetEffect() const { return m_pEffect; }
+    // The processed picture, made on first use and kept. The pointer is
+    // valid until the store's next Fetch or Add (for ever in the slide's
+    // own store).
     CImage* GetImage();
     // Whether the picture has been made (a later GetImage reads no file).
     bool IsProcessed() const;
@@ -44,17 +54,17 @@ public:
     void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE,
               CSlideDrawn* pDrawn = nullptr);
 
-    CString m_path;    // picture file, as the settings' image list gives it
-    CImage* m_pImage;  // processed picture, owned; null until first drawn or when in the store
-    CEffect* m_pEffect; // owned by the show
-    CPictureStore* m_pStore; // where the processed picture is kept, or null
-    int m_nKey;               // the slide's key in the store
-    CDecodedSource* m_pSources; // the decoded file shared with the next slides, or null
-
 private:
     // GetImage's work; with pWatchedDC, the effect stops once its run is
     // over, and null is returned (nothing kept).
     CImage* Process(CDC* pWatchedDC);
+
+    CString m_path;
+    CEffect* m_pEffect;
+    std::unique_ptr<CPictureStore> m_pOwnStore; // the store of a slide given none
+    CPictureStore* m_pStore;                    // the given store, or m_pOwnStore
+    int m_nKey;                                 // the slide's key in the store
+    CDecodedSource* m_pSources;                 // the decoded file shared with the next slides, or null
 };
 
 // The "WAVE" resource every slide plays before it blackens the screen.

@@ -17,7 +17,36 @@
 #error "PIXSAV_WEB_ADDRESS: the web address of the fourth promotional line comes from the build"
 #endif
 
-CSlideShow::CSlideShow() : m_bCompanionInstalled(FALSE), m_nTick(0), m_nFirstSlide(0), m_bSound(TRUE), m_nBudgetShare(1), m_pObserver(nullptr) {}
+namespace {
+
+std::vector<std::unique_ptr<CTransition>> CreateShowTransitions()
+{
+    std::vector<std::unique_ptr<CTransition>> transitions;
+    transitions.push_back(std::make_unique<CHorzCloseTransition>(2));
+    transitions.push_back(std::make_unique<CVertCloseTransition>(2));
+    transitions.push_back(std::make_unique<CSlideTransition>(1, 5));
+    transitions.push_back(std::make_unique<CSlideTransition>(-1, 5));
+    transitions.push_back(std::make_unique<CZoomTransition>(4));
+    return transitions;
+}
+
+} // namespace
+
+CSlideShow::CSlideShow(const CShowOptions& options)
+    : CSlideShow(CreateEffectCatalogue(), CreateShowTransitions(), options)
+{
+}
+
+CSlideShow::CSlideShow(std::vector<std::unique_ptr<CEffect>> effects,
+                       std::vector<std::unique_ptr<CTransition>> transitions, const CShowOptions& options)
+    : m_options(options), m_effects(std::move(effects)), m_transitions(std::move(transitions)),
+      m_bCompanionInstalled(FALSE), m_nTick(0)
+{
+    m_promoLines.push_back("Now anyone can create thousands of photo effects just like the professionals...");
+    m_promoLines.push_back("with Pixwell.");
+    m_promoLines.push_back("Call Corvale Software at (800) 555-0142 to order...");
+    m_promoLines.push_back(CString("or order online at ") + PIXSAV_WEB_ADDRESS);
+}
 
 CSlideShow::~CSlideShow() = default;
 
@@ -27,34 +56,17 @@ void CSlideShow::Initialize()
     m_bCompanionInstalled =
         !RegReadString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir").empty();
 
-    m_transitions.push_back(std::make_unique<CHorzCloseTransition>(2));
-    m_transitions.push_back(std::make_unique<CVertCloseTransition>(2));
-    m_transitions.push_back(std::make_unique<CSlideTransition>(1, 5));
-    m_transitions.push_back(std::make_unique<CSlideTransition>(-1, 5));
-    m_transitions.push_back(std::make_unique<CZoomTransition>(4));
-
-    m_promoLines.push_back("Now anyone can create thousands of photo effects just like the professionals...");
-    m_promoLines.push_back("with Pixwell.");
-    m_promoLines.push_back("Call Corvale Software at (800) 555-0142 to order...");
-    m_promoLines.push_back(CString("or order online at ") + PIXSAV_WEB_ADDRESS);
-
-    for (std::unique_ptr<CEffect>& pEffect : CreateEffectCatalogue())
-        m_effects.push_back(std::move(pEffect));
-
     const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
     CPictureCacheFile::Sweep(strCacheFolder);
-    m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_nBudgetShare),
-                                               strCacheFolder);
+    m_pStore = std::make_unique<CPictureStore>(
+        CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare), strCacheFolder);
 
-    CImageIterator* pIterator = GetSaverSettings()->CreateImageIterator();
+    const std::unique_ptr<CImageIterator> pIterator(GetSaverSettings()->CreateImageIterator());
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
         const CString path = pIterator->CurrentItem();
-        for (std::unique_ptr<CEffect>& pEffect : m_effects) {
-            m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get()));
-            m_slides.back()->AttachStore(m_pStore.get(), &m_sources);
-        }
+        for (const std::unique_ptr<CEffect>& pEffect : m_effects)
+            m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get(), m_pStore.get(), &m_sources));
     }
-    delete pIterator;
 }
 
 void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
@@ -70,36 +82,38 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
         pDC->DrawText(kNoImagesText, &rcArea, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
         pDC->SetTextColor(crOldText);
         pDC->SetBkMode(nOldBkMode);
-        if (m_pObserver != nullptr) {
+        if (m_options.pObserver != nullptr) {
             CShowTick tick;
             tick.nTick = m_nTick;
-            m_pObserver->OnTick(tick);
+            m_options.pObserver->OnTick(tick);
         }
         return;
     }
     const int k = m_nTick;
-    CSlide* pSlide = m_slides[(k + m_nFirstSlide % n) % n].get();
+    const int nSlide = (k + m_options.nFirstSlide % n) % n;
+    CSlide* pSlide = m_slides[nSlide].get();
     CTransition* pTransition = m_transitions[k % m_transitions.size()].get();
     CString strPromoLine;
     if (!m_bCompanionInstalled)
         strPromoLine = m_promoLines[k % m_promoLines.size()];
     CSlideDrawn drawn;
-    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_bSound, &drawn);
+    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_options.bSound, &drawn);
     // The decoded file stays only while the next slide still needs it.
-    const CSlide* pNext = m_slides[(k + 1 + m_nFirstSlide % n) % n].get();
-    if (pNext->IsProcessed() || !m_sources.Holds(pNext->m_path))
+    const CSlide* pNext = m_slides[(k + 1 + m_options.nFirstSlide % n) % n].get();
+    if (pNext->IsProcessed() || !m_sources.Holds(pNext->GetPath()))
         m_sources.Release();
     m_nTick = k + 1;
-    if (m_pObserver != nullptr) {
+    if (m_options.pObserver != nullptr) {
         CShowTick tick;
         tick.nTick = k;
         if (drawn.bDrawn) {
-            tick.nSlide = (k + m_nFirstSlide % n) % n;
-            tick.strCaption = pSlide->m_pEffect != nullptr ? pSlide->m_pEffect->GetName() : CString();
+            tick.nSlide = nSlide;
+            tick.strCaption = pSlide->GetEffect() != nullptr ? pSlide->GetEffect()->GetName() : CString();
             tick.nTransition = drawn.bTransition ? static_cast<int>(k % m_transitions.size()) : -1;
             tick.strPromoLine = drawn.bPromoLine ? strPromoLine : CString();
             tick.bSound = drawn.bSound;
+            tick.pPicture = drawn.pPicture;
         }
-        m_pObserver->OnTick(tick);
+        m_options.pObserver->OnTick(tick);
     }
 }

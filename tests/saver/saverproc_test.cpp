@@ -137,7 +137,7 @@ TEST_F(SaverProcTest, WithoutPicturesEveryTickWritesTheTextAndTheTickStays)
     std::vector<std::vector<BYTE>> frames;
     run.afterTick = [&](int) {
         frames.push_back(CopyFrame(run.screen));
-        EXPECT_EQ(GetSaverShow()->m_nTick, 0);
+        EXPECT_EQ(GetSaverShow()->GetTick(), 0);
         // Each later tick draws on a black window, as the first one did.
         const CSurface frame = run.screen.GetFrameBuffer();
         for (int y = 0; y < frame.nHeight; ++y)
@@ -283,9 +283,9 @@ struct CMonitorRun {
         if (message == WM_TIMER) {
             CSlideShow* pShow = GetSaverShowOf(hWnd);
             if (s_ticks[static_cast<std::size_t>(i)]++ == 0) {
-                for (std::size_t n = 0; n < pShow->m_slides.size(); ++n)
-                    if (pShow->m_slides[n]->IsProcessed())
-                        s_firstSlides[static_cast<std::size_t>(i)] = static_cast<int>(n);
+                for (int n = 0; n < pShow->GetSlideCount(); ++n)
+                    if (pShow->GetSlide(n).IsProcessed())
+                        s_firstSlides[static_cast<std::size_t>(i)] = n;
             }
             // A key on the last monitor once the first has drawn two slides.
             if (i == 0 && s_ticks[0] == 2) {

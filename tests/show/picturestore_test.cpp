@@ -38,6 +38,27 @@ void FillNoise(CImage& image, int nWidth, int nHeight, unsigned nSeed)
         }
 }
 
+// The slide and the processed picture's size of every tick.
+class CTickLog : public CShowObserver {
+public:
+    struct CEntry {
+        int nSlide = -1;
+        int nWidth = 0;
+        int nHeight = 0;
+    };
+    void OnTick(const CShowTick& tick) override
+    {
+        CEntry entry;
+        entry.nSlide = tick.nSlide;
+        if (tick.pPicture != nullptr) {
+            entry.nWidth = tick.pPicture->GetWidth();
+            entry.nHeight = tick.pPicture->GetHeight();
+        }
+        m_ticks.push_back(entry);
+    }
+    std::vector<CEntry> m_ticks;
+};
+
 class PictureStoreShowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -70,18 +91,19 @@ protected:
         std::vector<std::vector<COLORREF>> ticks;
         std::string strCachePath;
         {
-            CSlideShow show;
-            show.m_nBudgetShare = nBudgetShare;
+            CShowOptions options;
+            options.nBudgetShare = nBudgetShare;
+            CSlideShow show(options);
             show.Initialize();
             CImage screen;
             screen.Create(120, 100, 0);
-            for (std::size_t k = 0; k < 2 * show.m_slides.size(); ++k) {
+            for (int k = 0; k < 2 * show.GetSlideCount(); ++k) {
                 CImageDC dc(&screen);
                 show.ShowNext(&dc, CRect(0, 0, 120, 100));
                 ticks.push_back(ReadRows(screen, 0, 100));
-                EXPECT_LE(show.m_pStore->GetResidentBytes(), nLimit) << "tick " << k;
+                EXPECT_LE(show.GetStore()->GetResidentBytes(), nLimit) << "tick " << k;
             }
-            strCachePath = show.m_pStore->GetCachePath();
+            strCachePath = show.GetStore()->GetCachePath();
             *pbCached = !strCachePath.empty() && std::filesystem::exists(strCachePath);
         }
         if (!strCachePath.empty()) {
@@ -124,7 +146,10 @@ TEST_F(PictureStoreShowTest, APhotosFileIsReadOnceForItsConsecutiveSlides)
 {
     const std::string strA = WritePicture("a.bmp", 1);
     GetSaverSettings()->SetImages({strA, WritePicture("b.bmp", 2)});
-    CSlideShow show;
+    CTickLog log;
+    CShowOptions options;
+    options.pObserver = &log;
+    CSlideShow show(options);
     show.Initialize();
     CImage screen;
     screen.Create(120, 100, 0);
@@ -134,12 +159,13 @@ TEST_F(PictureStoreShowTest, APhotosFileIsReadOnceForItsConsecutiveSlides)
     std::filesystem::remove(strA);
     for (int k = 1; k < 9; ++k) {
         show.ShowNext(&dc, CRect(0, 0, 120, 100));
-        const CImage* pImage = show.m_slides[k]->GetImage();
-        EXPECT_EQ(pImage->GetWidth(), kWidth) << "slide " << k << " was made from the default picture";
-        EXPECT_EQ(pImage->GetHeight(), kHeight) << "slide " << k;
+        ASSERT_EQ(log.m_ticks.size(), static_cast<std::size_t>(k + 1));
+        EXPECT_EQ(log.m_ticks[k].nSlide, k);
+        EXPECT_EQ(log.m_ticks[k].nWidth, kWidth) << "slide " << k << " was made from the default picture";
+        EXPECT_EQ(log.m_ticks[k].nHeight, kHeight) << "slide " << k;
     }
     // Its last slide made, the reading goes.
-    EXPECT_FALSE(show.m_sources.Holds(strA));
+    EXPECT_FALSE(show.GetSources().Holds(strA));
 }
 
 // Two ways the cache cannot take a picture: its folder cannot be made, or

@@ -57,17 +57,19 @@ TEST_F(SlideTest, ProcessesItsPictureOnceAndReusesItOnEveryLap)
     const std::string strPath = WritePicture("once.bmp", 8, 6, RGB(10, 20, 30));
     CCountingEffect effect;
     CSlide slide(strPath, &effect);
-    EXPECT_EQ(slide.m_pImage, nullptr);
+    EXPECT_FALSE(slide.IsProcessed());
     CImage screen;
     screen.Create(64, 64, 0);
     CFrameCountingDC dc(&screen);
-    slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "");
-    CImage* pFirst = slide.m_pImage;
+    CSlideDrawn drawn;
+    slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "", TRUE, &drawn);
+    ASSERT_TRUE(slide.IsProcessed());
+    const CImage* pFirst = drawn.pPicture;
     ASSERT_NE(pFirst, nullptr);
     slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "");
-    slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "");
+    slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "", TRUE, &drawn);
     EXPECT_EQ(effect.m_nApplied, 1);
-    EXPECT_EQ(slide.m_pImage, pFirst);
+    EXPECT_EQ(drawn.pPicture, pFirst);
     EXPECT_EQ(slide.GetImage(), pFirst);
 }
 
@@ -276,7 +278,7 @@ TEST_F(SlideTest, ARunEndingDuringProcessingStopsTheEffectAndDrawsNothing)
     COverDC over(&screen);
     slide.Draw(&over, CRect(0, 0, 64, 64), nullptr, "");
     EXPECT_LE(effect.m_nRows, 64) << "the effect ran on after the run was over";
-    EXPECT_EQ(slide.m_pImage, nullptr) << "a cut-short picture is not kept";
+    EXPECT_FALSE(slide.IsProcessed()) << "a cut-short picture is not kept";
     EXPECT_EQ(m_audio.m_nWaves, 0);
     EXPECT_EQ(over.m_nFrames, 0);
     EXPECT_EQ(screen.GetPixel(32, 32), RGB(255, 255, 255)) << "nothing drawn";
@@ -285,7 +287,7 @@ TEST_F(SlideTest, ARunEndingDuringProcessingStopsTheEffectAndDrawsNothing)
     CFrameCountingDC dc(&screen);
     slide.Draw(&dc, CRect(0, 0, 64, 64), nullptr, "");
     EXPECT_EQ(effect.m_nRows, 400);
-    ASSERT_NE(slide.m_pImage, nullptr);
+    ASSERT_TRUE(slide.IsProcessed());
     EXPECT_EQ(m_audio.m_nWaves, 1);
     GetSaverSettings()->SetEnableSound(FALSE);
 }

@@ -7,6 +7,7 @@
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/fitline.h"
+#include "show/fitrect.h"
 #include "show/slideshow.h"
 #include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
@@ -32,29 +33,34 @@ protected:
         pSettings->SetEnableTransitions(TRUE);
     }
 
-    std::string WritePicture(const std::string& strName)
+    // A 4 x 4 picture of one grey.
+    std::string WritePicture(const std::string& strName, BYTE nGrey = 128)
     {
         CImage image;
-        image.Create(4, 4, 128);
+        image.Create(4, 4, nGrey);
         return WritePictureFile(m_pConfig->Root() + "/" + strName, image);
     }
 
-    // Every slide's effect replaced by one that notes its slide, every
-    // transition by one that notes its number; both draw as the real ones do.
-    void WatchShow(CSlideShow& show)
+    // A show of nine effects that note their use and five transitions that
+    // note their calls; both draw as the real ones do.
+    std::unique_ptr<CSlideShow> MakeWatchedShow()
     {
-        for (size_t i = 0; i < show.m_slides.size(); ++i) {
-            m_effects.push_back(std::make_unique<CCountingEffect>("slide " + std::to_string(i)));
-            show.m_slides[i]->m_pEffect = m_effects.back().get();
+        std::vector<std::unique_ptr<CEffect>> effects;
+        for (int i = 0; i < 9; ++i) {
+            auto pEffect = std::make_unique<CCountingEffect>("effect " + std::to_string(i));
+            m_effects.push_back(pEffect.get());
+            effects.push_back(std::move(pEffect));
         }
-        m_transitions.clear();
-        for (auto& pTransition : show.m_transitions) {
-            auto pRecording = std::make_unique<CRecordingTransition>();
-            m_transitions.push_back(pRecording.get());
-            pTransition = std::move(pRecording);
+        std::vector<std::unique_ptr<CTransition>> transitions;
+        for (int t = 0; t < 5; ++t) {
+            auto pTransition = std::make_unique<CRecordingTransition>();
+            m_transitions.push_back(pTransition.get());
+            transitions.push_back(std::move(pTransition));
         }
+        return std::make_unique<CSlideShow>(std::move(effects), std::move(transitions));
     }
-    int DrawnSlide(int nBefore[]) const
+    // The effect whose caption was drawn since nBefore was taken, or -1.
+    int DrawnEffect(const std::vector<int>& nBefore) const
     {
         int nDrawn = -1;
         for (size_t i = 0; i < m_effects.size(); ++i)
@@ -64,26 +70,27 @@ protected:
     }
 
     std::unique_ptr<CPrivateConfig> m_pConfig;
-    std::vector<std::unique_ptr<CCountingEffect>> m_effects;
-    std::vector<CRecordingTransition*> m_transitions;
+    std::vector<CCountingEffect*> m_effects;        // owned by the show
+    std::vector<CRecordingTransition*> m_transitions; // likewise
 };
 
 TEST_F(SlideShowTest, TheCatalogueHoldsFiveTransitionsFourLinesAndNineEffects)
 {
     CSlideShow show;
-    EXPECT_EQ(show.m_nTick, 0);
-    EXPECT_FALSE(show.m_bCompanionInstalled);
+    EXPECT_EQ(show.GetTick(), 0);
+    EXPECT_FALSE(show.IsCompanionInstalled());
     show.Initialize();
-    EXPECT_EQ(show.m_transitions.size(), 5u);
-    ASSERT_EQ(show.m_promoLines.size(), 4u);
-    EXPECT_EQ(show.m_promoLines[0], "Now anyone can create thousands of photo effects just like the professionals...");
-    EXPECT_EQ(show.m_promoLines[1], "with Pixwell.");
-    EXPECT_EQ(show.m_promoLines[2], "Call Corvale Software at (800) 555-0142 to order...");
-    EXPECT_EQ(show.m_promoLines[3], "or order online at " PIXSAV_WEB_ADDRESS);
-    ASSERT_EQ(show.m_effects.size(), 9u);
+    EXPECT_EQ(show.GetTransitionCount(), 5);
+    const CStringArray& lines = show.GetPromoLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Now anyone can create thousands of photo effects just like the professionals...");
+    EXPECT_EQ(lines[1], "with Pixwell.");
+    EXPECT_EQ(lines[2], "Call Corvale Software at (800) 555-0142 to order...");
+    EXPECT_EQ(lines[3], "or order online at " PIXSAV_WEB_ADDRESS);
+    ASSERT_EQ(show.GetEffectCount(), 9);
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(show.m_effects[i]->GetName(), kCaptions[i]);
-    EXPECT_TRUE(show.m_slides.empty());
+        EXPECT_EQ(show.GetEffect(i).GetName(), kCaptions[i]);
+    EXPECT_EQ(show.GetSlideCount(), 0);
 }
 
 TEST_F(SlideShowTest, ThePlaylistIsPictureMajor)
@@ -94,12 +101,13 @@ TEST_F(SlideShowTest, ThePlaylistIsPictureMajor)
         GetSaverSettings()->SetImages(pictures);
         CSlideShow show;
         show.Initialize();
-        ASSERT_EQ(show.m_slides.size(), pictures.size() * 9);
-        for (size_t i = 0; i < show.m_slides.size(); ++i) {
-            EXPECT_EQ(show.m_slides[i]->m_path, pictures[i / 9]) << "slide " << i;
-            EXPECT_EQ(show.m_slides[i]->m_pEffect, show.m_effects[i % 9].get()) << "slide " << i;
-            EXPECT_EQ(show.m_slides[i]->m_pEffect->GetName(), kCaptions[i % 9]) << "slide " << i;
-            EXPECT_FALSE(show.m_slides[i]->IsProcessed()) << "slide " << i;
+        ASSERT_EQ(show.GetSlideCount(), static_cast<int>(pictures.size()) * 9);
+        for (int i = 0; i < show.GetSlideCount(); ++i) {
+            const CSlide& slide = show.GetSlide(i);
+            EXPECT_EQ(slide.GetPath(), pictures[static_cast<size_t>(i / 9)]) << "slide " << i;
+            EXPECT_EQ(slide.GetEffect(), &show.GetEffect(i % 9)) << "slide " << i;
+            EXPECT_EQ(slide.GetEffect()->GetName(), kCaptions[i % 9]) << "slide " << i;
+            EXPECT_FALSE(slide.IsProcessed()) << "slide " << i;
         }
     }
 }
@@ -108,17 +116,21 @@ TEST_F(SlideShowTest, ThePlaylistIsPictureMajor)
 // tick on its own, across the picture boundary and the lap.
 TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
 {
-    GetSaverSettings()->SetImages({WritePicture("a.bmp"), WritePicture("b.bmp")});
-    CSlideShow show;
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 128), WritePicture("b.bmp", 64)});
+    const std::unique_ptr<CSlideShow> pShow = MakeWatchedShow();
+    CSlideShow& show = *pShow;
     show.Initialize();
-    WatchShow(show);
+    ASSERT_EQ(show.GetSlideCount(), 18);
     CImage screen;
     screen.Create(400, 200, 0);
     CFrameCountingDC dc(&screen);
-    const int lh = MeasureLineHeight(dc, "slide 0");
+    const int lh = MeasureLineHeight(dc, "effect 0");
+    const CRect rcPicture = FitRect(CRect(0, 2 * lh, 400, 200 - lh), CRect(0, 0, 4, 4), FALSE);
+    const int xMiddle = (rcPicture.left + rcPicture.right) / 2;
+    const int yMiddle = (rcPicture.top + rcPicture.bottom) / 2;
     for (int k = 0; k < 40; ++k) {
         std::vector<int> named;
-        for (const auto& pEffect : m_effects)
+        for (const CCountingEffect* pEffect : m_effects)
             named.push_back(pEffect->m_nNamed);
         std::vector<int> calls;
         for (CRecordingTransition* pTransition : m_transitions)
@@ -126,8 +138,12 @@ TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
 
         show.ShowNext(&dc, CRect(0, 0, 400, 200));
 
-        EXPECT_EQ(show.m_nTick, k + 1);
-        EXPECT_EQ(DrawnSlide(named.data()), k % 18) << "tick " << k;
+        EXPECT_EQ(show.GetTick(), k + 1);
+        // The slide is its picture (told by its grey) through its effect.
+        const COLORREF crPicture = screen.GetPixel(xMiddle, yMiddle);
+        const int nPicture = crPicture == RGB(128, 128, 128) ? 0 : crPicture == RGB(64, 64, 64) ? 1 : -1;
+        EXPECT_EQ(nPicture, k % 18 / 9) << "tick " << k;
+        EXPECT_EQ(DrawnEffect(named), k % 9) << "tick " << k;
         for (int t = 0; t < 5; ++t)
             EXPECT_EQ(m_transitions[t]->m_nCalls - calls[t], t == k % 5 ? 1 : 0) << "tick " << k;
 
@@ -139,12 +155,13 @@ TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
         dcExpected.SetTextColor(RGB(255, 255, 255));
         dcExpected.SetBkMode(TRANSPARENT);
         CRect rcLine(0, lh, 400, 2 * lh);
-        DrawFittingLine(&dcExpected, show.m_promoLines[k % 4], rcLine);
+        DrawFittingLine(&dcExpected, show.GetPromoLines()[k % 4], rcLine);
         EXPECT_EQ(ReadRows(screen, 0, 2 * lh), ReadRows(expected, 0, 2 * lh)) << "tick " << k;
     }
-    // Forty ticks are more than two laps: each slide was processed once.
-    for (size_t i = 0; i < show.m_slides.size(); ++i)
-        EXPECT_EQ(m_effects[i]->m_nApplied, 1) << "slide " << i;
+    // Forty ticks are more than two laps: each slide was processed once,
+    // so each effect once for each picture.
+    for (size_t i = 0; i < m_effects.size(); ++i)
+        EXPECT_EQ(m_effects[i]->m_nApplied, 2) << "effect " << i;
 }
 
 TEST_F(SlideShowTest, WithTheCompanionInstalledNoLineIsEverDrawn)
@@ -153,20 +170,20 @@ TEST_F(SlideShowTest, WithTheCompanionInstalledNoLineIsEverDrawn)
                              "/opt/pixstudio"),
               ERROR_SUCCESS);
     GetSaverSettings()->SetImages({WritePicture("a.bmp")});
-    CSlideShow show;
+    const std::unique_ptr<CSlideShow> pShow = MakeWatchedShow();
+    CSlideShow& show = *pShow;
     show.Initialize();
-    EXPECT_TRUE(show.m_bCompanionInstalled);
-    WatchShow(show);
+    EXPECT_TRUE(show.IsCompanionInstalled());
     CImage screen;
     screen.Create(400, 200, 0);
     CFrameCountingDC dc(&screen);
-    const int lh = MeasureLineHeight(dc, "slide 0");
+    const int lh = MeasureLineHeight(dc, "effect 0");
     for (int k = 0; k < 8; ++k) {
         show.ShowNext(&dc, CRect(0, 0, 400, 200));
         EXPECT_FALSE(AnyLit(screen, 0, 2 * lh)) << "tick " << k;
         EXPECT_TRUE(AnyLit(screen, 200 - lh, 200)) << "the caption stays, tick " << k;
     }
-    EXPECT_EQ(show.m_nTick, 8);
+    EXPECT_EQ(show.GetTick(), 8);
 }
 
 TEST_F(SlideShowTest, AnEmptyInstallDirMeansNotInstalled)
@@ -175,7 +192,7 @@ TEST_F(SlideShowTest, AnEmptyInstallDirMeansNotInstalled)
               ERROR_SUCCESS);
     CSlideShow show;
     show.Initialize();
-    EXPECT_FALSE(show.m_bCompanionInstalled);
+    EXPECT_FALSE(show.IsCompanionInstalled());
 }
 
 TEST_F(SlideShowTest, WithoutPicturesEveryTickWritesTheSameTextAndTheTickStays)
@@ -198,7 +215,7 @@ TEST_F(SlideShowTest, WithoutPicturesEveryTickWritesTheSameTextAndTheTickStays)
         show.ShowNext(&dc, CRect(0, 0, 200, 120));
         EXPECT_EQ(ReadRows(screen, 0, 120), first) << "tick " << k;
     }
-    EXPECT_EQ(show.m_nTick, 0);
+    EXPECT_EQ(show.GetTick(), 0);
     EXPECT_EQ(dc.m_nFrames, 0);
 }
 

@@ -74,7 +74,7 @@ private:
     }
     bool SaveTick();
     void WriteShowLine(const CShowTick& tick);
-    void KeepContactSheetSlides(CSlideShow* pShow);
+    void KeepContactSheetSlide(const CShowTick& tick);
     void AfterMessage(const MSG& msg);
 
     const CRenderOptions& m_options;
@@ -116,8 +116,8 @@ void CRenderRun::OnTick(const CShowTick& tick)
 {
     WriteShowLine(tick);
     m_bOk = SaveTick() && m_bOk && !m_bFrameFailed;
-    if (m_nTick == 8 && !m_options.strContactSheet.empty())
-        KeepContactSheetSlides(GetSaverShow());
+    if (!m_options.strContactSheet.empty())
+        KeepContactSheetSlide(tick);
     ++m_nTick;
     m_nFrame = 0;
     if (isatty(STDERR_FILENO) != 0)
@@ -134,16 +134,13 @@ void CRenderRun::AfterMessage(const MSG& msg)
     m_bClosePosted = true;
 }
 
-void CRenderRun::KeepContactSheetSlides(CSlideShow* pShow)
+void CRenderRun::KeepContactSheetSlide(const CShowTick& tick)
 {
     // The first picture's nine slides, as processed during ticks 0 to 8.
-    for (size_t i = 0; i < 9 && i < pShow->m_slides.size(); ++i) {
-        CSlide* pSlide = pShow->m_slides[i].get();
-        if (!pSlide->IsProcessed())
-            continue;
-        m_sheetPictures.push_back(std::make_unique<CImage>(*pSlide->GetImage()));
-        m_sheetCaptions.push_back(pSlide->m_pEffect->GetName());
-    }
+    if (m_nTick > 8 || tick.nSlide < 0 || tick.nSlide >= 9 || tick.pPicture == nullptr)
+        return;
+    m_sheetPictures.push_back(std::make_unique<CImage>(*tick.pPicture));
+    m_sheetCaptions.push_back(tick.strCaption);
 }
 
 int CRenderRun::Run()
