@@ -8,6 +8,9 @@
 #include "show/fitrect.h"
 #include "show/slidepicture.h"
 
+#include <limits>
+#include <string>
+
 CSlide::CSlide(const CString& path, CEffect* pEffect, CPictureStore* pStore, CDecodedSource* pSources)
     : m_path(path), m_pEffect(pEffect), m_pStore(pStore), m_pSources(pSources)
 {

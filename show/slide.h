@@ -12,7 +12,6 @@
 #include "show/picturestore.h"
 #include "show/transition.h"
 
-#include <limits>
 #include <memory>
 
 // What one drawing of a slide put on the screen.
