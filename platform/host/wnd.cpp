@@ -5,18 +5,6 @@
 #include "platform/host/msgqueue.h"
 #include "platform/host/scrnsave.h"
 
-#include <cstdlib>
-
-bool CPointerWatch::IsMovedAway(CPoint pt)
-{
-    if (!m_bSeen) {
-        m_bSeen = true;
-        m_ptFirst = pt;
-        return false;
-    }
-    return std::abs(pt.x - m_ptFirst.x) > kPointerSlack || std::abs(pt.y - m_ptFirst.y) > kPointerSlack;
-}
-
 CWnd::CWnd(CScreen* pScreen, CMessageQueue* pQueue, WNDPROC pfnWndProc, BOOL bCloseOnInput)
     : m_hWnd(reinterpret_cast<HWND>(this)),
       m_pScreen(pScreen),

@@ -2,23 +2,12 @@
 // (the screen's frame buffer) and the window procedure its messages go to.
 #pragma once
 
+#include "platform/host/pointerwatch.h"
 #include "platform/host/screen.h"
 #include "platform/host/winmsg.h"
 #include "platform/types/wintypes.h"
 
 class CMessageQueue;
-
-// Where the pointer was first seen over a window: moving more than
-// kPointerSlack from there is input.
-class CPointerWatch {
-public:
-    // false for the first position seen, which is recorded.
-    bool IsMovedAway(CPoint pt);
-
-private:
-    bool m_bSeen = false;
-    CPoint m_ptFirst;
-};
 
 class CWnd {
 public:

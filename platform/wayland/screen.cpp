@@ -96,14 +96,7 @@ void OnPointerAt(CWaylandScreen::CState* s, double x, double y)
     ev.kind = CScreenEvent::kindMotion;
     ev.x = int(x * s->nScale);
     ev.y = int(y * s->nScale);
-    bool bEnds = false;
-    if (!s->bPointerSeen) {
-        s->bPointerSeen = true;
-        s->ptPointerFirst = CPoint(ev.x, ev.y);
-    } else {
-        bEnds = std::abs(ev.x - s->ptPointerFirst.x) > kPointerSlack ||
-                std::abs(ev.y - s->ptPointerFirst.y) > kPointerSlack;
-    }
+    const bool bEnds = s->pointer.IsMovedAway(CPoint(ev.x, ev.y));
     // Only the latest position counts.
     if (!s->queued.empty() && s->queued.back().kind == CScreenEvent::kindMotion) {
         s->queued.pop_back();

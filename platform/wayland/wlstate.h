@@ -2,6 +2,7 @@
 // GTK connection, the run's ending flags and the one event loop.
 #pragma once
 
+#include "platform/host/pointerwatch.h"
 #include "platform/wayland/desktop.h"
 
 #include <gtk/gtk.h>
@@ -51,8 +52,7 @@ struct CWaylandScreen::CState {
     std::vector<BYTE> pixels;
     std::vector<CRect> dirty;
     std::deque<CScreenEvent> queued;
-    bool bPointerSeen = false;
-    CPoint ptPointerFirst;
+    CPointerWatch pointer;
 
     std::uint64_t nPaints = 0; // frames the surface's clock has painted
     int nFrames = 0;
