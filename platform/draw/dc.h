@@ -12,7 +12,7 @@
 
 namespace draw {
 class CShapeCache;
-class CStretchScratch;
+struct CStretchScratch;
 class CDibReader;
 }
 
@@ -158,6 +158,10 @@ private:
     // The stretch of StretchDIB for the destination pixels in vis, a tile
     // of the visible part of rcDest; rcSrc is already clamped to the picture.
     void StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect& rcSrc, const CRect& vis);
+    // The two orders of a tile's rows (the plan chooses): source rows
+    // filtered across, then combined down; or combined, then filtered.
+    void StretchRowsAcrossFirst(draw::CStretchScratch& s);
+    void StretchRowsCombineFirst(draw::CStretchScratch& s);
     // The visible spans of destination row y within [x0, x1), left to right.
     void GetRowSpans(int y, int x0, int x1, std::vector<std::pair<int, int>>& spans) const;
 
