@@ -444,6 +444,77 @@ TEST(DrawStretch, TiledDrawingMatchesAWindowOntoEachPart)
     }
 }
 
+// A context keeps what a stretch worked out for the next one. Every draw
+// of a sequence on one context must come out as it does from a fresh one:
+// the same geometry over new pixels and over a picture of another depth,
+// under a clip that narrows the visible box or only cuts the spans, then
+// another scale and another place.
+TEST(DrawStretch, RedrawingOnOneContextMatchesAFreshContext)
+{
+    std::mt19937 rng(11);
+    auto make = [&](int w, int h, int bpp) {
+        CBitmap bmp(w, h, bpp, false);
+        for (int i = 0; i < 256; ++i)
+            bmp.SetColor(i, RGB(i, 255 - i, (i * 7) & 255));
+        for (BYTE& v : bmp.bits)
+            v = static_cast<BYTE>(rng());
+        return bmp;
+    };
+    // Two-row strips: a grown strip reads its rows from the first again.
+    const CBitmap strip = make(12, 2, 24);
+    const CBitmap otherStrip = make(12, 2, 24);
+    const CBitmap indexedStrip = make(12, 2, 8);
+    const CBitmap small = make(12, 9, 24);
+    const CBitmap other = make(12, 9, 24);
+    const CBitmap indexed = make(12, 9, 8);
+    const CBitmap large = make(40, 30, 24);
+    struct CStep {
+        const char* name;
+        const CBitmap* pBitmap;
+        CRect rcDest;
+        CRect rcClip; // empty: no clip
+        int nMode;
+    };
+    const CRect rcGrown(0, 0, 20, 15);
+    const CRect rcExact(4, 3, 16, 12);
+    const CStep steps[] = {
+        {"grown", &strip, rcGrown, CRect(), RGN_COPY},
+        {"new pixels", &otherStrip, rcGrown, CRect(), RGN_COPY},
+        {"another depth", &indexedStrip, rcGrown, CRect(), RGN_COPY},
+        {"1:1", &small, rcExact, CRect(), RGN_COPY},
+        {"1:1, another depth", &indexed, rcExact, CRect(), RGN_COPY},
+        {"clip narrows the box", &small, rcGrown, CRect(3, 2, 14, 11), RGN_COPY},
+        {"clip moves the box", &small, rcGrown, CRect(12, 6, 20, 15), RGN_COPY},
+        {"clip cuts a hole", &other, rcGrown, CRect(5, 4, 9, 8), RGN_DIFF},
+        {"shrunk", &large, rcGrown, CRect(), RGN_COPY},
+        {"moved", &small, CRect(-3, 2, 17, 17), CRect(), RGN_COPY},
+    };
+    CTestSurface kept(20, 15);
+    CDC keptDC;
+    keptDC.AttachSurface(kept.Get());
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CBitmap& bmp = *step.pBitmap;
+        const CRect rcSrc(0, 0, bmp.Width(), bmp.Height());
+        CTestSurface fresh(20, 15);
+        CDC freshDC;
+        freshDC.AttachSurface(fresh.Get());
+        CRgn clip;
+        clip.CreateRectRgnIndirect(step.rcClip);
+        for (CDC* pDC : {&keptDC, &freshDC}) {
+            pDC->SelectClipRgn(nullptr);
+            if (!step.rcClip.IsRectEmpty())
+                pDC->SelectClipRgn(&clip, step.nMode);
+        }
+        kept.Fill(kBack);
+        keptDC.StretchDIB(step.rcDest, &bmp.info, bmp.bits.data(), rcSrc);
+        freshDC.StretchDIB(step.rcDest, &bmp.info, bmp.bits.data(), rcSrc);
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(kept.At(x, y), fresh.At(x, y)) << "at " << x << "," << y;
+    }
+}
+
 TEST(DrawStretch, NoAreaOrUnsupportedFormatsDrawNothing)
 {
     CBitmap bmp(4, 4, 24, false);
