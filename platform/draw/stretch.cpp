@@ -83,7 +83,6 @@ BOOL CDC::StretchDIB(const CRect& rcDest, const BITMAPINFO* pInfo, const BYTE* p
     return TRUE;
 }
 
-
 void CDC::StretchTile(const CRect& rcDest, draw::CDibReader& reader, const CRect& rcSrc, const CRect& vis)
 {
     if (!m_pStretch)

@@ -38,6 +38,8 @@ struct CStretchGeometry {
     bool operator==(const CStretchGeometry& o) const = default;
 };
 
+// The taps and choices of one stretch over one visible box, made once by
+// Build and read by the row loops and the row caches.
 struct CStretchPlan {
     // Builds the plan for geometry g, keeping the buffers; a plan already
     // built for g is kept as it is, so the repeated draws of a transition
