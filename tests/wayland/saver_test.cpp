@@ -106,7 +106,18 @@ protected:
     {
         CShot shot;
         std::string strError;
-        ASSERT_TRUE(m_sway.Screenshot(strOutput, &shot, &strError)) << strError;
+        // A shot taken the moment the slide is reported drawn sometimes still
+        // shows the output as it was (seen with full-screen windows, whose
+        // configure the compositor may hold for up to 200 ms); a later one
+        // shows the slide.
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (true) {
+            ASSERT_TRUE(m_sway.Screenshot(strOutput, &shot, &strError)) << strError;
+            if (CountColoured(shot) > 0 || std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
         if (const char* pszDir = std::getenv("PIXSAV_TEST_SNAPSHOT_DIR")) {
             SaveShot(shot, std::string(pszDir) + "/wayland-" + strOutput + ".ppm");
         }
