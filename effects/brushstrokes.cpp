@@ -119,9 +119,7 @@ void CBrushStrokesEffect::DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLO
     bool bBackslash;
     switch (m_nStrokeStyle) {
     case styleRandom: bBackslash = e <= 16383; break;
-    case styleBrightness:
-        bBackslash = (GetRValue(color) + GetGValue(color) + GetBValue(color)) / 3 > 128;
-        break;
+    case styleBrightness: bBackslash = (GetRValue(color) + GetGValue(color) + GetBValue(color)) / 3 > 128; break;
     case styleSlash: bBackslash = false; break;
     default: bBackslash = true; break;
     }

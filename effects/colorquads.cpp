@@ -12,23 +12,19 @@ CColorQuadsEffect::CColorQuadsEffect() : CEffect("Color Quads") {}
 
 CColorQuadsEffect::~CColorQuadsEffect() = default;
 
-void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pTopLeft,
-                                           std::shared_ptr<CEffect> pTopRight,
-                                           std::shared_ptr<CEffect> pBottomLeft,
-                                           std::shared_ptr<CEffect> pBottomRight)
+void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pTopLeft, std::shared_ptr<CEffect> pTopRight,
+                                           std::shared_ptr<CEffect> pBottomLeft, std::shared_ptr<CEffect> pBottomRight)
 {
-    m_apQuarters = {std::move(pTopLeft), std::move(pTopRight), std::move(pBottomLeft),
-                    std::move(pBottomRight)};
+    m_apQuarters = {std::move(pTopLeft), std::move(pTopRight), std::move(pBottomLeft), std::move(pBottomRight)};
 }
 
-void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pFirst,
-                                           std::shared_ptr<CEffect> pSecond)
+void CColorQuadsEffect::SetQuadrantEffects(std::shared_ptr<CEffect> pFirst, std::shared_ptr<CEffect> pSecond)
 {
     SetQuadrantEffects(pFirst, pSecond, pSecond, pFirst);
 }
 
-void CColorQuadsEffect::SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight,
-                                           CEffect* pBottomLeft, CEffect* pBottomRight)
+void CColorQuadsEffect::SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft,
+                                           CEffect* pBottomRight)
 {
     // Each pointer becomes the owner this effect already holds for it, or
     // the one made for its first appearance here, or a new one.

@@ -22,15 +22,13 @@ public:
     // One effect may serve several quarters; a null one leaves its quarter
     // as it is.
     void SetQuadrantEffects(std::shared_ptr<CEffect> pTopLeft, std::shared_ptr<CEffect> pTopRight,
-                            std::shared_ptr<CEffect> pBottomLeft,
-                            std::shared_ptr<CEffect> pBottomRight);
+                            std::shared_ptr<CEffect> pBottomLeft, std::shared_ptr<CEffect> pBottomRight);
     // pFirst on the top-left and bottom-right quarters, pSecond on the others.
     void SetQuadrantEffects(std::shared_ptr<CEffect> pFirst, std::shared_ptr<CEffect> pSecond);
 
     // The same with new effects whose ownership passes here; an effect this
     // one already holds, or passed twice, stays one shared effect.
-    void SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft,
-                            CEffect* pBottomRight);
+    void SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft, CEffect* pBottomRight);
     void SetQuadrantEffects(CEffect* pFirst, CEffect* pSecond);
 
 private:

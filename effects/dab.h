@@ -9,9 +9,9 @@
 #include <cstddef>
 
 struct CDab {
-    CRect rcBox;          // the point inflated by the radius on every side
-    COLORREF crSampled;   // the source's colour at the point
-    COLORREF crVaried;    // every channel moved the same way, by 0..amount
+    CRect rcBox;        // the point inflated by the radius on every side
+    COLORREF crSampled; // the source's colour at the point
+    COLORREF crVaried;  // every channel moved the same way, by 0..amount
 };
 
 // A picture's pixels read through its rows, for sampling many dabs; the
@@ -19,18 +19,14 @@ struct CDab {
 class CDabSource {
 public:
     explicit CDabSource(const CImage& image)
-        : m_pTopRow(image.GetPixelAddress(0, 0)),
-          m_nRowStep(-static_cast<std::ptrdiff_t>(image.GetRowBytes())),
-          m_nPixelBytes(image.GetBytesPerPixel()),
-          m_nBandRows(0)
+        : m_pTopRow(image.GetPixelAddress(0, 0)), m_nRowStep(-static_cast<std::ptrdiff_t>(image.GetRowBytes())),
+          m_nPixelBytes(image.GetBytesPerPixel()), m_nBandRows(0)
     {
     }
     // Rows kept in a band of nBandRows rows of nRowBytes, row y in slot
     // y mod nBandRows: only the rows the caller keeps there may be read.
     CDabSource(const BYTE* pBand, int nBandRows, std::size_t nRowBytes, int nPixelBytes)
-        : m_pTopRow(pBand),
-          m_nRowStep(static_cast<std::ptrdiff_t>(nRowBytes)),
-          m_nPixelBytes(nPixelBytes),
+        : m_pTopRow(pBand), m_nRowStep(static_cast<std::ptrdiff_t>(nRowBytes)), m_nPixelBytes(nPixelBytes),
           m_nBandRows(nBandRows)
     {
     }

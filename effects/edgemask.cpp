@@ -38,8 +38,8 @@ std::uint32_t ReadU32(const BYTE* p)
 
 // Where picture coordinate n of nCount falls on a mask of nMaskCount.
 struct CMaskSample {
-    int n0;     // lower mask index
-    int n1;     // upper mask index, at most nMaskCount - 1
+    int n0;      // lower mask index
+    int n1;      // upper mask index, at most nMaskCount - 1
     int nWeight; // 0..255 toward n1
 };
 
@@ -90,8 +90,7 @@ BOOL CEdgeMaskEffect::SetMaskResource(WORD nId)
 // Refused: fewer than 80 bytes, a size other than 80 + N, an odd N, a width
 // or height below 1, a mask larger than the run data can describe, or runs
 // that add up to more than width x height. Bytes no run reaches stay 0.
-std::unique_ptr<BYTE[]> CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize,
-                                                    int* pnWidth, int* pnHeight)
+std::unique_ptr<BYTE[]> CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight)
 {
     if (pData == nullptr || nSize < kEdgeHeaderSize)
         return nullptr;

@@ -50,8 +50,7 @@ public:
     // Decodes run data into a new mask of nWidth x nHeight bytes, followed
     // by 16 zero bytes the interpolation may read; null when
     // the data is malformed (see edgemask.cpp).
-    static std::unique_ptr<BYTE[]> DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth,
-                                              int* pnHeight);
+    static std::unique_ptr<BYTE[]> DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight);
 
 protected:
     COLORREF m_edgeColor;

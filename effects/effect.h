@@ -11,8 +11,8 @@
 class CEffectProgress {
 public:
     virtual ~CEffectProgress() = default;
-    virtual void Step() = 0;          // one unit of work done
-    virtual BOOL IsCancelled() = 0;   // TRUE: stop now
+    virtual void Step() = 0;        // one unit of work done
+    virtual BOOL IsCancelled() = 0; // TRUE: stop now
 };
 
 class CEffect {

@@ -210,8 +210,8 @@ void InterpolateRow(const std::int16_t* pTop, const std::int16_t* pBottom, int n
         pOut[i] = static_cast<std::int16_t>(pTop[i] + (((pBottom[i] - pTop[i]) * nWeight) >> 8));
 }
 
-void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom,
-              int nWeight, std::size_t nBytes)
+void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom, int nWeight,
+              std::size_t nBytes)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -282,22 +282,21 @@ void AddNoiseRowByMultiplier(BYTE* p, int nWidth, const std::uint16_t* pDraws, s
         std::uint32_t words[4];
         for (int i = 0; i < 4; ++i)
             std::memcpy(&words[i], p + 3 * i, 4);
-        const __m128i slots =
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(words[0])),
-                                                  _mm_cvtsi32_si128(static_cast<int>(words[1]))),
-                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(words[2])),
-                                                  _mm_cvtsi32_si128(static_cast<int>(words[3]))));
+        const __m128i slots = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(words[0])),
+                                                                    _mm_cvtsi32_si128(static_cast<int>(words[1]))),
+                                                 _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(words[2])),
+                                                                    _mm_cvtsi32_si128(static_cast<int>(words[3]))));
         const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(slots, zero), changes(pDraws));
         const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(slots, zero), changes(pDraws + 8));
         const __m128i out = _mm_packus_epi16(low, high); // the clamp to 0..255
         // Bytes 0-2, 4-6 | 8-10, 12-14 -> 0-5 | 6-11 within each half,
         // then the halves joined.
-        const __m128i pairs = _mm_or_si128(_mm_and_si128(out, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF)),
-                                           _mm_and_si128(_mm_srli_epi64(out, 8),
-                                                         _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u),
-                                                                       0x0000FFFF, static_cast<int>(0xFF000000u))));
-        const __m128i packed =
-            _mm_or_si128(_mm_and_si128(pairs, firstSix), _mm_and_si128(_mm_srli_si128(pairs, 2), nextSix));
+        const __m128i pairs = _mm_or_si128(
+            _mm_and_si128(out, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF)),
+            _mm_and_si128(_mm_srli_epi64(out, 8), _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                                                static_cast<int>(0xFF000000u))));
+        const __m128i packed = _mm_or_si128(_mm_and_si128(pairs, firstSix),
+                                            _mm_and_si128(_mm_srli_si128(pairs, 2), nextSix));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
         const auto nLast = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
         std::memcpy(p + 8, &nLast, 4);

@@ -94,8 +94,8 @@ void InterpolateRow(const std::int16_t* pTop, const std::int16_t* pBottom, int n
 // p[i] = e + (((p[i] - e) * w) >> 8) with e = pEdge[i] and w = a, or 256
 // for a = 255 (which keeps the pixel exactly). The interpolated values are
 // never stored.
-void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom,
-              int nWeight, std::size_t nBytes);
+void BlendRow(BYTE* p, const std::int16_t* pEdge, const std::int16_t* pTop, const std::int16_t* pBottom, int nWeight,
+              std::size_t nBytes);
 
 // ---- Add Noise ----
 

@@ -27,7 +27,7 @@ struct COrientation {
 
 // Kinds 0..7.
 constexpr COrientation kOrientations[8] = {
-    {false, false, false}, {true, true, true},  {true, false, true},  {false, true, false},
+    {false, false, false}, {true, true, true},   {true, false, true}, {false, true, false},
     {false, true, true},   {true, false, false}, {true, true, false}, {false, false, true},
 };
 
@@ -170,12 +170,12 @@ CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
 // Glossy cylinder profile: index 0 at the outer side of the roll, 59 at the
 // fold edge.
 const double kCurlShade[60] = {
-    0.55, 0.5,  0.45, 0.4,  0.35, 0.3,  0.22, 0.15, 0.08, 0.0,  //
-    0.04, 0.07, 0.1,  0.15, 0.2,  0.25, 0.3,  0.4,  0.45, 0.5,  //
-    0.55, 0.6,  0.7,  0.8,  0.85, 0.9,  0.97, 0.95, 1.0,  1.0,  //
-    1.0,  1.0,  1.0,  1.0,  1.0,  1.0,  0.97, 0.95, 0.93, 0.9,  //
-    0.87, 0.85, 0.83, 0.8,  0.75, 0.7,  0.65, 0.6,  0.55, 0.5,  //
-    0.45, 0.4,  0.3,  0.3,  0.4,  0.5,  0.6,  0.65, 0.6,  0.5,  //
+    0.55, 0.5,  0.45, 0.4,  0.35, 0.3,  0.22, 0.15, 0.08, 0.0, //
+    0.04, 0.07, 0.1,  0.15, 0.2,  0.25, 0.3,  0.4,  0.45, 0.5, //
+    0.55, 0.6,  0.7,  0.8,  0.85, 0.9,  0.97, 0.95, 1.0,  1.0, //
+    1.0,  1.0,  1.0,  1.0,  1.0,  1.0,  0.97, 0.95, 0.93, 0.9, //
+    0.87, 0.85, 0.83, 0.8,  0.75, 0.7,  0.65, 0.6,  0.55, 0.5, //
+    0.45, 0.4,  0.3,  0.3,  0.4,  0.5,  0.6,  0.65, 0.6,  0.5, //
 };
 
 int GetDarkness(double s, bool bHorizontal)

@@ -17,9 +17,7 @@ const int kMinRadius = 3;
 const double kPointillizeVariation = 51.0;
 } // namespace
 
-CPointillizeEffect::CPointillizeEffect(int nRadius) : CEffect("Pointillize"), m_nRadius(nRadius)
-{
-}
+CPointillizeEffect::CPointillizeEffect(int nRadius) : CEffect("Pointillize"), m_nRadius(nRadius) {}
 
 int CPointillizeEffect::GetStepCount(CImage* pImage)
 {

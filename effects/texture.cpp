@@ -64,8 +64,7 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
 {
     const int nTexWidth = texture.GetWidth();
     const int nTexHeight = texture.GetHeight();
-    const bool bUsable = texture.GetBits() != nullptr && texture.GetBitCount() == 24 && nTexWidth > 0 &&
-                         nTexHeight > 0;
+    const bool bUsable = texture.GetBits() != nullptr && texture.GetBitCount() == 24 && nTexWidth > 0 && nTexHeight > 0;
     int nX = 0;
     int nY = 0;
     CPixelWalkerXY walker(pImage, &nX, &nY);

@@ -14,8 +14,7 @@
 class CPixelWalker {
 public:
     explicit CPixelWalker(CImage* pImage)
-        : m_pImage(pImage), m_pRowStart(pImage->GetBits()), m_pPixel(nullptr),
-          m_pRowEnd(nullptr)
+        : m_pImage(pImage), m_pRowStart(pImage->GetBits()), m_pPixel(nullptr), m_pRowEnd(nullptr)
     {
         m_nRows = m_pRowStart != nullptr ? pImage->GetHeight() : 0;
         m_nRowBytes = pImage->GetRowBytes();

@@ -13,11 +13,14 @@
 
 namespace {
 
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+WORD Word(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
 DWORD Dword(const BYTE* p)
 {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8)
-         | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
 }
 
 struct CFreeDeleter {
@@ -43,8 +46,8 @@ bool IsSupportedFormat(const BITMAPINFOHEADER& h)
 {
     switch (h.biCompression) {
     case BI_RGB:
-        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16
-            || h.biBitCount == 24 || h.biBitCount == 32;
+        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
+               h.biBitCount == 24 || h.biBitCount == 32;
     case BI_RLE8: return h.biBitCount == 8;
     case BI_RLE4: return h.biBitCount == 4;
     case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
@@ -143,8 +146,8 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
         return Refuse(EReadError::Unsupported);
     long long nRows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
     long long nStride = (static_cast<long long>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-    if (static_cast<long long>(h.biWidth) * nRows > std::min(nMaxPixels, kMaxPixels)
-        || nStride * nRows > kMaxPixelBytes)
+    if (static_cast<long long>(h.biWidth) * nRows > std::min(nMaxPixels, kMaxPixels) ||
+        nStride * nRows > kMaxPixelBytes)
         return Refuse(EReadError::TooLarge);
     BOOL bTopDown = h.biHeight < 0;
 
@@ -204,8 +207,7 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
     return TRUE;
 }
 
-BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits,
-                        DWORD nCompression, BOOL bTopDown)
+BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression, BOOL bTopDown)
 {
     if (file.Seek(nStart + bfOffBits, CFile::begin) < 0)
         return FALSE;
@@ -216,8 +218,8 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
     if (nCompression == BI_RLE8 || nCompression == BI_RLE4) {
         // Coded data can be longer than the rows it decodes to: at worst two
         // bytes per pixel plus a code per row.
-        long long nLimit = 2 * static_cast<long long>(nArray) * (nCompression == BI_RLE4 ? 2 : 1)
-                         + 4 * static_cast<long long>(GetHeight()) + 2;
+        long long nLimit = 2 * static_cast<long long>(nArray) * (nCompression == BI_RLE4 ? 2 : 1) +
+                           4 * static_cast<long long>(GetHeight()) + 2;
         if (nCount < 0 || nCount > nLimit)
             nCount = nLimit;
         // Grown as the data arrives, so a header that promises more than
@@ -234,8 +236,8 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
                 break;
         }
         size_t nRead = data.size();
-        bComplete = DecodeRle(data.data(), nRead, GetBitCount(), m_pBits, GetWidth(), GetHeight(),
-                              m_nRowBytes, nRowsStored);
+        bComplete = DecodeRle(data.data(), nRead, GetBitCount(), m_pBits, GetWidth(), GetHeight(), m_nRowBytes,
+                              nRowsStored);
     } else {
         if (nCount < 0 || static_cast<unsigned long long>(nCount) > nArray)
             nCount = static_cast<long long>(nArray);

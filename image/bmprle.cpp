@@ -8,8 +8,7 @@ namespace {
 class CRleWriter {
 public:
     CRleWriter(BYTE* pBits, int nBitCount, int nWidth, int nRows, int nRowBytes)
-        : m_pBits(pBits), m_nBitCount(nBitCount), m_nWidth(nWidth), m_nRows(nRows),
-          m_nRowBytes(nRowBytes)
+        : m_pBits(pBits), m_nBitCount(nBitCount), m_nWidth(nWidth), m_nRows(nRows), m_nRowBytes(nRowBytes)
     {
     }
 
@@ -102,8 +101,8 @@ BOOL DecodeInto(CRleWriter& out, const BYTE* pData, size_t nSize, int nBitCount)
 
 } // namespace
 
-BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows,
-               int nRowBytes, int& rnRowsReached)
+BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows, int nRowBytes,
+               int& rnRowsReached)
 {
     CRleWriter out(pBits, nBitCount, nWidth, nRows, nRowBytes);
     BOOL bComplete = DecodeInto(out, pData, nSize, nBitCount);

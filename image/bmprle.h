@@ -10,5 +10,5 @@
 // the data does not name keep what pBits holds. TRUE when the data reaches
 // its end-of-bitmap code or fills the last row; FALSE when it ends sooner.
 // rnRowsReached: rows from the bottom that may have been written.
-BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows,
-               int nRowBytes, int& rnRowsReached);
+BOOL DecodeRle(const BYTE* pData, size_t nSize, int nBitCount, BYTE* pBits, int nWidth, int nRows, int nRowBytes,
+               int& rnRowsReached);

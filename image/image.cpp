@@ -27,8 +27,7 @@ CImage::CImage() : m_pInfo(nullptr), m_pBits(nullptr), m_nBytesPerPixel(0), m_nR
         throw std::bad_alloc();
 }
 
-CImage::CImage(const CImage& source)
-    : m_pInfo(nullptr), m_pBits(nullptr), m_nBytesPerPixel(0), m_nRowBytes(0)
+CImage::CImage(const CImage& source) : m_pInfo(nullptr), m_pBits(nullptr), m_nBytesPerPixel(0), m_nRowBytes(0)
 {
     if (source.m_pInfo != nullptr && source.m_pBits != nullptr) {
         size_t nBytes = source.GetPixelArraySize();
@@ -78,8 +77,8 @@ void CImage::RecalcSizes()
 BOOL CImage::Create(int nWidth, int nHeight, BYTE fill)
 {
     long long nStride = StrideFor(nWidth, 24);
-    if (nWidth < 0 || nHeight < 0 || static_cast<long long>(nWidth) * nHeight > kMaxPixels
-        || nStride * nHeight > kMaxPixelBytes)
+    if (nWidth < 0 || nHeight < 0 || static_cast<long long>(nWidth) * nHeight > kMaxPixels ||
+        nStride * nHeight > kMaxPixelBytes)
         return FALSE;
     size_t nBytes = static_cast<size_t>(nStride * nHeight);
     BYTE* pBits = AllocatePixelArray(nBytes);
@@ -109,8 +108,8 @@ BOOL CImage::CreateLike(const BITMAPINFO& info)
     const BITMAPINFOHEADER& h = info.bmiHeader;
     const long long nStride = StrideFor(h.biWidth, 24);
     const long long nRows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
-    if (h.biBitCount != 24 || h.biWidth < 0 || static_cast<long long>(h.biWidth) * nRows > kMaxPixels
-        || nStride * nRows > kMaxPixelBytes)
+    if (h.biBitCount != 24 || h.biWidth < 0 || static_cast<long long>(h.biWidth) * nRows > kMaxPixels ||
+        nStride * nRows > kMaxPixelBytes)
         return FALSE;
     BYTE* pBits = AllocatePixelArray(static_cast<size_t>(nStride * nRows));
     if (pBits == nullptr)
@@ -119,7 +118,10 @@ BOOL CImage::CreateLike(const BITMAPINFO& info)
     return TRUE;
 }
 
-int CImage::GetWidth() const { return m_pInfo->bmiHeader.biWidth; }
+int CImage::GetWidth() const
+{
+    return m_pInfo->bmiHeader.biWidth;
+}
 
 int CImage::GetHeight() const
 {
@@ -127,7 +129,10 @@ int CImage::GetHeight() const
     return h < 0 ? -h : h; // pictures in memory are never taller than kMaxPixels rows
 }
 
-int CImage::GetBitCount() const { return m_pInfo->bmiHeader.biBitCount; }
+int CImage::GetBitCount() const
+{
+    return m_pInfo->bmiHeader.biBitCount;
+}
 
 size_t CImage::GetPixelArraySize() const
 {
@@ -136,8 +141,8 @@ size_t CImage::GetPixelArraySize() const
 
 BYTE* CImage::GetPixelAddress(int x, int y) const
 {
-    return m_pBits + static_cast<std::ptrdiff_t>(x) * m_nBytesPerPixel
-         + static_cast<std::ptrdiff_t>(GetHeight() - 1 - y) * m_nRowBytes;
+    return m_pBits + static_cast<std::ptrdiff_t>(x) * m_nBytesPerPixel +
+           static_cast<std::ptrdiff_t>(GetHeight() - 1 - y) * m_nRowBytes;
 }
 
 COLORREF CImage::GetPixel(int x, int y) const

@@ -74,8 +74,7 @@ private:
         m_eReadError = eError;
         return FALSE;
     }
-    BOOL ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression,
-                    BOOL bTopDown);
+    BOOL ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression, BOOL bTopDown);
 
     BITMAPINFO* m_pInfo;
     BYTE* m_pBits;

@@ -32,11 +32,8 @@ struct CSettingControl {
     int m_nId;
 };
 constexpr CSettingControl kSettingControls[] = {
-    {ESetting::Speed, kIdSpeed},
-    {ESetting::Transitions, kIdTransitions},
-    {ESetting::Sound, kIdSound},
-    {ESetting::Music, kIdMusic},
-    {ESetting::MidiFile, kIdMidiFile},
+    {ESetting::Speed, kIdSpeed}, {ESetting::Transitions, kIdTransitions}, {ESetting::Sound, kIdSound},
+    {ESetting::Music, kIdMusic}, {ESetting::MidiFile, kIdMidiFile},
 };
 
 const char kCaption[] = "Pixwell Screen Saver";
@@ -85,16 +82,14 @@ void InitDialog(CDialog* pDlg)
             const CSettingInfo& info = GetSettingInfo(control.m_setting);
             pDlg->SetTrackbarRange(control.m_nId, info.m_nMin, info.m_nMax);
             // A hand-edited number outside the range shows at the nearest end.
-            pDlg->SetTrackbarPos(control.m_nId, ClampSetting(control.m_setting,
-                                                             pSettings->GetValue(control.m_setting)));
+            pDlg->SetTrackbarPos(control.m_nId,
+                                 ClampSetting(control.m_setting, pSettings->GetValue(control.m_setting)));
             break;
         }
         case ESettingKind::Switch:
             pDlg->CheckDlgButton(control.m_nId, CheckState(pSettings->GetValue(control.m_setting)));
             break;
-        case ESettingKind::Path:
-            pDlg->SetDlgItemText(control.m_nId, pSettings->GetMidiFileName());
-            break;
+        case ESettingKind::Path: pDlg->SetDlgItemText(control.m_nId, pSettings->GetMidiFileName()); break;
         }
     }
 }
@@ -137,15 +132,9 @@ void OnOk(CDialog* pDlg)
     }
     for (const CSettingControl& control : kSettingControls) {
         switch (GetSettingInfo(control.m_setting).m_kind) {
-        case ESettingKind::Number:
-            pSettings->SetValue(control.m_setting, pDlg->GetTrackbarPos(control.m_nId));
-            break;
-        case ESettingKind::Switch:
-            pSettings->SetValue(control.m_setting, IsChecked(pDlg, control.m_nId));
-            break;
-        case ESettingKind::Path:
-            pSettings->SetMidiFileName(pDlg->GetDlgItemText(control.m_nId));
-            break;
+        case ESettingKind::Number: pSettings->SetValue(control.m_setting, pDlg->GetTrackbarPos(control.m_nId)); break;
+        case ESettingKind::Switch: pSettings->SetValue(control.m_setting, IsChecked(pDlg, control.m_nId)); break;
+        case ESettingKind::Path: pSettings->SetMidiFileName(pDlg->GetDlgItemText(control.m_nId)); break;
         }
     }
     if (!pSettings->Save()) {
@@ -206,30 +195,16 @@ BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT message, WPARAM wParam, LPARAM /
         return FALSE;
     }
     switch (message) {
-    case WM_INITDIALOG:
-        InitDialog(pDlg);
-        return TRUE;
+    case WM_INITDIALOG: InitDialog(pDlg); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDOK:
-            OnOk(pDlg);
-            return TRUE;
-        case IDCANCEL:
-            pDlg->EndDialog(FALSE);
-            return TRUE;
-        case kIdAddImage:
-            OnAddImage(pDlg);
-            return FALSE;
-        case kIdRemoveImage:
-            OnRemoveImage(pDlg);
-            return FALSE;
-        case kIdBrowse:
-            OnBrowse(pDlg);
-            return FALSE;
-        default:
-            return FALSE;
+        case IDOK: OnOk(pDlg); return TRUE;
+        case IDCANCEL: pDlg->EndDialog(FALSE); return TRUE;
+        case kIdAddImage: OnAddImage(pDlg); return FALSE;
+        case kIdRemoveImage: OnRemoveImage(pDlg); return FALSE;
+        case kIdBrowse: OnBrowse(pDlg); return FALSE;
+        default: return FALSE;
         }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -20,8 +20,7 @@ MCIERROR PlayMidiFile(LPCTSTR lpszPath)
     MCI_OPEN_PARMS open{};
     open.lpstrDeviceType = "sequencer";
     open.lpstrElementName = lpszPath;
-    MCIERROR err = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
-                                  reinterpret_cast<DWORD_PTR>(&open));
+    MCIERROR err = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     if (err != 0)
         return err;
     g_wMusicDevice = open.wDeviceID;

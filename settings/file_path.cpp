@@ -4,9 +4,12 @@
 
 namespace {
 
-bool HasDrive(const CString& path) { return path.size() >= 2 && path[1] == ':'; }
+bool HasDrive(const CString& path)
+{
+    return path.size() >= 2 && path[1] == ':';
+}
 
-}  // namespace
+} // namespace
 
 CString CFilePath::GetDrive() const
 {

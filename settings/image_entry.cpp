@@ -20,14 +20,10 @@ EImageCheck CheckImagePath(const CString& path)
 const char* DescribeImageCheck(EImageCheck check)
 {
     switch (check) {
-    case EImageCheck::Kept:
-        return "";
-    case EImageCheck::NoValue:
-        return "no value";
-    case EImageCheck::MissingFile:
-        return "missing file";
-    case EImageCheck::NotBmp:
-        return "not .bmp";
+    case EImageCheck::Kept: return "";
+    case EImageCheck::NoValue: return "no value";
+    case EImageCheck::MissingFile: return "missing file";
+    case EImageCheck::NotBmp: return "not .bmp";
     }
     return "";
 }

@@ -6,13 +6,13 @@
 
 enum class EImageCheck {
     Kept,
-    NoValue,      // the value is missing or empty
-    MissingFile,  // nothing exists at the path
-    NotBmp,       // the extension is not .bmp
+    NoValue,     // the value is missing or empty
+    MissingFile, // nothing exists at the path
+    NotBmp,      // the extension is not .bmp
 };
 
 struct CImageEntry {
-    int m_nNumber = 0;  // i of the value named "Image%d"
+    int m_nNumber = 0; // i of the value named "Image%d"
     CString m_strPath;
     EImageCheck m_check = EImageCheck::NoValue;
 };

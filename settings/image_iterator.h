@@ -20,6 +20,6 @@ public:
     virtual CString CurrentItem() const { return (*m_pList)[static_cast<size_t>(m_nIndex)]; }
 
 private:
-    const CStringArray* m_pList;  // not owned
+    const CStringArray* m_pList; // not owned
     int m_nIndex;
 };

@@ -8,7 +8,7 @@ namespace {
 
 constexpr DWORD kStringBufferSize = kMaxReadableString + 1;
 
-}  // namespace
+} // namespace
 
 CString RegReadString(HKEY root, const CString& keyPath, const CString& valueName)
 {
@@ -29,8 +29,7 @@ CString RegReadString(HKEY root, const CString& keyPath, const CString& valueNam
     return text;
 }
 
-DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName,
-                   DWORD dwMissing)
+DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName, DWORD dwMissing)
 {
     HKEY hKey;
     if (RegOpenKeyEx(root, keyPath.c_str(), 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
@@ -46,16 +45,14 @@ DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName,
            (static_cast<DWORD>(buffer[2]) << 16) | (static_cast<DWORD>(buffer[3]) << 24);
 }
 
-LONG RegWriteString(HKEY root, const CString& keyPath, const CString& valueName,
-                    const CString& data)
+LONG RegWriteString(HKEY root, const CString& keyPath, const CString& valueName, const CString& data)
 {
     HKEY hKey;
-    LONG result = RegCreateKeyEx(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+    LONG result = RegCreateKeyEx(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                 &hKey, nullptr);
     if (result != ERROR_SUCCESS)
         return result;
-    result = RegSetValueEx(hKey, valueName.c_str(), 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(data.c_str()),
+    result = RegSetValueEx(hKey, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                            static_cast<DWORD>(data.size() + 1));
     LONG closeResult = RegCloseKey(hKey);
     // A failed set must not be reported as success.
@@ -65,12 +62,12 @@ LONG RegWriteString(HKEY root, const CString& keyPath, const CString& valueName,
 LONG RegWriteDword(HKEY root, const CString& keyPath, const CString& valueName, DWORD data)
 {
     HKEY hKey;
-    LONG result = RegCreateKeyEx(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+    LONG result = RegCreateKeyEx(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                 &hKey, nullptr);
     if (result != ERROR_SUCCESS)
         return result;
-    const BYTE bytes[4] = {static_cast<BYTE>(data), static_cast<BYTE>(data >> 8),
-                           static_cast<BYTE>(data >> 16), static_cast<BYTE>(data >> 24)};
+    const BYTE bytes[4] = {static_cast<BYTE>(data), static_cast<BYTE>(data >> 8), static_cast<BYTE>(data >> 16),
+                           static_cast<BYTE>(data >> 24)};
     result = RegSetValueEx(hKey, valueName.c_str(), 0, REG_DWORD, bytes, sizeof bytes);
     RegCloseKey(hKey);
     return result;

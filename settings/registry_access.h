@@ -14,13 +14,11 @@ CString RegReadString(HKEY root, const CString& keyPath, const CString& valueNam
 
 // dwMissing when missing. Any value of at most 4 bytes reads as a
 // little-endian number, zero-extended; a larger one reads as dwMissing.
-DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName,
-                   DWORD dwMissing = 0);
+DWORD RegReadDword(HKEY root, const CString& keyPath, const CString& valueName, DWORD dwMissing = 0);
 
 // Creates missing keys along keyPath and stores data as REG_SZ with its
 // NUL. Returns the registry error code, 0 when the value was stored.
-LONG RegWriteString(HKEY root, const CString& keyPath, const CString& valueName,
-                    const CString& data);
+LONG RegWriteString(HKEY root, const CString& keyPath, const CString& valueName, const CString& data);
 
 // Stores data as a 4-byte REG_DWORD; returns the error code as above.
 LONG RegWriteDword(HKEY root, const CString& keyPath, const CString& valueName, DWORD data);

@@ -12,35 +12,33 @@
 enum class ESetting { Speed, Transitions, Sound, Music, MidiFile };
 
 enum class ESettingKind {
-    Number,  // a whole number in [m_nMin, m_nMax], stored as a DWORD
-    Switch,  // on (any value but 0) or off, stored as a DWORD
-    Path,    // a file path, stored as a string; "" for none
+    Number, // a whole number in [m_nMin, m_nMax], stored as a DWORD
+    Switch, // on (any value but 0) or off, stored as a DWORD
+    Path,   // a file path, stored as a string; "" for none
 };
 
 struct CSettingInfo {
     ESetting m_setting;
-    const char* m_pszValueName;  // the registry value
-    const char* m_pszCommand;    // the NAME of "pixsav-settings set NAME VALUE"
-    const char* m_pszLabel;      // how "pixsav-settings show" names it
-    const char* m_pszHelp;       // what "pixsav-settings --help" says it does
+    const char* m_pszValueName; // the registry value
+    const char* m_pszCommand;   // the NAME of "pixsav-settings set NAME VALUE"
+    const char* m_pszLabel;     // how "pixsav-settings show" names it
+    const char* m_pszHelp;      // what "pixsav-settings --help" says it does
     ESettingKind m_kind;
-    int m_nDefault;  // what a missing value reads as
+    int m_nDefault; // what a missing value reads as
     int m_nMin;
     int m_nMax;
 };
 
 // In the order the values are saved and shown.
 inline constexpr CSettingInfo kSettingTable[] = {
-    {ESetting::Speed, "Speed", "speed", "Speed", "slide speed, higher is faster", ESettingKind::Number, 0, 0,
-     100},
+    {ESetting::Speed, "Speed", "speed", "Speed", "slide speed, higher is faster", ESettingKind::Number, 0, 0, 100},
     {ESetting::Transitions, "EnableTransitions", "transitions", "Transitions", "reveal slides through transitions",
      ESettingKind::Switch, FALSE, FALSE, TRUE},
     {ESetting::Sound, "EnableSound", "sound", "Sound", "play the slide sound", ESettingKind::Switch, FALSE, FALSE,
      TRUE},
-    {ESetting::Music, "EnableMusic", "music", "Music", "play the MIDI file", ESettingKind::Switch, FALSE, FALSE,
-     TRUE},
-    {ESetting::MidiFile, "MidiFileName", "midi", "MIDI file", "the MIDI file; \"\" for none", ESettingKind::Path, 0,
-     0, 0},
+    {ESetting::Music, "EnableMusic", "music", "Music", "play the MIDI file", ESettingKind::Switch, FALSE, FALSE, TRUE},
+    {ESetting::MidiFile, "MidiFileName", "midi", "MIDI file", "the MIDI file; \"\" for none", ESettingKind::Path, 0, 0,
+     0},
 };
 
 inline constexpr int kSettingCount = static_cast<int>(std::size(kSettingTable));

@@ -55,10 +55,9 @@ std::vector<int> StoredImageNumbers(const CString& keyPath, LONG nCount)
     std::vector<char> name(16384);
     for (DWORD dwIndex = 0;; ++dwIndex) {
         DWORD cchName = static_cast<DWORD>(name.size());
-        LONG result = RegEnumValue(hKey, dwIndex, name.data(), &cchName, nullptr, nullptr,
-                                   nullptr, nullptr);
+        LONG result = RegEnumValue(hKey, dwIndex, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_MORE_DATA)
-            continue;  // too long to be a picture value
+            continue; // too long to be a picture value
         if (result != ERROR_SUCCESS)
             break;
         long long i = ParseImageValueName(name.data());
@@ -70,10 +69,9 @@ std::vector<int> StoredImageNumbers(const CString& keyPath, LONG nCount)
     return numbers;
 }
 
-}  // namespace
+} // namespace
 
-CSaverSettings::CSaverSettings()
-    : m_anValues{}, m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
+CSaverSettings::CSaverSettings() : m_anValues{}, m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
 {
     Load();
 }
@@ -90,9 +88,8 @@ void CSaverSettings::Load()
         }
         // Taken as it is stored, out of range or not: the users of each
         // value bring it into range.
-        SetValue(info.m_setting,
-                 static_cast<int>(RegReadDword(root, m_strKeyPath, info.m_pszValueName,
-                                               static_cast<DWORD>(info.m_nDefault))));
+        SetValue(info.m_setting, static_cast<int>(RegReadDword(root, m_strKeyPath, info.m_pszValueName,
+                                                               static_cast<DWORD>(info.m_nDefault))));
     }
     RemoveAllImages();
     for (const CImageEntry& entry : ReadImageEntries()) {
@@ -130,9 +127,7 @@ BOOL CSaverSettings::Save()
         if (m_lSaveError == ERROR_SUCCESS)
             m_lSaveError = lResult;
     };
-    auto dword = [&](const char* name, DWORD value) {
-        note(RegWriteDword(root, m_strKeyPath, name, value));
-    };
+    auto dword = [&](const char* name, DWORD value) { note(RegWriteDword(root, m_strKeyPath, name, value)); };
     auto string = [&](const CString& name, const CString& value) {
         note(RegWriteString(root, m_strKeyPath, name, value));
     };

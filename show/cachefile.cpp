@@ -129,8 +129,7 @@ bool CPictureCacheFile::Open(std::string* pstrError)
         *pstrError = Describe(m_strFolder, errno);
         return false;
     }
-    const std::string strFinal =
-        m_strFolder + "/" + kPrefix + strNew.substr(strNew.size() - 6) + kSuffix;
+    const std::string strFinal = m_strFolder + "/" + kPrefix + strNew.substr(strNew.size() - 6) + kSuffix;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(strNew.c_str(), strFinal.c_str()) != 0) {
         *pstrError = Describe(strFinal, errno);
         ::unlink(strNew.c_str());

@@ -29,8 +29,8 @@ void DrawFittingLine(CDC* pDC, const CString& str, CRect rcBand)
     const int nNormalHeight = pDC->DrawText(str, &rcNormal, DT_CALCRECT);
     const int nRoom = rcBand.Width() - 2 * ScaleStepToDpi(pDC, kFitLineMargin);
     const int nMin = std::max(1, (nNormal * kFitLineMinPercent + 99) / 100);
-    int nSize = std::clamp(static_cast<int>(static_cast<long long>(nNormal) * std::max(nRoom, 0) / nWidth) + 1,
-                           nMin, nNormal - 1);
+    int nSize = std::clamp(static_cast<int>(static_cast<long long>(nNormal) * std::max(nRoom, 0) / nWidth) + 1, nMin,
+                           nNormal - 1);
     const int nOld = pDC->SetTextPixels(nSize);
     while (nSize > nMin && MeasureWidth(pDC, str) > nRoom)
         pDC->SetTextPixels(--nSize);

@@ -56,7 +56,7 @@ private:
         bool bStored = false;
         bool bCached = false; // a blob in the cache file holds it
         CPictureCacheFile::CBlob blob;
-        BITMAPINFO info{}; // the header it comes back with
+        BITMAPINFO info{};      // the header it comes back with
         std::size_t nBytes = 0; // its pixel array
         std::uint64_t nLastUse = 0;
     };

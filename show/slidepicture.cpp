@@ -27,7 +27,10 @@ CString DescribeReadError(const CImage& image)
 }
 
 // The default picture in place of one that could not be made.
-std::unique_ptr<CImage> DefaultPicture() { return std::make_unique<CImage>(); }
+std::unique_ptr<CImage> DefaultPicture()
+{
+    return std::make_unique<CImage>();
+}
 
 } // namespace
 

@@ -58,8 +58,8 @@ void CSlideShow::Initialize()
 
     const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
     CPictureCacheFile::Sweep(strCacheFolder);
-    m_pStore = std::make_unique<CPictureStore>(
-        CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare), strCacheFolder);
+    m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare),
+                                               strCacheFolder);
 
     const std::unique_ptr<CImageIterator> pIterator(GetSaverSettings()->CreateImageIterator());
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {

@@ -18,9 +18,9 @@
 
 // How one show runs, fixed when it is made.
 struct CShowOptions {
-    int nFirstSlide = 0;               // tick k shows slide (k + nFirstSlide) mod the slide count
-    BOOL bSound = TRUE;                // whether slides play the slide sound (when the settings say so)
-    int nBudgetShare = 1;              // the show keeps 1 / nBudgetShare of the memory budget
+    int nFirstSlide = 0;                // tick k shows slide (k + nFirstSlide) mod the slide count
+    BOOL bSound = TRUE;                 // whether slides play the slide sound (when the settings say so)
+    int nBudgetShare = 1;               // the show keeps 1 / nBudgetShare of the memory budget
     CShowObserver* pObserver = nullptr; // told what each tick drew, or null; not owned
 };
 

@@ -33,15 +33,14 @@ public:
             std::abort();
         m_root = templ;
         VIPS_INIT("bench_import");
-        VipsImage *pXyz = nullptr, *pGrad = nullptr, *pNoise = nullptr, *pSum = nullptr,
-                  *pPhoto = nullptr;
-        vips_xyz(&pXyz, 4000, 3000, nullptr);  // two bands: x and y
+        VipsImage *pXyz = nullptr, *pGrad = nullptr, *pNoise = nullptr, *pSum = nullptr, *pPhoto = nullptr;
+        vips_xyz(&pXyz, 4000, 3000, nullptr); // two bands: x and y
         const double scale[2] = {255.0 / 4000, 255.0 / 3000};
         const double offset[2] = {0, 0};
         vips_linear(pXyz, &pGrad, scale, offset, 2, nullptr);
         VipsImage* pBands[3] = {pGrad, pGrad, pGrad};
         VipsImage* pJoined = nullptr;
-        vips_bandjoin(pBands, &pJoined, 3, nullptr);  // x, y, x, y, x, y
+        vips_bandjoin(pBands, &pJoined, 3, nullptr); // x, y, x, y, x, y
         VipsImage* pThree = nullptr;
         vips_extract_band(pJoined, &pThree, 0, "n", 3, nullptr);
         vips_gaussnoise(&pNoise, 4000, 3000, "sigma", 6.0, "mean", 0.0, nullptr);
@@ -192,9 +191,8 @@ void BM_OneJpegPixsavImport(benchmark::State& state)
         state.PauseTiming();
         const fs::path home = FreshHome("import-one");
         state.ResumeTiming();
-        dPeak = std::max(dPeak, RunProcess({PIXSAV_IMPORT_TOOL, "--jobs", "1", "--size",
-                                            "1920x1080", Photos().Photo()},
-                                           home));
+        dPeak = std::max(
+            dPeak, RunProcess({PIXSAV_IMPORT_TOOL, "--jobs", "1", "--size", "1920x1080", Photos().Photo()}, home));
     }
     state.counters["maxrss_MB"] = dPeak;
 }
@@ -206,9 +204,7 @@ void BM_OneJpegVipsthumbnail(benchmark::State& state)
     const fs::path home = FreshHome("vipsthumbnail");
     const std::string out = (home / "out.ppm").string();
     for (auto _ : state)
-        dPeak = std::max(dPeak, RunProcess({VIPSTHUMBNAIL, "--size", "1920x1080", "-o", out,
-                                            Photos().Photo()},
-                                           home));
+        dPeak = std::max(dPeak, RunProcess({VIPSTHUMBNAIL, "--size", "1920x1080", "-o", out, Photos().Photo()}, home));
     state.counters["maxrss_MB"] = dPeak;
 }
 BENCHMARK(BM_OneJpegVipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -229,17 +225,22 @@ void BM_ManyJpegsOnJobs(benchmark::State& state)
         state.PauseTiming();
         const fs::path home = FreshHome("import-many");
         state.ResumeTiming();
-        dPeak = std::max(dPeak, RunProcess({PIXSAV_IMPORT_TOOL, "--jobs",
-                                            std::to_string(state.range(0)), "--size", "1920x1080",
-                                            folder},
+        dPeak = std::max(dPeak, RunProcess({PIXSAV_IMPORT_TOOL, "--jobs", std::to_string(state.range(0)), "--size",
+                                            "1920x1080", folder},
                                            home));
     }
-    state.counters["photos_per_s"] =
-        benchmark::Counter(static_cast<double>(nCount) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["photos_per_s"] = benchmark::Counter(static_cast<double>(nCount) * state.iterations(),
+                                                        benchmark::Counter::kIsRate);
     state.counters["maxrss_MB"] = dPeak;
 }
-BENCHMARK(BM_ManyJpegsOnJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ManyJpegsOnJobs)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // --sync over 1,000 imported photos with nothing changed.
 void BM_SyncThousandUnchanged(benchmark::State& state)
@@ -252,6 +253,6 @@ void BM_SyncThousandUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_SyncThousandUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -59,10 +59,22 @@ void Format(benchmark::State& state, std::string (*make)(size_t))
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
 }
 
-void BM_ParseManyKeys(benchmark::State& state) { Parse(state, ManyKeys); }
-void BM_ParseManyValues(benchmark::State& state) { Parse(state, ManyValues); }
-void BM_FormatManyKeys(benchmark::State& state) { Format(state, ManyKeys); }
-void BM_FormatManyValues(benchmark::State& state) { Format(state, ManyValues); }
+void BM_ParseManyKeys(benchmark::State& state)
+{
+    Parse(state, ManyKeys);
+}
+void BM_ParseManyValues(benchmark::State& state)
+{
+    Parse(state, ManyValues);
+}
+void BM_FormatManyKeys(benchmark::State& state)
+{
+    Format(state, ManyKeys);
+}
+void BM_FormatManyValues(benchmark::State& state)
+{
+    Format(state, ManyValues);
+}
 
 // 1 and 10 MB: the time per byte stays the same.
 BENCHMARK(BM_ParseManyKeys)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

@@ -185,12 +185,12 @@ void Register()
                                          [k, w = w, h = h](benchmark::State& s) { Frames(s, k, w, h); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
-        benchmark::RegisterBenchmark(("BM_PlainFrame/" + strSize).c_str(),
-                                     [w = w, h = h](benchmark::State& s) { PlainFrame(s, w, h); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_FitOncePerSlide/" + strSize).c_str(),
-                                     [w = w, h = h](benchmark::State& s) { BM_Fit(s, w, h); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PlainFrame/" + strSize).c_str(), [w = w, h = h](benchmark::State& s) {
+            PlainFrame(s, w, h);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_FitOncePerSlide/" + strSize).c_str(), [w = w, h = h](benchmark::State& s) {
+            BM_Fit(s, w, h);
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

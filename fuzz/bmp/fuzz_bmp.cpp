@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int nWidth = image.GetWidth();
     const int nHeight = image.GetHeight();
     // What the slide's 24-bit copy would take is within the picture limit.
-    if ((bRead || image.GetReadError() == CImage::EReadError::Truncated)
-        && (static_cast<long long>(nWidth) * 3 + 3) / 4 * 4 * nHeight > CImage::kMaxPixelBytes)
+    if ((bRead || image.GetReadError() == CImage::EReadError::Truncated) &&
+        (static_cast<long long>(nWidth) * 3 + 3) / 4 * 4 * nHeight > CImage::kMaxPixelBytes)
         std::abort();
     CImage target;
     if (target.Create(64, 64, 255)) {
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A picture that was read writes a file that reads back the same.
         CMemFile again(out.m_data.data(), out.m_data.size());
         CImage reread;
-        if (!reread.Read(again) || reread.GetPixelArraySize() != image.GetPixelArraySize()
-            || std::memcmp(reread.GetBits(), image.GetBits(), image.GetPixelArraySize()) != 0)
+        if (!reread.Read(again) || reread.GetPixelArraySize() != image.GetPixelArraySize() ||
+            std::memcmp(reread.GetBits(), image.GetBits(), image.GetPixelArraySize()) != 0)
             std::abort();
     }
     return 0;

@@ -93,18 +93,15 @@ MCIERROR mciSendCommand(MCIDEVICEID idDevice, UINT uMsg, DWORD_PTR fdwCommand, D
         return MCIERR_INVALID_DEVICE_ID;
     }
     switch (uMsg) {
-    case MCI_STATUS:
-        return Status(fdwCommand, reinterpret_cast<MCI_STATUS_PARMS*>(dwParam));
+    case MCI_STATUS: return Status(fdwCommand, reinterpret_cast<MCI_STATUS_PARMS*>(dwParam));
     case MCI_PLAY:
         // Always the whole file, once; no window takes a completion notice.
         return GetAudioOutput()->PlaySequence();
-    case MCI_STOP:
-        return GetAudioOutput()->StopSequence();
+    case MCI_STOP: return GetAudioOutput()->StopSequence();
     case MCI_CLOSE:
         GetAudioOutput()->CloseSequence();
         seq.idOpen = 0;
         return MCIERR_NO_ERROR;
-    default:
-        return MCIERR_UNRECOGNIZED_COMMAND;
+    default: return MCIERR_UNRECOGNIZED_COMMAND;
     }
 }

@@ -7,7 +7,7 @@
 namespace {
 bool g_bFrozen = false;
 std::time_t g_frozenTime = 0;
-}
+} // namespace
 
 std::time_t GetCalendarSeconds()
 {
@@ -28,6 +28,5 @@ void UnfreezeCalendarClock()
 std::uint64_t GetMonotonicMillis()
 {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

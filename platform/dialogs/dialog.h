@@ -46,7 +46,7 @@ public:
     virtual int AddListString(int nId, const CString& strText) = 0; // the new line's index
     virtual int GetListCount(int nId) = 0;
     virtual CString GetListText(int nId, int nIndex) = 0;
-    virtual int GetListSelection(int nId) = 0; // LB_ERR when none
+    virtual int GetListSelection(int nId) = 0;             // LB_ERR when none
     virtual int DeleteListString(int nId, int nIndex) = 0; // lines left, or LB_ERR
 
     // Trackbars: a position within the range, kTrackbarDefaultMin to

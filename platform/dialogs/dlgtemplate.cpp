@@ -27,18 +27,12 @@ constexpr CNamed kKinds[] = {
 };
 
 constexpr CNamed kStyles[] = {
-    {"BORDER", styleBorder},
-    {"VSCROLL", styleVScroll},
-    {"HSCROLL", styleHScroll},
-    {"TABSTOP", styleTabStop},
-    {"NOTIFY", styleNotify},
-    {"NOINTEGRALHEIGHT", styleNoIntegralHeight},
-    {"AUTOHSCROLL", styleAutoHScroll},
-    {"HORZ", styleHorz},
-    {"BOTHWAYS", styleBothWays},
-    {"NOTICKS", styleNoTicks},
-    {"MODALFRAME", styleModalFrame},
-    {"CAPTION", styleCaption},
+    {"BORDER", styleBorder},           {"VSCROLL", styleVScroll},
+    {"HSCROLL", styleHScroll},         {"TABSTOP", styleTabStop},
+    {"NOTIFY", styleNotify},           {"NOINTEGRALHEIGHT", styleNoIntegralHeight},
+    {"AUTOHSCROLL", styleAutoHScroll}, {"HORZ", styleHorz},
+    {"BOTHWAYS", styleBothWays},       {"NOTICKS", styleNoTicks},
+    {"MODALFRAME", styleModalFrame},   {"CAPTION", styleCaption},
     {"SYSMENU", styleSysMenu},
 };
 
@@ -135,8 +129,7 @@ bool ParseStyles(const std::vector<CString>& words, std::size_t nFirst, UINT* pn
     return true;
 }
 
-bool ParseStatement(const std::vector<CString>& words, bool* pbDialogSeen, CDialogTemplate* pTemplate,
-                    CString* pstrWhy)
+bool ParseStatement(const std::vector<CString>& words, bool* pbDialogSeen, CDialogTemplate* pTemplate, CString* pstrWhy)
 {
     const CString& strKey = words[0];
     if (strKey != "DIALOG" && !*pbDialogSeen) {

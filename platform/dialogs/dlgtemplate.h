@@ -67,7 +67,6 @@ constexpr const char* RT_DIALOG = "DIALOG";
 
 // FALSE, with the line number and what is wrong in *pstrError, when the
 // text is not a whole template (a DIALOG line, at least one control).
-BOOL ParseDialogTemplate(const char* pText, std::size_t nSize, CDialogTemplate* pTemplate,
-                         CString* pstrError);
+BOOL ParseDialogTemplate(const char* pText, std::size_t nSize, CDialogTemplate* pTemplate, CString* pstrError);
 // The template resource nId of type "DIALOG" in the module.
 BOOL LoadDialogTemplate(HINSTANCE hModule, UINT nId, CDialogTemplate* pTemplate, CString* pstrError);

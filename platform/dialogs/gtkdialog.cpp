@@ -58,16 +58,16 @@ CString MakeStyleSheet(const CDialogTemplate& dialogTemplate, int nDpi)
                                 ? CString("Sans")
                                 : dialogTemplate.m_strFace;
     CString strCss;
-    strCss += ".pixsav-dialog, .pixsav-dialog * { font-family: \"" + strFace + "\"; font-size: " +
-              std::to_string(dialogTemplate.m_nPointSize) + "pt; }\n";
+    strCss += ".pixsav-dialog, .pixsav-dialog * { font-family: \"" + strFace +
+              "\"; font-size: " + std::to_string(dialogTemplate.m_nPointSize) + "pt; }\n";
     strCss += ".pixsav-dialog button { padding: 0 " + px(4) + "; min-height: 0; min-width: 0; }\n";
     strCss += ".pixsav-dialog checkbutton { padding: 0; min-height: 0; }\n";
     strCss += ".pixsav-dialog check { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: 0 " + px(4) +
               " 0 0; }\n";
     strCss += ".pixsav-dialog entry { min-height: 0; padding: 0 " + px(3) + "; }\n";
     strCss += ".pixsav-dialog scale { padding: 0 " + px(6) + "; min-height: 0; }\n";
-    strCss += ".pixsav-dialog scale slider { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: -" +
-              px(5) + "; }\n";
+    strCss += ".pixsav-dialog scale slider { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: -" + px(5) +
+              "; }\n";
     strCss += ".pixsav-dialog treeview { padding: 0 " + px(2) + "; }\n";
     strCss += ".pixsav-dialog frame > border { border-radius: 0; }\n";
     return strCss;
@@ -95,8 +95,8 @@ Window FindFocusedWindow(GdkDisplay* pGdkDisplay)
         int nFormat = 0;
         unsigned long nItems = 0, nAfter = 0;
         unsigned char* pData = nullptr;
-        if (XGetWindowProperty(pDisplay, w, wmState, 0, 0, False, AnyPropertyType, &type, &nFormat, &nItems,
-                               &nAfter, &pData) == Success) {
+        if (XGetWindowProperty(pDisplay, w, wmState, 0, 0, False, AnyPropertyType, &type, &nFormat, &nItems, &nAfter,
+                               &pData) == Success) {
             if (pData != nullptr) {
                 XFree(pData);
             }
@@ -202,8 +202,8 @@ void CGtkDialog::MeasureBaseUnits()
     int nWidth = 0, nHeight = 0;
     pango_layout_get_pixel_size(pLayout, &nWidth, &nHeight);
     PangoContext* pContext = pango_layout_get_context(pLayout);
-    PangoFontMetrics* pMetrics =
-        pango_context_get_metrics(pContext, pango_context_get_font_description(pContext), nullptr);
+    PangoFontMetrics* pMetrics = pango_context_get_metrics(pContext, pango_context_get_font_description(pContext),
+                                                           nullptr);
     const int nAscent = pango_font_metrics_get_ascent(pMetrics);
     const int nDescent = pango_font_metrics_get_descent(pMetrics);
     pango_font_metrics_unref(pMetrics);
@@ -577,8 +577,7 @@ void CGtkDialog::SetTrackbarPos(int nId, int nPos)
 UINT CGtkDialog::IsDlgButtonChecked(int nId)
 {
     CControl* p = Find(nId, EControlKind::AutoCheckBox);
-    return p != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p->m_pWidget)) ? BST_CHECKED
-                                                                                         : BST_UNCHECKED;
+    return p != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p->m_pWidget)) ? BST_CHECKED : BST_UNCHECKED;
 }
 
 void CGtkDialog::CheckDlgButton(int nId, UINT nCheck)
@@ -638,20 +637,11 @@ int CGtkDialog::MessageBox(const CString& strText, const CString& strCaption, UI
 {
     GtkMessageType type = GTK_MESSAGE_OTHER;
     switch (nType & 0x00F0) {
-    case MB_ICONSTOP:
-        type = GTK_MESSAGE_ERROR;
-        break;
-    case MB_ICONQUESTION:
-        type = GTK_MESSAGE_QUESTION;
-        break;
-    case MB_ICONEXCLAMATION:
-        type = GTK_MESSAGE_WARNING;
-        break;
-    case MB_ICONINFORMATION:
-        type = GTK_MESSAGE_INFO;
-        break;
-    default:
-        break;
+    case MB_ICONSTOP: type = GTK_MESSAGE_ERROR; break;
+    case MB_ICONQUESTION: type = GTK_MESSAGE_QUESTION; break;
+    case MB_ICONEXCLAMATION: type = GTK_MESSAGE_WARNING; break;
+    case MB_ICONINFORMATION: type = GTK_MESSAGE_INFO; break;
+    default: break;
     }
     if (m_options.m_bTrace) {
         std::fprintf(stderr, "pixsav-trace: message box: %s\n", strText.c_str());
@@ -669,8 +659,8 @@ void CGtkDialog::FitChooser(GtkWidget* pChooser, gpointer pData)
 {
     const int nDpi = static_cast<CGtkDialog*>(pData)->m_nDpi;
     GdkRectangle area{0, 0, 1024, 768};
-    if (GdkMonitor* pMonitor =
-            gdk_display_get_monitor_at_window(gtk_widget_get_display(pChooser), gtk_widget_get_window(pChooser))) {
+    if (GdkMonitor* pMonitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(pChooser),
+                                                                 gtk_widget_get_window(pChooser))) {
         gdk_monitor_get_workarea(pMonitor, &area);
     }
     const int nWidth = std::min(area.width * 9 / 10, 720 * nDpi / 96);
@@ -679,8 +669,7 @@ void CGtkDialog::FitChooser(GtkWidget* pChooser, gpointer pData)
     gtk_window_get_size(GTK_WINDOW(pChooser), &nNowWidth, &nNowHeight);
     if (nNowWidth > nWidth || nNowHeight > nHeight) {
         gtk_window_resize(GTK_WINDOW(pChooser), nWidth, nHeight);
-        gtk_window_move(GTK_WINDOW(pChooser), area.x + (area.width - nWidth) / 2,
-                        area.y + (area.height - nHeight) / 2);
+        gtk_window_move(GTK_WINDOW(pChooser), area.x + (area.width - nWidth) / 2, area.y + (area.height - nHeight) / 2);
     }
 }
 
@@ -741,8 +730,8 @@ INT_PTR DialogBoxGtk(const CDialogTemplate& dialogTemplate, DLGPROC pfnProc, con
 {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* pszDisplay = std::getenv("DISPLAY");
-        *pstrError =
-            CString("cannot open the display ") + (pszDisplay != nullptr ? pszDisplay : "(DISPLAY is not set)");
+        *pstrError = CString("cannot open the display ") +
+                     (pszDisplay != nullptr ? pszDisplay : "(DISPLAY is not set)");
         return -1;
     }
     CGtkDialog dialog(dialogTemplate, pfnProc, options);

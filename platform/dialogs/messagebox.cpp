@@ -6,12 +6,8 @@
 int GetDefaultMessageBoxAnswer(UINT nType)
 {
     static constexpr int kButtons[6][3] = {
-        {IDOK, IDOK, IDOK},
-        {IDOK, IDCANCEL, IDCANCEL},
-        {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, IDNO},
-        {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const UINT nSet = nType & 0x000F;
     const UINT nDefault = (nType >> 8) & 0x3;

@@ -26,7 +26,7 @@ public:
 
 private:
     struct CSlot {
-        int nRow = -1; // the source row held, or -1
+        int nRow = -1;                          // the source row held, or -1
         std::vector<std::pair<int, int>> valid; // destination spans held
         std::vector<WORD> samples;
     };

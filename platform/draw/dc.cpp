@@ -47,13 +47,8 @@ int Complexity(const std::vector<CRect>& rects)
 
 CDC::CDC()
     : m_pPen(static_cast<CPen*>(GetStockObject(BLACK_PEN))),
-      m_pBrush(static_cast<CBrush*>(GetStockObject(WHITE_BRUSH))),
-      m_crText(RGB(0, 0, 0)),
-      m_crBk(RGB(255, 255, 255)),
-      m_nBkMode(OPAQUE),
-      m_nTextPixels(0),
-      m_bClip(false),
-      m_bSimpleClip(true)
+      m_pBrush(static_cast<CBrush*>(GetStockObject(WHITE_BRUSH))), m_crText(RGB(0, 0, 0)), m_crBk(RGB(255, 255, 255)),
+      m_nBkMode(OPAQUE), m_nTextPixels(0), m_bClip(false), m_bSimpleClip(true)
 {
 }
 
@@ -101,9 +96,7 @@ CGdiObject* CDC::SelectObject(CGdiObject* pObject)
     switch (pObject->GetKind()) {
     case CGdiObject::kindPen: return SelectObject(static_cast<CPen*>(pObject));
     case CGdiObject::kindBrush: return SelectObject(static_cast<CBrush*>(pObject));
-    case CGdiObject::kindRegion:
-        SelectClipRgn(static_cast<CRgn*>(pObject));
-        return nullptr;
+    case CGdiObject::kindRegion: SelectClipRgn(static_cast<CRgn*>(pObject)); return nullptr;
     default: return nullptr;
     }
 }
@@ -316,8 +309,7 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
             const std::size_t nBytes = static_cast<std::size_t>(part.Width()) * 3;
             for (int i = 0; i < part.Height(); ++i) {
                 const int yd = bUpward ? part.bottom - 1 - i : part.top + i;
-                std::memmove(m_surface.Row(yd) + part.left * 3, src.Row(yd + dySrc) + (part.left + dxSrc) * 3,
-                             nBytes);
+                std::memmove(m_surface.Row(yd) + part.left * 3, src.Row(yd + dySrc) + (part.left + dxSrc) * 3, nBytes);
             }
         };
         if (m_bClip) {

@@ -14,22 +14,19 @@ namespace draw {
 class CShapeCache;
 struct CStretchScratch;
 class CDibReader;
-}
+} // namespace draw
 
 // A 24-bit pixel surface: blue, green, red, rows padded to 4 bytes.
 struct CSurface {
     BYTE* pBits = nullptr;
     int nWidth = 0;
-    int nHeight = 0;     // number of rows
+    int nHeight = 0; // number of rows
     int nRowBytes = 0;
     bool bBottomUp = true; // row 0 of memory is the bottom row
-    int nDpi = 96;       // text size follows it: 16 px at 96 DPI
+    int nDpi = 96;         // text size follows it: 16 px at 96 DPI
 
     // Start of row y counted from the top.
-    BYTE* Row(int y) const
-    {
-        return pBits + static_cast<std::ptrdiff_t>(bBottomUp ? nHeight - 1 - y : y) * nRowBytes;
-    }
+    BYTE* Row(int y) const { return pBits + static_cast<std::ptrdiff_t>(bBottomUp ? nHeight - 1 - y : y) * nRowBytes; }
 };
 
 class CDC {

@@ -20,8 +20,7 @@ private:
 class CPen : public CGdiObject {
 public:
     CPen() : CGdiObject(kindPen) {}
-    CPen(int nStyle, int nWidth, COLORREF cr)
-        : CGdiObject(kindPen), m_nStyle(nStyle), m_nWidth(nWidth), m_cr(cr) {}
+    CPen(int nStyle, int nWidth, COLORREF cr) : CGdiObject(kindPen), m_nStyle(nStyle), m_nWidth(nWidth), m_cr(cr) {}
     BOOL CreatePen(int nStyle, int nWidth, COLORREF cr)
     {
         m_nStyle = nStyle;

@@ -7,8 +7,8 @@
 
 namespace draw {
 
-void GetEllipseRows(int l, int t, int r, int b, int nInset, int y0, int n, CEllipseRow* out,
-                    std::vector<CSpan>& outer, std::vector<CSpan>& inner)
+void GetEllipseRows(int l, int t, int r, int b, int nInset, int y0, int n, CEllipseRow* out, std::vector<CSpan>& outer,
+                    std::vector<CSpan>& inner)
 {
     // The outline rule looks at the row above and below: one more each side.
     outer.resize(static_cast<std::size_t>(n) + 2);

@@ -21,8 +21,8 @@ struct CEllipseRow {
 // Rows [y0, y0 + n) of the box (l, t, r, b) whose outline is what is not
 // interior to the box shrunk by nInset on every side; spans in box
 // coordinates. outer and inner hold n + 2 spans of scratch each.
-void GetEllipseRows(int l, int t, int r, int b, int nInset, int y0, int n, CEllipseRow* out,
-                    std::vector<CSpan>& outer, std::vector<CSpan>& inner);
+void GetEllipseRows(int l, int t, int r, int b, int nInset, int y0, int n, CEllipseRow* out, std::vector<CSpan>& outer,
+                    std::vector<CSpan>& inner);
 
 class CShapeCache {
 public:

@@ -36,8 +36,8 @@ private:
     void Convert(int y, std::size_t slot);
 
     const CDibReader* m_pReader = nullptr;
-    int m_nTop = 0;      // the source rectangle's top row in the picture
-    int m_nLeft = 0;     // the picture's columns [m_nLeft, m_nRight) are read
+    int m_nTop = 0;  // the source rectangle's top row in the picture
+    int m_nLeft = 0; // the picture's columns [m_nLeft, m_nRight) are read
     int m_nRight = 0;
     std::ptrdiff_t m_nLeftBytes = 0;
     bool m_bConvert = false;

@@ -25,7 +25,7 @@ public:
     }
 
 private:
-    BYTE* m_pTop;          // row 0 counted from the top
+    BYTE* m_pTop;           // row 0 counted from the top
     std::ptrdiff_t m_nDown; // from a row to the one below it
 };
 

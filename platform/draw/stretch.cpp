@@ -160,8 +160,8 @@ void CDC::StretchRowsCombineFirst(draw::CStretchScratch& s)
             const int i1 = (last.nFirst + last.nCount - plan.nC0) * 3;
             draw::CombineSourceRows(rows, wy, ty.nCount, i0, i1, s.combined.data(), s.sums.data());
             const int x = a - vis.left;
-            draw::FilterCombinedRow(s.combined.data(), plan.GetColumnOffsets(x), plan.GetColumnWeights(x), plan.nColTaps,
-                                    b - a, pDestRow + a * 3);
+            draw::FilterCombinedRow(s.combined.data(), plan.GetColumnOffsets(x), plan.GetColumnWeights(x),
+                                    plan.nColTaps, b - a, pDestRow + a * 3);
         }
     }
 }

@@ -85,8 +85,8 @@ inline void CombineRowsAny(const BYTE* const* rows, const DWORD* w, int nRows, i
 // Filters n destination pixels across, K taps each (K = 0: nTaps taps
 // each): every sum starts from dwRound and is shifted down by nShift.
 template <int K, DWORD dwRound, int nShift, class In, class Out>
-void FilterColumns(const In* __restrict in, const int* __restrict offsets, const DWORD* __restrict w, int nTaps,
-                   int n, Out* __restrict out)
+void FilterColumns(const In* __restrict in, const int* __restrict offsets, const DWORD* __restrict w, int nTaps, int n,
+                   Out* __restrict out)
 {
     const int nCount = K > 0 ? K : nTaps;
     for (int x = 0; x < n; ++x) {
@@ -142,8 +142,10 @@ void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int
         for (; i + 8 <= n; i += 8) {
             const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
             const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
-            const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01), round), 21);
-            const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01), round), 21);
+            const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01), round),
+                                              21);
+            const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01), round),
+                                              21);
             const __m128i words = _mm_packs_epi32(lo, hi);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
         }
@@ -164,8 +166,7 @@ void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int
 
 // Combines nRows source rows into 8.8 fixed point, samples [i0, i1); acc
 // holds the sums where there are more than four.
-inline void CombineSourceRows(const BYTE* const* rows, const DWORD* w, int nRows, int i0, int i1, WORD* out,
-                              DWORD* acc)
+inline void CombineSourceRows(const BYTE* const* rows, const DWORD* w, int nRows, int i0, int i1, WORD* out, DWORD* acc)
 {
     switch (nRows) {
     case 1:

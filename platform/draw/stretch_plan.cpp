@@ -10,8 +10,7 @@ namespace {
 
 // Taps for destination indices [d0, d1) of a destination of nDest samples
 // reading a source of nSrc samples.
-void BuildTaps(int nSrc, int nDest, int d0, int d1, DWORD dwOne, std::vector<CTap>& taps,
-               std::vector<DWORD>& weights)
+void BuildTaps(int nSrc, int nDest, int d0, int d1, DWORD dwOne, std::vector<CTap>& taps, std::vector<DWORD>& weights)
 {
     taps.clear();
     weights.clear();

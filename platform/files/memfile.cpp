@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-CMemFile::CMemFile(const BYTE* pData, size_t nSize)
-    : m_pData(pData), m_nSize(pData != nullptr ? nSize : 0), m_nPos(0)
+CMemFile::CMemFile(const BYTE* pData, size_t nSize) : m_pData(pData), m_nSize(pData != nullptr ? nSize : 0), m_nPos(0)
 {
 }
 
@@ -22,7 +21,7 @@ UINT CMemFile::Read(void* lpBuf, UINT nCount)
 LONGLONG CMemFile::Seek(LONGLONG lOff, UINT nFrom)
 {
     LONGLONG base = nFrom == current ? static_cast<LONGLONG>(m_nPos)
-                  : nFrom == end     ? static_cast<LONGLONG>(m_nSize)
+                    : nFrom == end   ? static_cast<LONGLONG>(m_nSize)
                                      : 0;
     // Seeking past the end is allowed (reads then give nothing), before the start is not.
     if (lOff < 0 ? (lOff == INT64_MIN || base < -lOff) : lOff > INT64_MAX - base)

@@ -81,12 +81,8 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
         if (IsClosingInput(message, wParam, lParam, pWnd->GetPointerWatch()))
             CloseOnInput(pWnd);
         return 0;
-    case WM_CLOSE:
-        pWnd->DestroyWindow();
-        return 0;
-    case WM_DESTROY:
-        pWnd->GetQueue()->PostQuit(0);
-        return 0;
+    case WM_CLOSE: pWnd->DestroyWindow(); return 0;
+    case WM_DESTROY: pWnd->GetQueue()->PostQuit(0); return 0;
     case WM_ERASEBKGND: {
         CRect rc;
         pWnd->GetClientRect(&rc);
@@ -94,7 +90,6 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
         dc.PatBlt(rc.left, rc.top, rc.Width(), rc.Height(), BLACKNESS);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

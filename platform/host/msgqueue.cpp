@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-CMessageQueue::CMessageQueue(CScreen* pScreen)
-    : m_pScreen(pScreen), m_bQuit(FALSE), m_nExitCode(0)
-{
-}
+CMessageQueue::CMessageQueue(CScreen* pScreen) : m_pScreen(pScreen), m_bQuit(FALSE), m_nExitCode(0) {}
 
 int CMessageQueue::AddEventWindow(HWND hWnd)
 {
@@ -60,9 +57,8 @@ BOOL CMessageQueue::KillTimer(HWND hWnd, UINT_PTR nIDEvent)
         return FALSE;
     m_timers.erase(it);
     // A WM_TIMER already waiting for it goes too.
-    std::erase_if(m_messages, [&](const MSG& m) {
-        return m.hwnd == hWnd && m.message == WM_TIMER && m.wParam == nIDEvent;
-    });
+    std::erase_if(m_messages,
+                  [&](const MSG& m) { return m.hwnd == hWnd && m.message == WM_TIMER && m.wParam == nIDEvent; });
     return TRUE;
 }
 

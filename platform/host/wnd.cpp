@@ -6,14 +6,8 @@
 #include "platform/host/scrnsave.h"
 
 CWnd::CWnd(CScreen* pScreen, CMessageQueue* pQueue, WNDPROC pfnWndProc, BOOL bCloseOnInput)
-    : m_hWnd(reinterpret_cast<HWND>(this)),
-      m_pScreen(pScreen),
-      m_pQueue(pQueue),
-      m_pfnWndProc(pfnWndProc),
-      m_bCloseOnInput(bCloseOnInput),
-      m_nIndex(0),
-      m_bCreated(FALSE),
-      m_bDestroyed(FALSE)
+    : m_hWnd(reinterpret_cast<HWND>(this)), m_pScreen(pScreen), m_pQueue(pQueue), m_pfnWndProc(pfnWndProc),
+      m_bCloseOnInput(bCloseOnInput), m_nIndex(0), m_bCreated(FALSE), m_bDestroyed(FALSE)
 {
     m_nIndex = m_pQueue->AddEventWindow(m_hWnd);
 }

@@ -13,7 +13,10 @@ namespace {
 const std::string_view kHeader = "REGEDIT4";
 constexpr size_t kHexLineWidth = 76;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s)
 {
@@ -29,7 +32,10 @@ std::string_view TrimRight(std::string_view s)
     return s;
 }
 
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view Trim(std::string_view s)
+{
+    return TrimRight(TrimLeft(s));
+}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
@@ -134,10 +140,8 @@ private:
 
 class CRegTextParser {
 public:
-    CRegTextParser(std::string_view text, std::string_view rootName,
-                   std::vector<CRegTextProblem>& problems)
-        : m_lines(text), m_problems(problems),
-          m_pRoot(std::make_unique<CRegKeyNode>(CString(rootName)))
+    CRegTextParser(std::string_view text, std::string_view rootName, std::vector<CRegTextProblem>& problems)
+        : m_lines(text), m_problems(problems), m_pRoot(std::make_unique<CRegKeyNode>(CString(rootName)))
     {
     }
 
@@ -148,7 +152,7 @@ public:
         while (m_lines.Next(line)) {
             std::string_view s = Trim(line);
             if (m_lines.GetLine() == 1 && s.substr(0, 3) == "\xEF\xBB\xBF")
-                s.remove_prefix(3);  // a byte-order mark left by an editor
+                s.remove_prefix(3); // a byte-order mark left by an editor
             if (s.empty())
                 continue;
             if (!bSeenHeader) {
@@ -171,10 +175,7 @@ public:
 
 private:
     void Problem(const char* reason) { ProblemAt(m_lines.GetLine(), reason); }
-    void ProblemAt(int nLine, const char* reason)
-    {
-        m_problems.push_back(CRegTextProblem{nLine, reason});
-    }
+    void ProblemAt(int nLine, const char* reason) { m_problems.push_back(CRegTextProblem{nLine, reason}); }
 
     void ParseSection(std::string_view s)
     {
@@ -294,8 +295,7 @@ private:
         dwType = REG_BINARY;
         if (!s.empty() && s.front() == '(') {
             size_t close = s.find(')');
-            if (close == std::string_view::npos ||
-                !ParseHexNumber(s.substr(1, close - 1), 8, dwType)) {
+            if (close == std::string_view::npos || !ParseHexNumber(s.substr(1, close - 1), 8, dwType)) {
                 Problem("bad hex value type");
                 return false;
             }
@@ -325,7 +325,7 @@ private:
     CLineReader m_lines;
     std::vector<CRegTextProblem>& m_problems;
     std::unique_ptr<CRegKeyNode> m_pRoot;
-    CRegKeyNode* m_pKey = nullptr;  // the key of the current section
+    CRegKeyNode* m_pKey = nullptr; // the key of the current section
 };
 
 void AppendQuoted(CString& out, std::string_view s)
@@ -367,8 +367,8 @@ void AppendValue(CString& out, const CRegValue& value)
         AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(d.data()), d.size() - 1));
     } else if (value.m_dwType == REG_DWORD && value.m_data.size() == 4) {
         const std::vector<BYTE>& d = value.m_data;
-        DWORD v = static_cast<DWORD>(d[0]) | (static_cast<DWORD>(d[1]) << 8) |
-                  (static_cast<DWORD>(d[2]) << 16) | (static_cast<DWORD>(d[3]) << 24);
+        DWORD v = static_cast<DWORD>(d[0]) | (static_cast<DWORD>(d[1]) << 8) | (static_cast<DWORD>(d[2]) << 16) |
+                  (static_cast<DWORD>(d[3]) << 24);
         std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v));
         out.append(buf);
     } else {
@@ -421,7 +421,7 @@ void AppendKeys(CString& out, const CRegKeyNode& root)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CRegKeyNode> ParseRegistryText(std::string_view text, std::string_view rootName,
                                                std::vector<CRegTextProblem>& problems)

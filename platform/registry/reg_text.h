@@ -8,7 +8,7 @@
 #include <string_view>
 
 struct CRegTextProblem {
-    int m_nLine = 0;  // 1-based line of the file
+    int m_nLine = 0; // 1-based line of the file
     CString m_strReason;
 };
 

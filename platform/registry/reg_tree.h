@@ -16,7 +16,7 @@ bool RegNamesEqual(std::string_view a, std::string_view b);
 constexpr size_t kMaxRegKeyDepth = 512;
 
 struct CRegValue {
-    CString m_strName;  // empty: the key's default value
+    CString m_strName; // empty: the key's default value
     DWORD m_dwType = 0;
     std::vector<BYTE> m_data;
 };

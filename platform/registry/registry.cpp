@@ -94,7 +94,7 @@ LONG AppendSubKey(LPCTSTR lpSubKey, CStringArray& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
 {
@@ -108,16 +108,15 @@ LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
         result = AppendSubKey(lpSubKey, path);
     if (result != ERROR_SUCCESS)
         return result;
-    result = pRoot->Read([&](const CRegKeyNode& root) {
-        return root.FindPath(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    });
+    result = pRoot->Read(
+        [&](const CRegKeyNode& root) { return root.FindPath(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; });
     if (result == ERROR_SUCCESS)
         *phkResult = GetRegistry().AddHandle(pRoot, std::move(path));
     return result;
 }
 
-LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, LPTSTR, DWORD, REGSAM, void*,
-                    PHKEY phkResult, LPDWORD lpdwDisposition)
+LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY phkResult,
+                    LPDWORD lpdwDisposition)
 {
     if (phkResult == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -215,10 +214,9 @@ LONG ModifyKey(HKEY hKey, const std::function<LONG(CRegKeyNode&, bool& bChanged)
     });
 }
 
-}  // namespace
+} // namespace
 
-LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                     LPDWORD lpcbData)
+LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (lpData != nullptr && lpcbData == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -231,11 +229,10 @@ LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     });
 }
 
-LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
-                  LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
+                  LPBYTE lpData, LPDWORD lpcbData)
 {
-    if (lpValueName == nullptr || lpcchValueName == nullptr ||
-        (lpData != nullptr && lpcbData == nullptr))
+    if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
     return ReadKey(hKey, [&](const CRegKeyNode& key) {
         if (dwIndex >= key.GetValues().size())
@@ -249,8 +246,7 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchVal
     });
 }
 
-LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
-                   DWORD cbData)
+LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     std::string_view name = lpValueName != nullptr ? lpValueName : "";
     if ((lpData == nullptr && cbData > 0) || !IsStorableValueName(name))
@@ -313,17 +309,11 @@ LONG CRegistryBatch::Commit()
 const char* DescribeRegistryError(LONG lError)
 {
     switch (lError) {
-    case ERROR_SUCCESS:
-        return "no error";
-    case ERROR_ACCESS_DENIED:
-        return "permission denied";
-    case ERROR_DISK_FULL:
-        return "disk full";
-    case ERROR_PATH_NOT_FOUND:
-        return "no home folder or no such folder";
-    case ERROR_BAD_PATHNAME:
-        return "bad path";
-    default:
-        return "write error";
+    case ERROR_SUCCESS: return "no error";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_DISK_FULL: return "disk full";
+    case ERROR_PATH_NOT_FOUND: return "no home folder or no such folder";
+    case ERROR_BAD_PATHNAME: return "bad path";
+    default: return "write error";
     }
 }

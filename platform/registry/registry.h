@@ -58,23 +58,20 @@ constexpr LONG ERROR_KEY_DELETED = 1018;
 
 // Names compare case-insensitively (ASCII) and keep the case they were
 // created with. lpSubKey may be null or empty to open the key itself.
-LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                  PHKEY phkResult);
-LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD Reserved, LPTSTR lpClass,
-                    DWORD dwOptions, REGSAM samDesired, void* lpSecurityAttributes,
-                    PHKEY phkResult, LPDWORD lpdwDisposition);
+LONG RegOpenKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+LONG RegCreateKeyEx(HKEY hKey, LPCTSTR lpSubKey, DWORD Reserved, LPTSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                    void* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 // A null or empty name is the key's default value. With lpData null only the
 // size is reported. A buffer smaller than the value fails with
 // ERROR_MORE_DATA, leaves the buffer untouched and reports the size needed.
-LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                     LPBYTE lpData, LPDWORD lpcbData);
+LONG RegQueryValueEx(HKEY hKey, LPCTSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                     LPDWORD lpcbData);
 // The change reaches the root's file before the call returns.
-LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD Reserved, DWORD dwType,
-                   const BYTE* lpData, DWORD cbData);
+LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
 // The value at dwIndex (0-based, in stored order): its name into
 // lpValueName with *lpcchValueName its room in characters, the terminating
 // NUL included. Returns ERROR_NO_MORE_ITEMS past the last value. Data is
 // returned as by RegQueryValueEx when lpData or lpcbData is given.
-LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchValueName,
-                  LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPTSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                  LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 LONG RegCloseKey(HKEY hKey);

@@ -61,9 +61,7 @@ void IdentityFromStat(const struct stat& st, CFileIdentity& identity)
     identity.m_dev = st.st_dev;
     identity.m_ino = st.st_ino;
     identity.m_size = st.st_size;
-    auto ns = [](const struct timespec& t) {
-        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-    };
+    auto ns = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
     identity.m_mtimeNs = ns(st.st_mtim);
     identity.m_ctimeNs = ns(st.st_ctim);
 }
@@ -120,7 +118,7 @@ LONG CopyFileAside(const CString& strFrom, const CString& strTo)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 CString DescribeRegistryErrno(int nErrno)
 {
@@ -130,28 +128,21 @@ CString DescribeRegistryErrno(int nErrno)
 LONG RegistryErrorFromErrno(int nErrno)
 {
     switch (nErrno) {
-    case ENOENT:
-        return ERROR_PATH_NOT_FOUND;
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_ACCESS_DENIED;
     case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case ENAMETOOLONG:
     case ENOTDIR:
-    case ELOOP:
-        return ERROR_BAD_PATHNAME;
-    default:
-        return ERROR_WRITE_FAULT;
+    case ELOOP: return ERROR_BAD_PATHNAME;
+    default: return ERROR_WRITE_FAULT;
     }
 }
 
-ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdentity& identity,
-                              int* pErrno)
+ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdentity& identity, int* pErrno)
 {
     data.clear();
     // Never waits on a FIFO or device put where the file should be.
@@ -271,7 +262,7 @@ LONG KeepDamagedFile(const CString& strPath, CString& strBadPath)
     LONG result = ERROR_SUCCESS;
     if (::link(strPath.c_str(), strBadPath.c_str()) != 0) {
         if (errno == ENOENT)
-            return ERROR_SUCCESS;  // nothing there any more to keep
+            return ERROR_SUCCESS; // nothing there any more to keep
         result = CopyFileAside(strPath, strBadPath);
     }
     if (result != ERROR_SUCCESS)

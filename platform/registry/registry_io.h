@@ -29,8 +29,7 @@ struct CFileIdentity {
 enum class ERegFileRead { Ok, Missing, TooLarge, Failed };
 
 // The whole file, with the identity of what was read. Failed sets *pErrno.
-ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdentity& identity,
-                              int* pErrno);
+ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdentity& identity, int* pErrno);
 // Identity of the file now at the path; FALSE when there is none.
 BOOL GetFileIdentity(const CString& strPath, CFileIdentity& identity);
 
@@ -41,8 +40,7 @@ LONG MakeFolders(const CString& strFolder, mode_t mode);
 // folder: a crash leaves either the old file or the new one. Only one writer
 // may run at a time (the caller holds the lock file). A failure sets
 // *pErrno (when given) to the system's reason.
-LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode,
-                           int* pErrno = nullptr);
+LONG ReplaceFileAtomically(const CString& strPath, const CString& data, mode_t mode, int* pErrno = nullptr);
 
 // Keeps the file at strPath under strPath.bad (or .bad.1, .bad.2 ... when
 // that exists) before it gets replaced. strBadPath receives the name used.

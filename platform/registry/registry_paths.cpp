@@ -11,7 +11,10 @@ namespace {
 
 const char kRelativePath[] = "/pixsav/registry.reg";
 
-bool IsAbsolute(const char* s) { return s != nullptr && s[0] == '/'; }
+bool IsAbsolute(const char* s)
+{
+    return s != nullptr && s[0] == '/';
+}
 
 CString HomeFolder()
 {
@@ -21,13 +24,12 @@ CString HomeFolder()
     struct passwd pw;
     struct passwd* pResult = nullptr;
     char buf[4096];
-    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult != nullptr &&
-        IsAbsolute(pw.pw_dir))
+    if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult != nullptr && IsAbsolute(pw.pw_dir))
         return pw.pw_dir;
     return CString();
 }
 
-}  // namespace
+} // namespace
 
 CString GetUserRegistryPath()
 {

@@ -29,12 +29,9 @@ CString FolderOf(const CString& strPath)
     return slash == CString::npos || slash == 0 ? CString("/") : strPath.substr(0, slash);
 }
 
-}  // namespace
+} // namespace
 
-CRegistryRoot::CRegistryRoot(CString strName, BOOL bPerUser)
-    : m_strName(std::move(strName)), m_bPerUser(bPerUser)
-{
-}
+CRegistryRoot::CRegistryRoot(CString strName, BOOL bPerUser) : m_strName(std::move(strName)), m_bPerUser(bPerUser) {}
 
 CString CRegistryRoot::GetFilePath()
 {
@@ -75,8 +72,7 @@ void CRegistryRoot::Report(const CString& strPath, size_t nHash, const CString& 
     std::fputs(lines.c_str(), stderr);
 }
 
-std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const CString& data,
-                                                  bool& bDamaged)
+std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const CString& data, bool& bDamaged)
 {
     std::vector<CRegTextProblem> problems;
     std::unique_ptr<CRegKeyNode> pTree = ParseRegistryText(data, m_strName, problems);
@@ -91,8 +87,8 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
                      ": line skipped: " + problem.m_strReason + "\n";
         }
         if (problems.size() > kMaxReportedLines)
-            lines += Prefix() + strPath + ": " +
-                     std::to_string(problems.size() - kMaxReportedLines) + " more lines skipped\n";
+            lines += Prefix() + strPath + ": " + std::to_string(problems.size() - kMaxReportedLines) +
+                     " more lines skipped\n";
         Report(strPath, std::hash<CString>()(data), lines);
     }
     return pTree;
@@ -101,7 +97,7 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
 LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 {
     if (m_nBatchDepth > 0)
-        return fn(*m_pWorking);  // this process's pending changes
+        return fn(*m_pWorking); // this process's pending changes
     CString strPath = GetFilePath();
     CFileIdentity identity;
     if (strPath.empty() || !GetFileIdentity(strPath, identity))
@@ -110,8 +106,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
         CString data;
         int nErrno = 0;
         switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
-        case ERegFileRead::Missing:
-            return fn(CRegKeyNode(m_strName));
+        case ERegFileRead::Missing: return fn(CRegKeyNode(m_strName));
         case ERegFileRead::Failed:
             ReportUnreadable(strPath, nErrno);
             return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
@@ -139,21 +134,17 @@ void CRegistryRoot::ReportUnreadable(const CString& strPath, int nErrno)
 
 void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
 {
-    Report(strPath, static_cast<size_t>(identity.m_size),
-           Prefix() + strPath + ": file too large, ignored\n");
+    Report(strPath, static_cast<size_t>(identity.m_size), Prefix() + strPath + ": file too large, ignored\n");
 }
 
-LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree,
-                                 bool& bDamaged)
+LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree, bool& bDamaged)
 {
     CString data;
     CFileIdentity identity;
     int nErrno = 0;
     bDamaged = false;
     switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
-    case ERegFileRead::Missing:
-        pTree = std::make_unique<CRegKeyNode>(m_strName);
-        return ERROR_SUCCESS;
+    case ERegFileRead::Missing: pTree = std::make_unique<CRegKeyNode>(m_strName); return ERROR_SUCCESS;
     case ERegFileRead::Failed:
         // Never replace a file that could not be read.
         ReportUnreadable(strPath, nErrno);
@@ -163,15 +154,12 @@ LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKey
         pTree = std::make_unique<CRegKeyNode>(m_strName);
         bDamaged = true;
         return ERROR_SUCCESS;
-    case ERegFileRead::Ok:
-        pTree = Parse(strPath, data, bDamaged);
-        return ERROR_SUCCESS;
+    case ERegFileRead::Ok: pTree = Parse(strPath, data, bDamaged); return ERROR_SUCCESS;
     }
     return ERROR_READ_FAULT;
 }
 
-LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree,
-                          bool bDamaged)
+LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged)
 {
     CString text = FormatRegistryText(*pTree);
     if (text.size() > kMaxRegistryFileSize) {
@@ -198,9 +186,9 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
     LONG result = ReplaceFileAtomically(strPath, text, mode, &nErrno);
     if (result != ERROR_SUCCESS) {
         if (nErrno != 0)
-            std::fputs(("pixsav: " + strPath + ": cannot save the settings: " + DescribeRegistryErrno(nErrno) + "\n")
-                           .c_str(),
-                       stderr);
+            std::fputs(
+                ("pixsav: " + strPath + ": cannot save the settings: " + DescribeRegistryErrno(nErrno) + "\n").c_str(),
+                stderr);
         return result;
     }
     CFileIdentity identity;

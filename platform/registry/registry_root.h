@@ -43,8 +43,7 @@ private:
     LONG Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged);
     void ReportTooLarge(const CString& strPath, const CFileIdentity& identity);
     void ReportUnreadable(const CString& strPath, int nErrno);
-    std::unique_ptr<CRegKeyNode> Parse(const CString& strPath, const CString& data,
-                                       bool& bDamaged);
+    std::unique_ptr<CRegKeyNode> Parse(const CString& strPath, const CString& data, bool& bDamaged);
     void Report(const CString& strPath, size_t nHash, const CString& lines);
 
     CString m_strName;

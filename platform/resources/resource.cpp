@@ -17,8 +17,7 @@ HINSTANCE AfxGetResourceHandle()
     return g_hResourceModule;
 }
 
-BOOL FindResourceData(HINSTANCE hModule, UINT nId, const char* pszType, const BYTE** ppData,
-                      std::size_t* pnSize)
+BOOL FindResourceData(HINSTANCE hModule, UINT nId, const char* pszType, const BYTE** ppData, std::size_t* pnSize)
 {
     if (hModule == nullptr || pszType == nullptr)
         return FALSE;

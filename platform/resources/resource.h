@@ -27,8 +27,7 @@ HINSTANCE AfxGetResourceHandle();
 
 // Case-insensitive type match. FALSE (and nothing written) when not found
 // or when no module is current.
-BOOL FindResourceData(HINSTANCE hModule, UINT nId, const char* pszType, const BYTE** ppData,
-                      std::size_t* pnSize);
+BOOL FindResourceData(HINSTANCE hModule, UINT nId, const char* pszType, const BYTE** ppData, std::size_t* pnSize);
 inline BOOL FindResourceData(UINT nId, const char* pszType, const BYTE** ppData, std::size_t* pnSize)
 {
     return FindResourceData(AfxGetResourceHandle(), nId, pszType, ppData, pnSize);

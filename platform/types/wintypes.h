@@ -34,9 +34,18 @@ constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c)
+{
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 struct POINT {
     LONG x;
@@ -67,10 +76,28 @@ struct CRect : RECT {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-    void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void SetRect(int l, int t, int r, int b)
+    {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
+    void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     // Negative deltas shrink the rectangle on both sides.
-    void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+    void InflateRect(int dx, int dy)
+    {
+        left -= dx;
+        right += dx;
+        top -= dy;
+        bottom += dy;
+    }
     // Empty (all zero) when the two do not overlap.
     BOOL IntersectRect(const RECT& a, const RECT& b);
     // The smallest rectangle holding both; an empty one adds nothing.
@@ -115,8 +142,14 @@ inline BOOL CRect::UnionRect(const RECT& a, const RECT& b)
     return TRUE;
 }
 
-inline void OffsetRect(RECT* rc, int dx, int dy) { static_cast<CRect*>(rc)->OffsetRect(dx, dy); }
-inline void InflateRect(RECT* rc, int dx, int dy) { static_cast<CRect*>(rc)->InflateRect(dx, dy); }
+inline void OffsetRect(RECT* rc, int dx, int dy)
+{
+    static_cast<CRect*>(rc)->OffsetRect(dx, dy);
+}
+inline void InflateRect(RECT* rc, int dx, int dy)
+{
+    static_cast<CRect*>(rc)->InflateRect(dx, dy);
+}
 
 // Bitmap file structures, little-endian on disk. The structs are the in-memory
 // form; readers and writers convert field by field, never by casting bytes.

@@ -209,5 +209,4 @@ bool CWaylandDesktop::HasLayerShell() const
     return m_pState->bLayerShell;
 }
 
-
 // OpenScreen is in screen.cpp, beside the surface it makes.

@@ -298,8 +298,7 @@ CWaylandScreen* CWaylandDesktop::OpenScreen(int nOutput, std::string* pstrError)
     s.screens.push_back(std::unique_ptr<CWaylandScreen>(new CWaylandScreen(std::move(pState))));
     CWaylandScreen* pScreen = s.screens.back().get();
     // Shown once the compositor has configured it and its first frame is painted.
-    if (!s.PumpUntil([p] { return (p->bMapped && p->nPaints > 0) || p->bGone; }, kShowLimitMs) || p->bGone ||
-        s.bGone) {
+    if (!s.PumpUntil([p] { return (p->bMapped && p->nPaints > 0) || p->bGone; }, kShowLimitMs) || p->bGone || s.bGone) {
         *pstrError = "the compositor did not show a surface on output " + std::to_string(nOutput) + " (" +
                      p->output.strName + ")";
         s.screens.pop_back();

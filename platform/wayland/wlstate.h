@@ -27,7 +27,8 @@ struct CWaylandDesktop::CState {
     // One turn of the event loop: blocks up to nTimeoutMs (0: does not block).
     void Pump(int nTimeoutMs);
     // Runs the loop until bDone() holds or nLimitMs pass; answers bDone().
-    template <class F> bool PumpUntil(F bDone, int nLimitMs);
+    template <class F>
+    bool PumpUntil(F bDone, int nLimitMs);
     // The first queued event of any window (resizes only when bResizeToo).
     bool TakeQueued(CScreenEvent* pEvent, bool bResizeToo);
 };
@@ -72,7 +73,8 @@ struct CWaylandScreen::CState {
 // What GDK says of a monitor.
 CWaylandOutput DescribeWaylandMonitor(GdkMonitor* pMonitor);
 
-template <class F> bool CWaylandDesktop::CState::PumpUntil(F bDone, int nLimitMs)
+template <class F>
+bool CWaylandDesktop::CState::PumpUntil(F bDone, int nLimitMs)
 {
     const gint64 nEnd = g_get_monotonic_time() + gint64(nLimitMs) * 1000;
     while (!bDone()) {

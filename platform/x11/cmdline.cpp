@@ -117,16 +117,12 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
     const char chLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(strRest[i])));
     const std::string strArg = strRest.substr(i + 1);
     switch (chLetter) {
-    case 'S':
-        cmd.m_nMode = CSaverCommand::modeFullScreen;
-        return cmd;
+    case 'S': cmd.m_nMode = CSaverCommand::modeFullScreen; return cmd;
     case 'C':
         cmd.m_nMode = CSaverCommand::modeConfigure;
         cmd.m_bOwned = true;
         return cmd;
-    case 'A':
-        cmd.m_nMode = CSaverCommand::modePassword;
-        return cmd;
+    case 'A': cmd.m_nMode = CSaverCommand::modePassword; return cmd;
     case 'P':
     case 'L':
         cmd.m_nMode = CSaverCommand::modePreview;
@@ -134,8 +130,7 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
             return Error(std::string("/") + chLetter + " needs the decimal id of the parent window");
         }
         return cmd;
-    default:
-        return Error("unknown mode \"" + strRest.substr(i) + "\"");
+    default: return Error("unknown mode \"" + strRest.substr(i) + "\"");
     }
 }
 

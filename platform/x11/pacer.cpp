@@ -6,16 +6,14 @@
 #include <ctime>
 
 CFramePacer::CFramePacer(double dRefreshHz)
-    : m_dHz(dRefreshHz > 0.0 ? dRefreshHz : 60.0),
-      m_nPeriod(static_cast<std::int64_t>(1e9 / m_dHz)),
-      m_nAnchor(0),
+    : m_dHz(dRefreshHz > 0.0 ? dRefreshHz : 60.0), m_nPeriod(static_cast<std::int64_t>(1e9 / m_dHz)), m_nAnchor(0),
       m_bAnchored(false)
 {
 }
 
 std::int64_t CFramePacer::GetMonotonicNanos()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -33,7 +31,7 @@ std::int64_t CFramePacer::GetNextSlot(std::int64_t nNow)
 void CFramePacer::WaitForNextSlot()
 {
     const std::int64_t nSlot = GetNextSlot(GetMonotonicNanos());
-    timespec ts {};
+    timespec ts{};
     ts.tv_sec = time_t(nSlot / 1000000000);
     ts.tv_nsec = long(nSlot % 1000000000);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {

@@ -3,7 +3,6 @@
 // window of another client going away is normal for a screen saver).
 #include "platform/x11/x11errors.h"
 
-
 namespace {
 
 struct CTrapState {
@@ -50,8 +49,7 @@ void WatchX11ConnectionLoss(Display* pDisplay, bool* pbGone)
     XSetIOErrorExitHandler(pDisplay, &OnXIOErrorExit, pbGone);
 }
 
-CX11ErrorTrap::CX11ErrorTrap(Display* pDisplay)
-    : m_pDisplay(pDisplay), m_pOuter(GetTrapState().pActive)
+CX11ErrorTrap::CX11ErrorTrap(Display* pDisplay) : m_pDisplay(pDisplay), m_pOuter(GetTrapState().pActive)
 {
     CTrapState& s = GetTrapState();
     XSync(m_pDisplay, False); // errors of earlier requests are not ours

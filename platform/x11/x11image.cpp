@@ -64,16 +64,9 @@ void ConvertBgrRowToX8r8g8b8(const BYTE* pSrc, std::uint32_t* pDst, int n)
 }
 
 CX11Image::CX11Image(Display* pDisplay, Visual* pVisual, int nDepth)
-    : m_pDisplay(pDisplay),
-      m_pVisual(pVisual),
-      m_nDepth(nDepth),
-      m_pImage(nullptr),
-      m_bShared(false),
-      m_bShmUsable(XShmQueryExtension(pDisplay) == True),
-      m_shm{},
-      m_red(MakeChannel(pVisual->red_mask)),
-      m_green(MakeChannel(pVisual->green_mask)),
-      m_blue(MakeChannel(pVisual->blue_mask))
+    : m_pDisplay(pDisplay), m_pVisual(pVisual), m_nDepth(nDepth), m_pImage(nullptr), m_bShared(false),
+      m_bShmUsable(XShmQueryExtension(pDisplay) == True), m_shm{}, m_red(MakeChannel(pVisual->red_mask)),
+      m_green(MakeChannel(pVisual->green_mask)), m_blue(MakeChannel(pVisual->blue_mask))
 {
 }
 

@@ -78,9 +78,9 @@ struct CX11Screen::CState {
     CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
     Display* pDisplay = nullptr;
     int nScreen = 0;
-    std::vector<CX11Output> outputs; // outputs[0]: the window of every mode
+    std::vector<CX11Output> outputs;                              // outputs[0]: the window of every mode
     std::vector<std::unique_ptr<CX11OutputScreen>> outputScreens; // for outputs 1, 2, ...
-    Window parent = None;  // the preview's parent, followed in size
+    Window parent = None;                                         // the preview's parent, followed in size
     bool bOwnWindow = false;
     bool bClearOnExit = false; // drawing on the real root window: the desktop gets its background back
     bool bDisplayGone = false;
@@ -290,11 +290,12 @@ bool CX11Screen::CState::MakeTarget(const CSaverCommand& cmd, std::string* pstrE
     CX11ErrorTrap trap(pDisplay);
     const Status ok = XGetWindowAttributes(pDisplay, window, &wa);
     if (trap.Check() != Success || !ok) {
-        return Fail(pstrError, "there is no window 0x" + [&] {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(window));
-            return std::string(buf);
-        }());
+        return Fail(
+            pstrError, "there is no window 0x" + [&] {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(window));
+                return std::string(buf);
+            }());
     }
     // Only the events several clients may select together: no input.
     XSelectInput(pDisplay, window, ExposureMask | StructureNotifyMask);
@@ -314,8 +315,8 @@ bool CX11Screen::CState::MakeDemo(std::string* pstrError)
     XSetWindowAttributes attr{};
     attr.background_pixel = BlackPixel(pDisplay, nScreen);
     attr.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
-    const Window window = XCreateWindow(pDisplay, root, 0, 0, kDemoWidth, kDemoHeight, 0, nDepth, InputOutput,
-                                        pVisual, CWBackPixel | CWEventMask, &attr);
+    const Window window = XCreateWindow(pDisplay, root, 0, 0, kDemoWidth, kDemoHeight, 0, nDepth, InputOutput, pVisual,
+                                        CWBackPixel | CWEventMask, &attr);
     Main().window = window;
     bOwnWindow = true;
     XStoreName(pDisplay, window, kTitle);
@@ -452,8 +453,7 @@ void CX11Screen::OnFrameDrawn(int nWindow)
     // A run that must end (a signal, the window destroyed) shows nothing
     // more; the transition stops at its next frame.
     XEvent ev;
-    if (!s.bDisplayGone && !out.bWindowGone &&
-        XCheckTypedWindowEvent(s.pDisplay, out.window, DestroyNotify, &ev)) {
+    if (!s.bDisplayGone && !out.bWindowGone && XCheckTypedWindowEvent(s.pDisplay, out.window, DestroyNotify, &ev)) {
         out.bWindowGone = true;
     }
     if (s.signals.HasSignal()) {
@@ -544,9 +544,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         }
         out.kind = CScreenEvent::kindKey;
         return out;
-    case ButtonPress:
-        out.kind = CScreenEvent::kindButton;
-        return out;
+    case ButtonPress: out.kind = CScreenEvent::kindButton; return out;
     case MotionNotify:
         // Only the latest position counts, on whichever window it is. The
         // pointer is followed in the first window's coordinates, so that a
@@ -563,9 +561,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
             out.y = ev.xmotion.y;
         }
         return out;
-    case FocusIn:
-        bHadFocus = true;
-        return std::nullopt;
+    case FocusIn: bHadFocus = true; return std::nullopt;
     case FocusOut:
         // Focus moving inside the window, or our own grab, is no loss.
         if (!bFullScreen || !bHadFocus || ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab ||
@@ -648,8 +644,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         XSendEvent(pDisplay, ev.xselectionrequest.requestor, False, NoEventMask, &reply);
         return std::nullopt;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -114,8 +114,8 @@ std::string GetSoundModulePath()
     }
     strExe.resize(std::size_t(n));
     const std::string strDir = strExe.substr(0, strExe.rfind('/') + 1);
-    for (const std::string& strPath : {strDir + "pixsav-sound.so",
-                                       strDir + PIXSAV_SOUND_MODULE_FROM_BIN + "/pixsav-sound.so"}) {
+    for (const std::string& strPath :
+         {strDir + "pixsav-sound.so", strDir + PIXSAV_SOUND_MODULE_FROM_BIN + "/pixsav-sound.so"}) {
         if (::access(strPath.c_str(), R_OK) == 0) {
             return strPath;
         }
@@ -152,13 +152,9 @@ int RunOnX11(const CSaverCommand& cmd, bool bTrace)
     CX11Screen screen;
     std::string strError;
     switch (screen.Open(cmd, &strError)) {
-    case CX11Screen::openFailed:
-        std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
-        return 1;
-    case CX11Screen::openOtherRunning:
-        return 0; // the running saver came to the front
-    case CX11Screen::openReady:
-        break;
+    case CX11Screen::openFailed: std::fprintf(stderr, "pixsav: %s\n", strError.c_str()); return 1;
+    case CX11Screen::openOtherRunning: return 0; // the running saver came to the front
+    case CX11Screen::openReady: break;
     }
     ApplyTestPictureBudget();
     if (bTrace) {
@@ -265,22 +261,16 @@ int main(int argc, char** argv)
     }
     const CSaverCommand cmd = ParseSaverCommandLine(int(argp.size()), argp.data(), std::getenv("XSCREENSAVER_WINDOW"));
     switch (cmd.m_nMode) {
-    case CSaverCommand::modeHelp:
-        std::fputs(GetSaverUsage(), stdout);
-        return 0;
-    case CSaverCommand::modeVersion:
-        std::printf("pixsav %s\n", PIXSAV_VERSION);
-        return 0;
+    case CSaverCommand::modeHelp: std::fputs(GetSaverUsage(), stdout); return 0;
+    case CSaverCommand::modeVersion: std::printf("pixsav %s\n", PIXSAV_VERSION); return 0;
     case CSaverCommand::modeError:
         std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
         return 1;
-    case CSaverCommand::modeConfigure:
-        return RunConfiguration(cmd);
+    case CSaverCommand::modeConfigure: return RunConfiguration(cmd);
     case CSaverCommand::modePassword:
         std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
         return 0;
-    default:
-        break;
+    default: break;
     }
 
     std::string strWhy;

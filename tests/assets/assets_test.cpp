@@ -98,12 +98,12 @@ TEST_P(GeneratorTest, RebuildsCommittedFilesByteForByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Artwork, GeneratorTest,
-                         ::testing::Values(CGenerator{"Textures", PIXSAV_GEN_TEXTURES, {"bitmap-135.bmp", "bitmap-136.bmp"}},
-                                           CGenerator{"Edges", PIXSAV_GEN_EDGES, {"edge-133.edge", "edge-134.edge"}},
-                                           CGenerator{"Demo", PIXSAV_GEN_DEMO,
-                                                      {"demo-1.bmp", "demo-2.bmp", "demo-3.bmp", "demo-4.bmp"}}),
-                         [](const auto& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(
+    Artwork, GeneratorTest,
+    ::testing::Values(CGenerator{"Textures", PIXSAV_GEN_TEXTURES, {"bitmap-135.bmp", "bitmap-136.bmp"}},
+                      CGenerator{"Edges", PIXSAV_GEN_EDGES, {"edge-133.edge", "edge-134.edge"}},
+                      CGenerator{"Demo", PIXSAV_GEN_DEMO, {"demo-1.bmp", "demo-2.bmp", "demo-3.bmp", "demo-4.bmp"}}),
+    [](const auto& info) { return std::string(info.param.szName); });
 
 // --- edge masks --------------------------------------------------------------
 
@@ -131,7 +131,8 @@ struct CDecodedMask {
     std::size_t len = std::find(b.begin() + 16, b.begin() + 80, 0) - (b.begin() + 16);
     if (len >= 64)
         return ::testing::AssertionFailure() << "name not NUL-terminated";
-    if (std::any_of(b.begin() + 16 + static_cast<std::ptrdiff_t>(len), b.begin() + 80, [](std::uint8_t c) { return c != 0; }))
+    if (std::any_of(b.begin() + 16 + static_cast<std::ptrdiff_t>(len), b.begin() + 80,
+                    [](std::uint8_t c) { return c != 0; }))
         return ::testing::AssertionFailure() << "name padding not NUL";
     out.name.assign(name, len);
     std::size_t total = static_cast<std::size_t>(out.nWidth) * out.nHeight;
@@ -174,7 +175,8 @@ TEST(EdgeMask, CircleSwirlFormatAndValues)
         for (int x = 140; x < 210; ++x)
             ASSERT_EQ(at(x, y), 254) << x << "," << y;
     // A soft rim: plenty of in-between values, not a hard-edged disc.
-    std::size_t between = std::count_if(m.values.begin(), m.values.end(), [](std::uint8_t v) { return v > 20 && v < 230; });
+    std::size_t between = std::count_if(m.values.begin(), m.values.end(),
+                                        [](std::uint8_t v) { return v > 20 && v < 230; });
     EXPECT_GT(between, m.values.size() / 10);
     EXPECT_LT(ReadBytes(fs::path(kResources) / "edge-133.edge").size(), 150000u);
 }
@@ -326,7 +328,8 @@ TEST_P(TextureTest, GreyAtSizeAndTilesSeamlessly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Artwork, TextureTest,
-                         ::testing::Values(CTexture{"Jigsaw", "bitmap-135.bmp", 160, 171}, CTexture{"StoneWall", "bitmap-136.bmp", 68, 51}),
+                         ::testing::Values(CTexture{"Jigsaw", "bitmap-135.bmp", 160, 171},
+                                           CTexture{"StoneWall", "bitmap-136.bmp", 68, 51}),
                          [](const auto& info) { return std::string(info.param.szName); });
 
 std::map<int, std::size_t> Histogram(const CBitmap& t)
@@ -344,8 +347,8 @@ TEST(Texture, JigsawIsFlat119WithLightAndDarkRidges)
     auto h = Histogram(t);
     std::size_t pixels = static_cast<std::size_t>(t.nWidth) * t.nHeight;
     EXPECT_GT(h[119], pixels * 6 / 10); // flat background dominates
-    EXPECT_LT(h.begin()->first, 70);     // dark flanks
-    EXPECT_GT(h.rbegin()->first, 170);   // light flanks
+    EXPECT_LT(h.begin()->first, 70);    // dark flanks
+    EXPECT_GT(h.rbegin()->first, 170);  // light flanks
 }
 
 TEST(Texture, StoneWallHasMortarOf60)

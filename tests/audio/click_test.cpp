@@ -30,8 +30,8 @@ TEST(ClickSoundTest, IsAShortCleanMonoClick)
     EXPECT_EQ(std::string(wave.begin(), wave.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), wave.size() - 8);
     EXPECT_EQ(std::string(wave.begin() + 8, wave.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 1u);     // PCM
-    EXPECT_EQ(u16(22), 1u);     // mono
+    EXPECT_EQ(u16(20), 1u); // PCM
+    EXPECT_EQ(u16(22), 1u); // mono
     EXPECT_EQ(u32(24), 22050u);
     EXPECT_EQ(u16(34), 16u);
     EXPECT_EQ(u32(40), 13714u);

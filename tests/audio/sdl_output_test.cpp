@@ -26,10 +26,10 @@ using Clock = std::chrono::steady_clock;
 // at the default 120 beats per minute: half a second.
 std::string MakeOneNoteMidi()
 {
-    const std::string track = std::string("\x00\xC0\x00", 3)       // program 0
-                              + std::string("\x00\x90\x3C\x64", 4)   // note on
-                              + std::string("\x60\x80\x3C\x40", 4)   // 96 ticks later: note off
-                              + std::string("\x00\xFF\x2F\x00", 4);  // end of track
+    const std::string track = std::string("\x00\xC0\x00", 3)        // program 0
+                              + std::string("\x00\x90\x3C\x64", 4)  // note on
+                              + std::string("\x60\x80\x3C\x40", 4)  // 96 ticks later: note off
+                              + std::string("\x00\xFF\x2F\x00", 4); // end of track
     std::string midi = std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
     midi += "MTrk";
     midi += std::string("\0\0\0", 3) + char(track.size());

@@ -12,16 +12,15 @@
 #include <vector>
 
 struct CRunResult {
-    int m_nStatus = -1;  // the exit status; 128 + N when killed by signal N
+    int m_nStatus = -1; // the exit status; 128 + N when killed by signal N
     std::string m_strOut;
     std::string m_strErr;
 };
 
 // Starts strProgram in folder cwd with its output on outFd and errFd;
 // pfnInChild runs in the child just before the program starts.
-inline pid_t StartProgram(const std::string& strProgram, const std::vector<std::string>& args,
-                          const std::string& cwd, int outFd, int errFd,
-                          const std::function<void()>& pfnInChild = {})
+inline pid_t StartProgram(const std::string& strProgram, const std::vector<std::string>& args, const std::string& cwd,
+                          int outFd, int errFd, const std::function<void()>& pfnInChild = {})
 {
     pid_t pid = ::fork();
     if (pid != 0)
@@ -74,8 +73,7 @@ inline CRunResult CollectProgram(pid_t pid, int outFd, int errFd)
 }
 
 inline CRunResult RunProgram(const std::string& strProgram, const std::vector<std::string>& args,
-                             const std::string& cwd = "/",
-                             const std::function<void()>& pfnInChild = {})
+                             const std::string& cwd = "/", const std::function<void()>& pfnInChild = {})
 {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)

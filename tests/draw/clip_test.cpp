@@ -74,42 +74,50 @@ TEST(DrawClip, ReplaceDifferenceOfDifferenceAndNone)
         const char* art;
     };
     const CCase cases[] = {
-        {{{CRect(1, 1, 4, 3), RGN_COPY}}, "......\n"
-                                          ".WWW..\n"
-                                          ".WWW..\n"
-                                          "......\n"},
+        {{{CRect(1, 1, 4, 3), RGN_COPY}},
+         "......\n"
+         ".WWW..\n"
+         ".WWW..\n"
+         "......\n"},
         // A difference taken from a selected region, not from the surface.
-        {{{CRect(0, 0, 5, 4), RGN_COPY}, {CRect(1, 1, 3, 3), RGN_DIFF}}, "WWWWW.\n"
-                                                                         "W..WW.\n"
-                                                                         "W..WW.\n"
-                                                                         "WWWWW.\n"},
+        {{{CRect(0, 0, 5, 4), RGN_COPY}, {CRect(1, 1, 3, 3), RGN_DIFF}},
+         "WWWWW.\n"
+         "W..WW.\n"
+         "W..WW.\n"
+         "WWWWW.\n"},
         // The difference of a difference: the frame loses its left part.
-        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(0, 0, 3, 4), RGN_DIFF}}, "...WWW\n"
-                                                                         "....WW\n"
-                                                                         "....WW\n"
-                                                                         "...WWW\n"},
+        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(0, 0, 3, 4), RGN_DIFF}},
+         "...WWW\n"
+         "....WW\n"
+         "....WW\n"
+         "...WWW\n"},
         // Replacing a difference, then removing the clip.
-        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(4, 0, 6, 1), RGN_COPY}}, "....WW\n"
-                                                                         "......\n"
-                                                                         "......\n"
-                                                                         "......\n"},
-        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(), 0}}, "WWWWWW\n"
-                                                         "WWWWWW\n"
-                                                         "WWWWWW\n"
-                                                         "WWWWWW\n"},
+        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(4, 0, 6, 1), RGN_COPY}},
+         "....WW\n"
+         "......\n"
+         "......\n"
+         "......\n"},
+        {{{CRect(2, 1, 4, 3), RGN_DIFF}, {CRect(), 0}},
+         "WWWWWW\n"
+         "WWWWWW\n"
+         "WWWWWW\n"
+         "WWWWWW\n"},
         // A region partly off the surface, and one that misses it.
-        {{{CRect(-3, 2, 2, 9), RGN_COPY}}, "......\n"
-                                           "......\n"
-                                           "WW....\n"
-                                           "WW....\n"},
-        {{{CRect(10, 10, 12, 12), RGN_COPY}}, "......\n"
-                                              "......\n"
-                                              "......\n"
-                                              "......\n"},
-        {{{CRect(-1, -1, 9, 9), RGN_DIFF}}, "......\n"
-                                            "......\n"
-                                            "......\n"
-                                            "......\n"},
+        {{{CRect(-3, 2, 2, 9), RGN_COPY}},
+         "......\n"
+         "......\n"
+         "WW....\n"
+         "WW....\n"},
+        {{{CRect(10, 10, 12, 12), RGN_COPY}},
+         "......\n"
+         "......\n"
+         "......\n"
+         "......\n"},
+        {{{CRect(-1, -1, 9, 9), RGN_DIFF}},
+         "......\n"
+         "......\n"
+         "......\n"
+         "......\n"},
     };
     for (const CCase& c : cases) {
         CTestSurface surface(6, 4);
@@ -168,8 +176,17 @@ TEST(DrawClip, EveryOperationIsClippedAndReportsWhatItChanged)
         {"BitBlt", [&](CDC& dc) { dc.BitBlt(1, -1, 9, 9, &sourceDC, 2, 0, SRCCOPY); }},
         {"Rectangle", [](CDC& dc) { dc.Rectangle(-1, 2, 8, 9); }},
         {"Ellipse", [](CDC& dc) { dc.Ellipse(-2, -1, 11, 8); }},
-        {"Line", [](CDC& dc) { dc.MoveTo(-1, 7); dc.LineTo(11, 0); }},
-        {"Wide line", [&](CDC& dc) { dc.SelectObject(&widePen); dc.MoveTo(0, 0); dc.LineTo(9, 6); }},
+        {"Line",
+         [](CDC& dc) {
+             dc.MoveTo(-1, 7);
+             dc.LineTo(11, 0);
+         }},
+        {"Wide line",
+         [&](CDC& dc) {
+             dc.SelectObject(&widePen);
+             dc.MoveTo(0, 0);
+             dc.LineTo(9, 6);
+         }},
         {"Stretch", [&](CDC& dc) { dc.StretchDIB(CRect(-1, 0, 10, 7), &info, pixels, CRect(0, 0, 3, 2)); }},
         {"Stretch 1:1", [&](CDC& dc) { dc.StretchDIB(CRect(2, 2, 5, 4), &info, pixels, CRect(0, 0, 3, 2)); }},
     };
@@ -296,9 +313,8 @@ TEST(DrawBlit, BitBltCopiesExactlyAndSafelyWhenOverlapping)
             for (int xx = 0; xx < 11; ++xx) {
                 const int sx = xx - x + xs;
                 const int sy = yy - y + ys;
-                const bool bCopied = xx >= x && xx < x + w && yy >= y && yy < y + h && sx >= 0 &&
-                                     sx < src.Width() && sy >= 0 && sy < src.Height() &&
-                                     !(bClip && hole.m_rect.PtInRect(xx, yy));
+                const bool bCopied = xx >= x && xx < x + w && yy >= y && yy < y + h && sx >= 0 && sx < src.Width() &&
+                                     sy >= 0 && sy < src.Height() && !(bClip && hole.m_rect.PtInRect(xx, yy));
                 const COLORREF expected = bCopied ? srcBefore[sy * src.Width() + sx] : before[yy * 11 + xx];
                 ASSERT_EQ(dest.At(xx, yy), expected) << "case " << n << " pixel " << xx << "," << yy;
             }

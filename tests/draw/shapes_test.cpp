@@ -90,8 +90,8 @@ TEST(DrawEllipse, SmallBoxesGiveTheseExactPixels)
         dc.SelectObject(&pen);
         dc.SelectObject(&brush);
         dc.Ellipse(c.box);
-        EXPECT_EQ(surface.Art(kLegend), c.art) << "box " << c.box.left << "," << c.box.top << "," << c.box.right
-                                                  << "," << c.box.bottom;
+        EXPECT_EQ(surface.Art(kLegend), c.art)
+            << "box " << c.box.left << "," << c.box.top << "," << c.box.right << "," << c.box.bottom;
     }
 }
 
@@ -154,8 +154,8 @@ TEST(DrawEllipse, NullPenAndNullBrushSkipTheirPart)
                         expected = kPen;
                     if (rule == 'B' && !bNullBrush)
                         expected = kBrush;
-                    ASSERT_EQ(surface.At(x, y), expected) << x << "," << y << " null pen " << bNullPen
-                                                          << " null brush " << bNullBrush;
+                    ASSERT_EQ(surface.At(x, y), expected)
+                        << x << "," << y << " null pen " << bNullPen << " null brush " << bNullBrush;
                 }
             }
         }
@@ -237,11 +237,12 @@ TEST(DrawEllipse, RepeatedBoxSizesOnOneContextFollowTheRule)
                 bool bInside = nClip == 0;
                 for (const CRect& rc : dc.GetClipRects())
                     bInside = bInside || rc.PtInRect(x, y);
-                const COLORREF expected =
-                    bInside ? ExpectedEllipsePixel(l, t, l + size.cx, t + size.cy, nWidth, x, y, kBack) : kBack;
-                ASSERT_EQ(surface.At(x, y), expected) << "box " << l << "," << t << " size " << size.cx << "x"
-                                                      << size.cy << " width " << nWidth << " clip " << nClip
-                                                      << " pixel " << x << "," << y;
+                const COLORREF expected = bInside ? ExpectedEllipsePixel(l, t, l + size.cx, t + size.cy, nWidth, x, y,
+                                                                         kBack)
+                                                  : kBack;
+                ASSERT_EQ(surface.At(x, y), expected)
+                    << "box " << l << "," << t << " size " << size.cx << "x" << size.cy << " width " << nWidth
+                    << " clip " << nClip << " pixel " << x << "," << y;
             }
         }
         dc.SelectObject(static_cast<CPen*>(GetStockObject(BLACK_PEN)));
@@ -268,12 +269,12 @@ TEST(DrawEllipse, HugeBoxesFollowTheRuleInTheVisibleRows)
             int nDrawn = 0;
             for (int y = 0; y < surface.Height(); ++y) {
                 for (int x = 0; x < surface.Width(); ++x) {
-                    const COLORREF expected =
-                        ExpectedEllipsePixel(box.left, box.top, box.right, box.bottom, nWidth, x, y, kBack);
+                    const COLORREF expected = ExpectedEllipsePixel(box.left, box.top, box.right, box.bottom, nWidth, x,
+                                                                   y, kBack);
                     nDrawn += expected != kBack;
-                    ASSERT_EQ(surface.At(x, y), expected) << "box " << box.left << "," << box.top << ","
-                                                          << box.right << "," << box.bottom << " width " << nWidth
-                                                          << " pixel " << x << "," << y;
+                    ASSERT_EQ(surface.At(x, y), expected)
+                        << "box " << box.left << "," << box.top << "," << box.right << "," << box.bottom << " width "
+                        << nWidth << " pixel " << x << "," << y;
                 }
             }
             EXPECT_GT(nDrawn, 0);
@@ -308,26 +309,36 @@ TEST(DrawLine, HandDrawnLinesLeaveTheEndPointOut)
         const char* art;
     };
     const CCase cases[] = {
-        {{0, 0}, {4, 2}, "P....\n"
-                         ".PP..\n"
-                         "...P.\n"
-                         ".....\n"},
-        {{4, 3}, {0, 1}, ".....\n"
-                         ".P...\n"
-                         "..PP.\n"
-                         "....P\n"},
-        {{1, 0}, {2, 4}, ".P...\n"
-                         ".P...\n"
-                         "..P..\n"
-                         "..P..\n"},
-        {{0, 3}, {3, 0}, ".....\n"
-                         "..P..\n"
-                         ".P...\n"
-                         "P....\n"},
-        {{2, 2}, {2, 2}, ".....\n"
-                         ".....\n"
-                         ".....\n"
-                         ".....\n"},
+        {{0, 0},
+         {4, 2},
+         "P....\n"
+         ".PP..\n"
+         "...P.\n"
+         ".....\n"},
+        {{4, 3},
+         {0, 1},
+         ".....\n"
+         ".P...\n"
+         "..PP.\n"
+         "....P\n"},
+        {{1, 0},
+         {2, 4},
+         ".P...\n"
+         ".P...\n"
+         "..P..\n"
+         "..P..\n"},
+        {{0, 3},
+         {3, 0},
+         ".....\n"
+         "..P..\n"
+         ".P...\n"
+         "P....\n"},
+        {{2, 2},
+         {2, 2},
+         ".....\n"
+         ".....\n"
+         ".....\n"
+         ".....\n"},
     };
     for (const CCase& c : cases) {
         CTestSurface surface(5, 4);
@@ -402,7 +413,9 @@ TEST(DrawLine, LongLinesFarOutsideTheSurfaceDrawOnlyTheirVisiblePart)
 // first step that can reach the surface and must land on the same points.
 TEST(DrawLine, SlantedLinesFromFarOutsideFollowThePointRule)
 {
-    const CPoint ends[][2] = {{{-90001, -30007}, {17, 9}}, {{40003, -120011}, {-2, 12}}, {{5, 3}, {-70001, 69998}},
+    const CPoint ends[][2] = {{{-90001, -30007}, {17, 9}},
+                              {{40003, -120011}, {-2, 12}},
+                              {{5, 3}, {-70001, 69998}},
                               {{-3, -50000}, {9, 50001}}};
     for (const auto& end : ends) {
         for (const int nWidth : {1, 3}) {

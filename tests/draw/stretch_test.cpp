@@ -44,7 +44,10 @@ struct CBitmap {
         case 1: p[x / 8] |= static_cast<BYTE>((v & 1) << (7 - x % 8)); break;
         case 4: p[x / 2] |= static_cast<BYTE>((v & 15) << (x % 2 ? 0 : 4)); break;
         case 8: p[x] = static_cast<BYTE>(v); break;
-        case 16: p[2 * x] = static_cast<BYTE>(v); p[2 * x + 1] = static_cast<BYTE>(v >> 8); break;
+        case 16:
+            p[2 * x] = static_cast<BYTE>(v);
+            p[2 * x + 1] = static_cast<BYTE>(v >> 8);
+            break;
         case 24:
             for (int i = 0; i < 3; ++i)
                 p[3 * x + i] = static_cast<BYTE>(v >> (8 * i));
@@ -64,8 +67,14 @@ struct CBitmap {
     void PutGray(int x, int y, int v) { Put(x, y, static_cast<DWORD>(v) * 0x010101); }
 };
 
-BYTE Expand5(DWORD v) { return static_cast<BYTE>((v << 3) | (v >> 2)); }
-BYTE Expand6(DWORD v) { return static_cast<BYTE>((v << 2) | (v >> 4)); }
+BYTE Expand5(DWORD v)
+{
+    return static_cast<BYTE>((v << 3) | (v >> 2));
+}
+BYTE Expand6(DWORD v)
+{
+    return static_cast<BYTE>((v << 2) | (v >> 4));
+}
 
 struct CDepthCase {
     const char* name;
@@ -85,7 +94,10 @@ std::vector<CDepthCase> DepthCases()
              bmp.Put(x, y, i);
              return i ? RGB(200, 150, 100) : RGB(10, 20, 30);
          },
-         [](CBitmap& bmp) { bmp.SetColor(0, RGB(10, 20, 30)); bmp.SetColor(1, RGB(200, 150, 100)); }},
+         [](CBitmap& bmp) {
+             bmp.SetColor(0, RGB(10, 20, 30));
+             bmp.SetColor(1, RGB(200, 150, 100));
+         }},
         {"4-bit", 4, BI_RGB,
          [](CBitmap& bmp, int x, int y) {
              const int i = (x + 3 * y) % 16;
@@ -180,7 +192,8 @@ TEST(DrawStretch, OneToOneIsExactForEveryDepthAndRowOrder)
                 ASSERT_TRUE(dc.StretchDIB(CRect(0, 0, 4, 2), &bmp.info, bmp.bits.data(), CRect(3, 2, 7, 4)));
                 for (int y = 0; y < 2; ++y)
                     for (int x = 0; x < 4; ++x)
-                        ASSERT_EQ(surface.At(x, y), expected[(y + 2) * w + x + 3]) << c.name << " part " << x << "," << y;
+                        ASSERT_EQ(surface.At(x, y), expected[(y + 2) * w + x + 3])
+                            << c.name << " part " << x << "," << y;
                 ASSERT_TRUE(surface.GuardIntact());
             }
         }
@@ -392,7 +405,7 @@ TEST(DrawStretch, TiledDrawingMatchesAWindowOntoEachPart)
 {
     struct CCase {
         const char* name;
-        int sw, dw; // along the long axis
+        int sw, dw;  // along the long axis
         int nWindow; // window width, at most a tile
     };
     const CCase cases[] = {

@@ -72,14 +72,13 @@ TEST_F(BrushStrokesTest, GridsHalvingAndSteps)
     struct Case {
         int nWidth, nHeight, nRadius, nStyle, nRadiusInForce, nSteps;
     } cases[] = {
-        {640, 480, 5, 3, 5, 160}, // h 3, step 6: 80 rows per pass
-        {150, 150, 5, 3, 2, 150}, // halved: h 1, step 2, 75 rows per pass
-        {150, 300, 5, 3, 5, 100}, // only one side below 200: not halved
-        {300, 150, 5, 4, 5, 50},
-        {199, 199, 9, 2, 4, 100}, // halved to 4: h 2, step 4: 50 + 50 rows
-        {120, 90, 1, 3, 2, 90},   // 0 after halving: raised to 2
-        {240, 30, 1, 0, 2, 30},   // spacing 0: raised to 2
-        {60, 40, 3, 4, 2, 40},    // halved to 1: raised to 2
+        {640, 480, 5, 3, 5, 160},                           // h 3, step 6: 80 rows per pass
+        {150, 150, 5, 3, 2, 150},                           // halved: h 1, step 2, 75 rows per pass
+        {150, 300, 5, 3, 5, 100},                           // only one side below 200: not halved
+        {300, 150, 5, 4, 5, 50},  {199, 199, 9, 2, 4, 100}, // halved to 4: h 2, step 4: 50 + 50 rows
+        {120, 90, 1, 3, 2, 90},                             // 0 after halving: raised to 2
+        {240, 30, 1, 0, 2, 30},                             // spacing 0: raised to 2
+        {60, 40, 3, 4, 2, 40},                              // halved to 1: raised to 2
         {61, 41, -7, 1, 2, 41},
     };
     for (const Case& c : cases) {
@@ -92,8 +91,8 @@ TEST_F(BrushStrokesTest, GridsHalvingAndSteps)
         CStepCounter counter;
         effect.SetProgress(&counter);
         EXPECT_TRUE(effect.Apply(&image, nullptr));
-        const std::vector<CStroke> model =
-            ModelStrokes(original, c.nRadiusInForce, c.nStyle, 1234567 + c.nWidth, 1 << 30);
+        const std::vector<CStroke> model = ModelStrokes(original, c.nRadiusInForce, c.nStyle, 1234567 + c.nWidth,
+                                                        1 << 30);
         const std::string where = std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + " r" +
                                   std::to_string(c.nRadius);
         EXPECT_EQ(counter.m_nSteps, c.nSteps) << where;
@@ -127,7 +126,7 @@ TEST_F(BrushStrokesTest, StepCountUsesTheConstructedRadius)
 
 // One stroke drawn on black, with a known first draw.
 struct CStrokeCase {
-    int e;          // the stroke's draw
+    int e; // the stroke's draw
     int nStyle;
     BOOL bVaried;
     COLORREF crSampled, crVaried;
@@ -145,8 +144,7 @@ unsigned int FindSeed(bool (*fnWanted)(int))
 
 // Draws one stroke in box (20, 20, 30, 30), radius 5, after seeding for e;
 // checks the start point holds the line colour and the end point is left out.
-void CheckStroke(unsigned int seed, int nStyle, BOOL bVaried, COLORREF crSampled, COLORREF crVaried,
-                 bool bBackslash)
+void CheckStroke(unsigned int seed, int nStyle, BOOL bVaried, COLORREF crSampled, COLORREF crVaried, bool bBackslash)
 {
     CRandomModel random(seed);
     const int e = random.Next();
@@ -220,13 +218,11 @@ TEST_F(BrushStrokesTest, BrightnessDecidesTheDirection)
         COLORREF crSampled, crVaried;
         bool bBackslash;
     } cases[] = {
-        {TRUE, RGB(200, 200, 200), RGB(127, 128, 130), false},  // 385 / 3 = 128
-        {TRUE, RGB(10, 10, 10), RGB(128, 129, 130), true},      // 387 / 3 = 129
-        {TRUE, RGB(200, 200, 200), RGB(128, 128, 128), false},
-        {TRUE, RGB(0, 0, 0), RGB(129, 129, 129), true},
-        {FALSE, RGB(128, 128, 128), RGB(255, 255, 255), false},
-        {FALSE, RGB(129, 129, 129), RGB(0, 0, 0), true},
-        {FALSE, RGB(255, 0, 132), RGB(0, 0, 0), true},           // 387 / 3 = 129
+        {TRUE, RGB(200, 200, 200), RGB(127, 128, 130), false}, // 385 / 3 = 128
+        {TRUE, RGB(10, 10, 10), RGB(128, 129, 130), true},     // 387 / 3 = 129
+        {TRUE, RGB(200, 200, 200), RGB(128, 128, 128), false},  {TRUE, RGB(0, 0, 0), RGB(129, 129, 129), true},
+        {FALSE, RGB(128, 128, 128), RGB(255, 255, 255), false}, {FALSE, RGB(129, 129, 129), RGB(0, 0, 0), true},
+        {FALSE, RGB(255, 0, 132), RGB(0, 0, 0), true}, // 387 / 3 = 129
     };
     for (const Case& c : cases)
         CheckStroke(seed, 3, c.bVaried, c.crSampled, c.crVaried, c.bBackslash);

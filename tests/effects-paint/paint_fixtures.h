@@ -28,7 +28,8 @@ inline void FillGradient(CImage& image)
 {
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
-            image.SetPixel(x, y, RGB((x * 7 + y * 3) & 0xFF, (x * 2 + y * 11 + 40) & 0xFF, (x * 13 + y * 5 + 90) & 0xFF));
+            image.SetPixel(x, y,
+                           RGB((x * 7 + y * 3) & 0xFF, (x * 2 + y * 11 + 40) & 0xFF, (x * 13 + y * 5 + 90) & 0xFF));
 }
 
 // The ellipse rule of the drawing layer: a pixel is covered when

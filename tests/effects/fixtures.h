@@ -33,7 +33,7 @@ inline void FillPhotoLike(CImage& image)
                 b = 120;
             }
             // Two triangle waves make the skyline of the hills.
-            const int nWave1 = std::abs((fx * 3) % 512 - 256) / 4;  // 0..64
+            const int nWave1 = std::abs((fx * 3) % 512 - 256) / 4;       // 0..64
             const int nWave2 = std::abs((fx * 7 + 100) % 256 - 128) / 4; // 0..32
             const int nHill = 600 + nWave1 + nWave2;
             if (fy > nHill) {

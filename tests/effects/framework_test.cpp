@@ -41,10 +41,10 @@ TEST(PixelWalkerXY, CountsRowsFromTheTopWhateverTheStorageOrder)
                 return FALSE;
             });
         const std::vector<std::pair<int, int>> expected =
-            bTopDown ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1},
-                                                         {0, 2}, {1, 2}, {-1, 2}}
-                     : std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {-1, 2}, {0, 1}, {1, 1}, {-1, 1},
-                                                         {0, 0}, {1, 0}, {-1, 0}};
+            bTopDown ? std::vector<std::pair<int, int>>{{0, 0},  {1, 0}, {-1, 0}, {0, 1}, {1, 1},
+                                                        {-1, 1}, {0, 2}, {1, 2},  {-1, 2}}
+                     : std::vector<std::pair<int, int>>{{0, 2},  {1, 2}, {-1, 2}, {0, 1}, {1, 1},
+                                                        {-1, 1}, {0, 0}, {1, 0},  {-1, 0}};
         EXPECT_EQ(visited, expected) << (bTopDown ? "top-down" : "bottom-up");
         // Memory order, three bytes a pixel, rows a stride apart.
         const BYTE* pBits = image.GetBits();
@@ -97,11 +97,7 @@ std::vector<CFamily> RowFamilies()
 
 class ProgressTest : public ::testing::Test {
 protected:
-    ProgressTest()
-        : m_resources({{900, "EDGE", m_mask.data(), m_mask.size()}})
-    {
-        FreezeCalendarClock(42);
-    }
+    ProgressTest() : m_resources({{900, "EDGE", m_mask.data(), m_mask.size()}}) { FreezeCalendarClock(42); }
     ~ProgressTest() override { UnfreezeCalendarClock(); }
 
     // A mask with a 0 border so every row of the picture changes.

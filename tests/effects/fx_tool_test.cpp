@@ -120,8 +120,10 @@ TEST_F(FxTool, ExportsTheResourcesUnchanged)
         UINT nId;
         const char* pszType;
         const char* pszFile;
-    } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"}, {136, "BITMAP", "bitmap-136.bmp"},
-                           {133, "EDGE", "edge-133.edge"},    {134, "EDGE", "edge-134.edge"},
+    } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"},
+                           {136, "BITMAP", "bitmap-136.bmp"},
+                           {133, "EDGE", "edge-133.edge"},
+                           {134, "EDGE", "edge-134.edge"},
                            {132, "WAVE", "wave-132.wav"}};
     for (const auto& resource : resources) {
         const BYTE* pData = nullptr;
@@ -179,8 +181,10 @@ TEST_F(FxTool, ExportThatCannotWriteLeavesNoPartialFile)
             UINT nId;
             const char* pszType;
             const char* pszFile;
-        } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"}, {136, "BITMAP", "bitmap-136.bmp"},
-                               {133, "EDGE", "edge-133.edge"},    {134, "EDGE", "edge-134.edge"},
+        } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"},
+                               {136, "BITMAP", "bitmap-136.bmp"},
+                               {133, "EDGE", "edge-133.edge"},
+                               {134, "EDGE", "edge-134.edge"},
                                {132, "WAVE", "wave-132.wav"}};
         bool bKnown = false;
         for (const auto& resource : resources) {

@@ -68,8 +68,8 @@ void CheckGolden(CImage& actual, const std::string& strName)
         return;
     }
     CImage expected;
-    ASSERT_TRUE(expected.Load(strPath.c_str())) << "missing golden picture " << strPath
-                                                << " (PIXSAV_UPDATE_GOLDEN=1 writes it)";
+    ASSERT_TRUE(expected.Load(strPath.c_str()))
+        << "missing golden picture " << strPath << " (PIXSAV_UPDATE_GOLDEN=1 writes it)";
     if (!SamePixels(expected, actual)) {
         int nDiffering = 0;
         for (int y = 0; y < std::min(expected.GetHeight(), actual.GetHeight()); ++y)
@@ -93,8 +93,8 @@ protected:
 TEST_F(GoldenCatalogue, CaptionsInSlideOrder)
 {
     const auto catalogue = CreateEffectCatalogue();
-    const std::vector<std::string> expected = {"Jigsaw Puzzle", "Mural",           "Page Curl",
-                                               "Circle Swirl",  "Paint Stroke",    "Antique",
+    const std::vector<std::string> expected = {"Jigsaw Puzzle",   "Mural",         "Page Curl",
+                                               "Circle Swirl",    "Paint Stroke",  "Antique",
                                                "Color Quadrants", "Impressionism", "Colored Chalk"};
     ASSERT_EQ(catalogue.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

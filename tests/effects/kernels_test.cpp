@@ -80,8 +80,8 @@ TEST(Kernels, MonotoneRowFollowsTheRuleForEverySumAtEveryLane)
         MonotoneRowSsse3(row.data(), 766, tone);
         for (int x = 0; x < 766; ++x)
             if (GetPixelAt(row.data() + 3 * x) != MonotoneColor(crTone, GetPixelAt(before.data() + 3 * x)))
-                return ::testing::AssertionFailure() << "tone " << std::hex << crTone << std::dec << " shift "
-                                                     << nShift << " pixel " << x;
+                return ::testing::AssertionFailure()
+                       << "tone " << std::hex << crTone << std::dec << " shift " << nShift << " pixel " << x;
         return ::testing::AssertionSuccess();
     };
     for (int nShift = 0; nShift < 16; ++nShift)
@@ -129,8 +129,8 @@ TEST(Kernels, AddClampedRowFollowsTheTextureRuleForEveryChannelAndTexel)
         for (std::size_t i = 0; i < row.size(); ++i) {
             const int nSum = static_cast<int>(i / 256);
             const int v = row[i];
-            const int nExpected =
-                i < nLength ? GetRValue(TextureColor(RGB(v, v, v), PixelOfSum(nSum, nSum % 2 == 1))) : v;
+            const int nExpected = i < nLength ? GetRValue(TextureColor(RGB(v, v, v), PixelOfSum(nSum, nSum % 2 == 1)))
+                                              : v;
             if (out[i] != nExpected)
                 FAIL() << "byte " << i << " (sum " << nSum << ", value " << v << ") of " << nLength << ": "
                        << int{out[i]} << ", not " << nExpected;
@@ -228,8 +228,7 @@ TEST(Kernels, BlendRowFollowsTheRuleForEveryChannelEdgeAndMaskValue)
         BlendRow(out.data(), edge.data(), mask.data(), mask.data(), nEdge, nBytes);
         for (std::size_t i = 0; i < nBytes; ++i)
             if (out[i] != EdgeMaskBlend(row[i], nEdge, mask[i]))
-                FAIL() << "channel " << int{row[i]} << " edge " << nEdge << " mask " << mask[i] << ": "
-                       << int{out[i]};
+                FAIL() << "channel " << int{row[i]} << " edge " << nEdge << " mask " << mask[i] << ": " << int{out[i]};
     }
     // The mask value between two rows at every weight, as InterpolateRow
     // finds it, over a spread of channels, edges and pairs.
@@ -307,7 +306,8 @@ TEST(Kernels, AddNoiseRowFollowsTheRuleForEveryDrawAndChannel)
         AddNoiseRowByMultiplier(pixels.data(), nLength, some.data(), static_cast<std::uint32_t>(nMultiplier));
         for (int x = 0; x < nLength; ++x)
             for (int i = 1; i < 4; ++i)
-                ASSERT_EQ(pixels[3 * x + 3 - i], NoisyChannel(before[3 * x + 3 - i], some[4 * x], some[4 * x + i], 0.08))
+                ASSERT_EQ(pixels[3 * x + 3 - i],
+                          NoisyChannel(before[3 * x + 3 - i], some[4 * x], some[4 * x + i], 0.08))
                     << "length " << nLength << " pixel " << x;
         EXPECT_EQ(pixels.back(), 0xEE) << "past the row, length " << nLength;
     }

@@ -37,8 +37,7 @@ CImage OnePixel(COLORREF cr)
 
 std::string TempPath(const char* pszName)
 {
-    return (std::filesystem::temp_directory_path() /
-            ("pixsav-texture-" + std::to_string(getpid()) + "-" + pszName))
+    return (std::filesystem::temp_directory_path() / ("pixsav-texture-" + std::to_string(getpid()) + "-" + pszName))
         .string();
 }
 

@@ -23,7 +23,7 @@ TEST(Monotone, MapsBrightnessOntoTheToneRamp)
     // Tone (128, 64, 0): black becomes the tone, white nearly white; hue is
     // ignored, so the three primaries agree.
     const CColorCase cases[] = {
-        {RGB(0, 0, 0), RGB(128, 64, 0)},         {RGB(255, 255, 255), RGB(254, 254, 254)},
+        {RGB(0, 0, 0), RGB(128, 64, 0)},          {RGB(255, 255, 255), RGB(254, 254, 254)},
         {RGB(128, 128, 128), RGB(191, 159, 127)}, {RGB(255, 0, 0), RGB(170, 127, 84)},
         {RGB(0, 255, 0), RGB(170, 127, 84)},      {RGB(0, 0, 255), RGB(170, 127, 84)},
     };

@@ -25,9 +25,9 @@ TEST(Tritone, GreyLevelsGiveTheDocumentedColours)
         int nGrey;
         COLORREF crOut;
     } const cases[] = {
-        {true, 0, RGB(69, 10, 0)},     {true, 64, RGB(122, 62, 41)},   {true, 127, RGB(174, 113, 82)},
-        {true, 128, RGB(175, 114, 83)}, {true, 200, RGB(199, 158, 140)}, {true, 255, RGB(218, 192, 185)},
-        {false, 0, RGB(2, 2, 16)},     {false, 127, RGB(114, 106, 150)}, {false, 128, RGB(115, 107, 152)},
+        {true, 0, RGB(69, 10, 0)},        {true, 64, RGB(122, 62, 41)},     {true, 127, RGB(174, 113, 82)},
+        {true, 128, RGB(175, 114, 83)},   {true, 200, RGB(199, 158, 140)},  {true, 255, RGB(218, 192, 185)},
+        {false, 0, RGB(2, 2, 16)},        {false, 127, RGB(114, 106, 150)}, {false, 128, RGB(115, 107, 152)},
         {false, 255, RGB(224, 220, 233)},
     };
     for (const auto& c : cases) {
@@ -71,9 +71,10 @@ TEST(Tritone, EveryBrightnessSumAndRowLengthFollowsThePerPixelRule)
     // One pixel per R + G + B from 0 to 765, then photo-like rows of the
     // lengths the sixteen- and four-pixel steps and the tail meet. The
     // palettes cover falling and rising ramps in every channel.
-    const COLORREF palettes[][3] = {
-        {0x000A45, 0x5372AF, 0xBAC1DB}, {0x100202, 0x986B73, 0xEADDE1}, {0xFFFFFF, 0x000000, 0xFF00FF},
-        {0x00FF00, 0xFF00FF, 0x00FF00}};
+    const COLORREF palettes[][3] = {{0x000A45, 0x5372AF, 0xBAC1DB},
+                                    {0x100202, 0x986B73, 0xEADDE1},
+                                    {0xFFFFFF, 0x000000, 0xFF00FF},
+                                    {0x00FF00, 0xFF00FF, 0x00FF00}};
     for (const auto& palette : palettes) {
         CTritoneEffect effect(palette[0], palette[1], palette[2]);
         CImage sums;

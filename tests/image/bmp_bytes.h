@@ -17,7 +17,10 @@ public:
         return *this;
     }
     CByteWriter& Word(int v) { return Byte(v & 0xFF).Byte((v >> 8) & 0xFF); }
-    CByteWriter& Dword(long long v) { return Word(static_cast<int>(v & 0xFFFF)).Word(static_cast<int>((v >> 16) & 0xFFFF)); }
+    CByteWriter& Dword(long long v)
+    {
+        return Word(static_cast<int>(v & 0xFFFF)).Word(static_cast<int>((v >> 16) & 0xFFFF));
+    }
     CByteWriter& Bytes(const std::vector<BYTE>& v)
     {
         m_bytes.insert(m_bytes.end(), v.begin(), v.end());
@@ -45,9 +48,9 @@ struct CBmpSpec {
     DWORD nCompression = BI_RGB;
     DWORD nClrUsed = 0;
     std::vector<COLORREF> table;
-    std::vector<DWORD> masks;    // written right after the header when present
-    size_t nGap = 0;             // bytes between the table and the pixels
-    std::vector<BYTE> pixels;    // as stored in the file
+    std::vector<DWORD> masks;     // written right after the header when present
+    size_t nGap = 0;              // bytes between the table and the pixels
+    std::vector<BYTE> pixels;     // as stored in the file
     long long nSizeOverride = -1; // bfSize when not the true file size
 };
 
@@ -118,7 +121,7 @@ public:
     LONGLONG Seek(LONGLONG lOff, UINT nFrom) override
     {
         LONGLONG base = nFrom == current ? static_cast<LONGLONG>(m_nPos)
-                      : nFrom == end     ? static_cast<LONGLONG>(m_data.size())
+                        : nFrom == end   ? static_cast<LONGLONG>(m_data.size())
                                          : 0;
         if (base + lOff < 0)
             return -1;
@@ -135,8 +138,8 @@ public:
 
 inline DWORD ReadDword(const std::vector<BYTE>& v, size_t at)
 {
-    return static_cast<DWORD>(v[at]) | (static_cast<DWORD>(v[at + 1]) << 8)
-         | (static_cast<DWORD>(v[at + 2]) << 16) | (static_cast<DWORD>(v[at + 3]) << 24);
+    return static_cast<DWORD>(v[at]) | (static_cast<DWORD>(v[at + 1]) << 8) | (static_cast<DWORD>(v[at + 2]) << 16) |
+           (static_cast<DWORD>(v[at + 3]) << 24);
 }
 inline WORD ReadWord(const std::vector<BYTE>& v, size_t at)
 {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 BOOL ReadBytes(CImage& image, const std::vector<BYTE>& bytes)
@@ -27,7 +26,7 @@ CBmpSpec PalettedRows(int nBitCount)
     s.nClrUsed = static_cast<DWORD>(s.table.size());
     std::vector<BYTE> row;
     if (nBitCount == 1)
-        row = {0x50, 0, 0, 0};  // 0 1 0 1
+        row = {0x50, 0, 0, 0}; // 0 1 0 1
     else if (nBitCount == 4)
         row = {0x01, 0x23, 0, 0};
     else
@@ -73,4 +72,4 @@ TEST(ImageDepth, ATwentyFourBitPictureIsLeftAsItIs)
     EXPECT_EQ(image.GetPixel(0, 0), RGB(0x5A, 0x5A, 0x5A));
 }
 
-}  // namespace
+} // namespace

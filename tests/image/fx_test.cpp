@@ -23,8 +23,8 @@ using Grid = std::vector<std::vector<COLORREF>>; // top row first
 // Per test, so tests running side by side do not share files.
 std::string TempPath(const std::string& name)
 {
-    return testing::TempDir() + "pixsav_fx_" + std::to_string(getpid()) + "_"
-         + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    return testing::TempDir() + "pixsav_fx_" + std::to_string(getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
@@ -127,8 +127,8 @@ std::vector<CFxCase> DepthCases()
             s.table = table4;
             s.table.resize(16, kBlack);
             s.pixels = PackRows({{0x01, 0x20}, {0x34, 0x50}});
-            cases.push_back({nHeader == 40 ? "4 bits" : "4 bits, core header", s,
-                             {{kTeal, kPlum, kWhite}, {kRed, kGreen, kBlue}}});
+            cases.push_back(
+                {nHeader == 40 ? "4 bits" : "4 bits, core header", s, {{kTeal, kPlum, kWhite}, {kRed, kGreen, kBlue}}});
         }
         {
             CBmpSpec s;
@@ -142,7 +142,8 @@ std::vector<CFxCase> DepthCases()
             s.table[200] = kPlum;
             s.table[255] = kWhite;
             s.pixels = PackRows({{7, 200, 255}, {255, 0, 7}});
-            cases.push_back({nHeader == 40 ? "8 bits" : "8 bits, core header", s,
+            cases.push_back({nHeader == 40 ? "8 bits" : "8 bits, core header",
+                             s,
                              {{kWhite, kBlack, kTeal}, {kTeal, kPlum, kWhite}}});
         }
         {
@@ -153,8 +154,7 @@ std::vector<CFxCase> DepthCases()
             s.nHeight = 2;
             s.nBitCount = 24;
             s.pixels = PackRows({{255, 0, 0, 0, 255, 0}, {0, 0, 255, 130, 120, 10}});
-            cases.push_back({nHeader == 40 ? "24 bits" : "24 bits, core header", s,
-                             {{kRed, kTeal}, {kBlue, kGreen}}});
+            cases.push_back({nHeader == 40 ? "24 bits" : "24 bits, core header", s, {{kRed, kTeal}, {kBlue, kGreen}}});
         }
     }
     {
@@ -167,8 +167,8 @@ std::vector<CFxCase> DepthCases()
         s.table = table4;
         // Bottom: run of 5 alternating 3, 4; top: absolute 0, 1, 2 then a run of two 5s.
         s.pixels = {5, 0x34, 0, 0, 0, 3, 0x01, 0x20, 2, 0x55, 0, 1};
-        cases.push_back({"4 bits, RLE4", s,
-                         {{kRed, kGreen, kBlue, kWhite, kWhite}, {kTeal, kPlum, kTeal, kPlum, kTeal}}});
+        cases.push_back(
+            {"4 bits, RLE4", s, {{kRed, kGreen, kBlue, kWhite, kWhite}, {kTeal, kPlum, kTeal, kPlum, kTeal}}});
     }
     {
         CBmpSpec s;
@@ -189,8 +189,8 @@ std::vector<CFxCase> DepthCases()
         // 5-5-5: v expands to (v << 3) | (v >> 2); 16 gives 132, 1 gives 8.
         auto Px = [](int r, int g, int b) { return static_cast<WORD>((r << 10) | (g << 5) | b); };
         WORD a = Px(31, 0, 0), b = Px(16, 1, 31), c = Px(0, 31, 16), d = Px(1, 1, 1);
-        s.pixels = PackRows({{BYTE(a), BYTE(a >> 8), BYTE(b), BYTE(b >> 8)},
-                             {BYTE(c), BYTE(c >> 8), BYTE(d), BYTE(d >> 8)}});
+        s.pixels = PackRows(
+            {{BYTE(a), BYTE(a >> 8), BYTE(b), BYTE(b >> 8)}, {BYTE(c), BYTE(c >> 8), BYTE(d), BYTE(d >> 8)}});
         cases.push_back({"16 bits, 5-5-5", s, {{RGB(0, 255, 132), RGB(8, 8, 8)}, {kRed, RGB(132, 8, 255)}}});
     }
     {
@@ -303,8 +303,7 @@ TEST(ImageFx, FailedWriteSaysWhyAndLeavesTheOutputAsItWas)
         std::signal(SIGXFSZ, SIG_IGN);
         if (!freopen(err.c_str(), "w", stderr))
             _exit(127);
-        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "none", in.c_str(), out.c_str(),
-              static_cast<char*>(nullptr));
+        execl(PIXSAV_FX_PATH, PIXSAV_FX_PATH, "--effect", "none", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int nStatus = 0;
@@ -347,15 +346,15 @@ TEST(ImageFx, UsageErrors)
     const std::string files = " '" + in + "' '" + out + "'";
     const std::string cases[] = {
         "",
-        files,                                 // no effect
-        "--effect none '" + in + "'",           // one file
-        "--effect none" + files + " extra",     // three files
-        "--effect" ,                            // no value
+        files,                              // no effect
+        "--effect none '" + in + "'",       // one file
+        "--effect none" + files + " extra", // three files
+        "--effect",                         // no value
         "--effect no-such-effect" + files,
         "--effect none --effect none" + files,
         "--time soon --effect none" + files,
         "--time 12x --effect none" + files,
-        "--time" ,
+        "--time",
         "--bogus --effect none" + files,
         "--list --effect none",
         "--list=yes",

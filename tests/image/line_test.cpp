@@ -14,9 +14,8 @@ TEST(ImageColor, BlendMovesEachChannelAndRoundsDown)
     struct Case {
         int v, t, weight, expected;
     };
-    const Case cases[] = {{200, 100, 128, 150}, {100, 200, 255, 199}, {100, 200, 0, 100},
-                          {0, 255, 255, 254},   {255, 0, 1, 254},     {10, 9, 128, 9},
-                          {9, 10, 128, 9},      {7, 7, 255, 7}};
+    const Case cases[] = {{200, 100, 128, 150}, {100, 200, 255, 199}, {100, 200, 0, 100}, {0, 255, 255, 254},
+                          {255, 0, 1, 254},     {10, 9, 128, 9},      {9, 10, 128, 9},    {7, 7, 255, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.v << " toward " << c.t << " by " << c.weight);
         // Each channel alone, with the other two at rest, then all three.
@@ -60,7 +59,13 @@ TEST(ImageSmoothLine, HandWorkedPixelValues)
     const Case cases[] = {
         {"shallow", 5, 2, 0, 0, 4, 1, {{255, 190, 126, 62, 0}, {0, 63, 127, 191, 255}}},
         {"steep", 2, 4, 0, 0, 1, 3, {{255, 0}, {169, 84}, {84, 169}, {0, 255}}},
-        {"single point", 4, 7, 2, 5, 2, 5,
+        {"single point",
+         4,
+         7,
+         2,
+         5,
+         2,
+         5,
          {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 0}}},
         {"horizontal leftward", 4, 1, 3, 0, 1, 0, {{0, 255, 255, 255}}},
         {"vertical", 1, 3, 0, 0, 0, 2, {{255}, {255}, {255}}},

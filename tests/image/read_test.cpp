@@ -237,8 +237,8 @@ TEST(ImageRead, StrideOfEveryDepth)
         int nRowBytes;
         int nBytesPerPixel;
     };
-    const Case cases[] = {{1, 1, 4, 0},  {1, 33, 8, 0},  {4, 9, 8, 0},   {8, 5, 8, 1},
-                          {16, 3, 8, 2}, {24, 3, 12, 3}, {24, 1, 4, 3},  {32, 3, 12, 4}};
+    const Case cases[] = {{1, 1, 4, 0},  {1, 33, 8, 0},  {4, 9, 8, 0},  {8, 5, 8, 1},
+                          {16, 3, 8, 2}, {24, 3, 12, 3}, {24, 1, 4, 3}, {32, 3, 12, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nBitCount << " bits, width " << c.nWidth);
         CBmpSpec s;

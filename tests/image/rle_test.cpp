@@ -53,8 +53,7 @@ TEST(ImageRle, EightBitRunsAbsoluteSpansAndDeltas)
     };
     const Case cases[] = {
         {"runs and line end", {3, 7, 1, 9, 0, 0, 2, 5, 0, 1}, {{7, 7, 7, 9}, {5, 5, 0, 0}}},
-        {"odd absolute span is padded", {0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 4, 6, 0, 1},
-         {{1, 2, 3, 4}, {6, 6, 6, 6}}},
+        {"odd absolute span is padded", {0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 4, 6, 0, 1}, {{1, 2, 3, 4}, {6, 6, 6, 6}}},
         {"delta skips right and up", {1, 1, 0, 2, 2, 1, 1, 8, 0, 1}, {{1, 0, 0, 0}, {0, 0, 0, 8}}},
         {"end of bitmap leaves the rest", {2, 3, 0, 1, 9, 9}, {{3, 3, 0, 0}, {0, 0, 0, 0}}},
     };
@@ -87,8 +86,7 @@ TEST(ImageRle, CodesPointingOutsideThePictureStayInside)
         // A run past the row's end is cut there and does not wrap.
         {"long run", 8, {255, 7, 0, 0, 1, 3, 0, 1}, TRUE, {{7, 7, 7}, {3, 0, 0}}},
         {"long run 4-bit", 4, {255, 0x77, 0, 0, 1, 0x30, 0, 1}, TRUE, {{7, 7, 7}, {3, 0, 0}}},
-        {"long absolute span", 8,
-         {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 1, 9, 0, 1}, TRUE, {{1, 2, 3}, {9, 0, 0}}},
+        {"long absolute span", 8, {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 1, 9, 0, 1}, TRUE, {{1, 2, 3}, {9, 0, 0}}},
         // A delta past the right edge pins at the edge; later pixels of the
         // row are dropped until the line ends.
         {"delta right", 8, {0, 2, 200, 0, 2, 5, 0, 0, 1, 4, 0, 1}, TRUE, {{0, 0, 0}, {4, 0, 0}}},

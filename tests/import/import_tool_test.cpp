@@ -28,8 +28,7 @@ const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 struct CRgb {
     int r, g, b;
 };
-constexpr CRgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kGrey{128, 128, 128},
-    kBlack{0, 0, 0};
+constexpr CRgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kGrey{128, 128, 128}, kBlack{0, 0, 0};
 
 class ImportToolTest : public ::testing::Test {
 protected:
@@ -52,20 +51,16 @@ protected:
     fs::path Photos() const { return m_config.Root() / "photos"; }
     fs::path PicturesFolder() const { return m_config.Root() / "data/pixsav/pictures"; }
 
-    CRunResult Import(const std::vector<std::string>& args,
-                      const std::function<void()>& pfnInChild = {})
+    CRunResult Import(const std::vector<std::string>& args, const std::function<void()>& pfnInChild = {})
     {
         return RunProgram(PIXSAV_IMPORT_TOOL, args, Photos().string(), pfnInChild);
     }
 
-    std::string Photo(const std::string& name, EFixture format, int nWidth = 48, int nHeight = 32,
-                      int nOrientation = 1)
+    std::string Photo(const std::string& name, EFixture format, int nWidth = 48, int nHeight = 32, int nOrientation = 1)
     {
         const fs::path path = Photos() / name;
         fs::create_directories(path.parent_path());
-        EXPECT_TRUE(SaveFixture(path.string(), MakeMarkedPicture(nWidth, nHeight), format,
-                                nOrientation))
-            << name;
+        EXPECT_TRUE(SaveFixture(path.string(), MakeMarkedPicture(nWidth, nHeight), format, nOrientation)) << name;
         return path.string();
     }
 
@@ -124,14 +119,12 @@ constexpr int kHueOnly = -1;
                std::abs(b - want.b) <= nTolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << r << "," << g
-                                         << "," << b << ", expected " << want.r << "," << want.g
-                                         << "," << want.b;
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << r << "," << g << "," << b
+                                         << ", expected " << want.r << "," << want.g << "," << want.b;
 }
 
 // The marker picture upright: red, green and blue in three corners.
-void ExpectUpright(const std::string& strBmp, int nWidth, int nHeight, int nTolerance,
-                   CRgb bottomRight = kGrey)
+void ExpectUpright(const std::string& strBmp, int nWidth, int nHeight, int nTolerance, CRgb bottomRight = kGrey)
 {
     CImage image;
     ASSERT_TRUE(image.Load(strBmp.c_str())) << strBmp;
@@ -220,21 +213,18 @@ TEST_F(ImportToolTest, PicturesFitTheBoxKeepingTheirShapeAndAreNeverEnlarged)
 {
     struct CCase {
         int m_nWidth, m_nHeight, m_nOrientation;
-        const char* m_pszBox;  // empty: no --size
+        const char* m_pszBox; // empty: no --size
         int m_nWantWidth, m_nWantHeight;
     };
     const CCase cases[] = {
-        {400, 300, 1, "100x100", 100, 75},
-        {300, 400, 1, "100x100", 75, 100},
-        {400, 200, 1, "1000x50", 100, 50},
-        {50, 40, 1, "100x100", 50, 40},
-        {400, 300, 6, "100x200", 100, 75},   // stored 300 x 400, shown 400 x 300
-        {1600, 1200, 1, "200x200", 200, 150}, // decoded at a reduced scale
-        {2400, 1800, 1, "", 1440, 1080},      // no display: 1920 x 1080
+        {400, 300, 1, "100x100", 100, 75},    {300, 400, 1, "100x100", 75, 100}, {400, 200, 1, "1000x50", 100, 50},
+        {50, 40, 1, "100x100", 50, 40},       {400, 300, 6, "100x200", 100, 75}, // stored 300 x 400, shown 400 x 300
+        {1600, 1200, 1, "200x200", 200, 150},                                    // decoded at a reduced scale
+        {2400, 1800, 1, "", 1440, 1080},                                         // no display: 1920 x 1080
     };
     for (const CCase& c : cases) {
-        const std::string name = "fit" + std::to_string(c.m_nWidth) + "x" +
-                                 std::to_string(c.m_nHeight) + "-" + c.m_pszBox + ".jpg";
+        const std::string name = "fit" + std::to_string(c.m_nWidth) + "x" + std::to_string(c.m_nHeight) + "-" +
+                                 c.m_pszBox + ".jpg";
         SCOPED_TRACE(name);
         Photo(name, EFixture::Jpeg, c.m_nWidth, c.m_nHeight, c.m_nOrientation);
         std::vector<std::string> args = {name};
@@ -271,8 +261,7 @@ TEST_F(ImportToolTest, TheSamePhotoIsOneFileAndAnEntryEachTimeItIsAskedFor)
 
     CRunResult twice = Import({"--size", "100x100", "a.jpg", "copy-of-a.jpg"});
     ASSERT_EQ(twice.m_nStatus, 0) << twice.m_strErr;
-    EXPECT_NE(twice.m_strOut.find("0 imported, 2 unchanged, 0 failed"), std::string::npos)
-        << twice.m_strOut;
+    EXPECT_NE(twice.m_strOut.find("0 imported, 2 unchanged, 0 failed"), std::string::npos) << twice.m_strOut;
     const std::vector<std::string> list = List();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], list[1]);
@@ -298,7 +287,7 @@ TEST_F(ImportToolTest, SyncMakesTheListThePhotosOfTheFoldersInOrder)
     Photo("album/.thumbs/t.jpg", EFixture::Jpeg);
     Photo("more/z.jpg", EFixture::Jpeg, 50, 30);
     CTempConfig::WriteText(Photos() / "album/notes.txt", "not a photo");
-    fs::create_directory_symlink("..", Photos() / "album/b/up");  // a loop
+    fs::create_directory_symlink("..", Photos() / "album/b/up"); // a loop
 
     auto sources = [&]() {
         CRunResult r = Import({"--list"});
@@ -316,17 +305,15 @@ TEST_F(ImportToolTest, SyncMakesTheListThePhotosOfTheFoldersInOrder)
     CRunResult first = Import({"--sync", "--size", "100x100", "album", "more"});
     ASSERT_EQ(first.m_nStatus, 0) << first.m_strErr;
     EXPECT_NE(first.m_strErr.find("symbolic-link loop"), std::string::npos) << first.m_strErr;
-    EXPECT_EQ(sources(), (std::vector<std::string>{album + "/a.png", album + "/b/d.webp",
-                                                   album + "/c.jpg", more + "/z.jpg"}));
+    EXPECT_EQ(sources(),
+              (std::vector<std::string>{album + "/a.png", album + "/b/d.webp", album + "/c.jpg", more + "/z.jpg"}));
 
     // Nothing changed: nothing decoded, nothing written.
     const std::string settings = CTempConfig::ReadText(m_config.UserFile());
     const auto stamp = fs::last_write_time(PicturesFolder() / fs::path(List()[0]).filename());
     CRunResult again = Import({"--sync", "--size", "100x100", "album", "more"});
     ASSERT_EQ(again.m_nStatus, 0) << again.m_strErr;
-    EXPECT_NE(again.m_strOut.find("0 imported, 4 unchanged, 0 failed, 0 dropped"),
-              std::string::npos)
-        << again.m_strOut;
+    EXPECT_NE(again.m_strOut.find("0 imported, 4 unchanged, 0 failed, 0 dropped"), std::string::npos) << again.m_strOut;
     EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), settings);
     EXPECT_EQ(fs::last_write_time(PicturesFolder() / fs::path(List()[0]).filename()), stamp);
 
@@ -339,18 +326,16 @@ TEST_F(ImportToolTest, SyncMakesTheListThePhotosOfTheFoldersInOrder)
     CTempConfig::WriteText(PicturesFolder() / "0123456789abcdef.bmp", "BM");
     CRunResult dry = Import({"--sync", "--dry-run", "--size", "100x100", "album", "more"});
     EXPECT_EQ(dry.m_nStatus, 0);
-    EXPECT_NE(dry.m_strOut.find("would import: " + album + "/e.jpg"), std::string::npos)
-        << dry.m_strOut;
+    EXPECT_NE(dry.m_strOut.find("would import: " + album + "/e.jpg"), std::string::npos) << dry.m_strOut;
     EXPECT_NE(dry.m_strOut.find("would drop: " + removed), std::string::npos) << dry.m_strOut;
     EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), settings);
 
     CRunResult second = Import({"--sync", "--size", "100x100", "album", "more"});
     ASSERT_EQ(second.m_nStatus, 0) << second.m_strErr;
-    EXPECT_NE(second.m_strOut.find("2 imported, 2 unchanged, 0 failed, 2 dropped"),
-              std::string::npos)
+    EXPECT_NE(second.m_strOut.find("2 imported, 2 unchanged, 0 failed, 2 dropped"), std::string::npos)
         << second.m_strOut;
-    EXPECT_EQ(sources(), (std::vector<std::string>{album + "/b/d.webp", album + "/c.jpg",
-                                                   album + "/e.jpg", more + "/z.jpg"}));
+    EXPECT_EQ(sources(),
+              (std::vector<std::string>{album + "/b/d.webp", album + "/c.jpg", album + "/e.jpg", more + "/z.jpg"}));
     EXPECT_FALSE(fs::exists(removed));
     EXPECT_FALSE(fs::exists(oldC));
     EXPECT_FALSE(fs::exists(PicturesFolder() / "0123456789abcdef.bmp"));
@@ -382,8 +367,8 @@ TEST_F(ImportToolTest, DateOrderFollowsTheDateTakenElseTheFileTime)
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
     CRunResult list = Import({"--list"});
     const std::string out = list.m_strOut;
-    const size_t b = out.find("dated/b.jpg"), c = out.find("dated/c.jpg"),
-                 dd = out.find("dated/d.png"), a = out.find("dated/a.jpg");
+    const size_t b = out.find("dated/b.jpg"), c = out.find("dated/c.jpg"), dd = out.find("dated/d.png"),
+                 a = out.find("dated/a.jpg");
     ASSERT_NE(a, std::string::npos) << out;
     EXPECT_TRUE(b < c && c < dd && dd < a) << out;
 }
@@ -427,12 +412,9 @@ TEST_F(ImportToolTest, HostileFilesAreRefusedAndTheRunGoesOn)
     CRunResult r = Import(args);
     EXPECT_EQ(r.m_nStatus, 1);
     for (const CCase& c : cases)
-        EXPECT_NE(r.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszMessage << "\n"
-                                                                       << r.m_strErr;
-    EXPECT_NE(r.m_strErr.find("missing.jpg: No such file or directory"), std::string::npos)
-        << r.m_strErr;
-    EXPECT_NE(r.m_strOut.find("1 imported, 0 unchanged, 7 failed"), std::string::npos)
-        << r.m_strOut;
+        EXPECT_NE(r.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszMessage << "\n" << r.m_strErr;
+    EXPECT_NE(r.m_strErr.find("missing.jpg: No such file or directory"), std::string::npos) << r.m_strErr;
+    EXPECT_NE(r.m_strOut.find("1 imported, 0 unchanged, 7 failed"), std::string::npos) << r.m_strOut;
     ASSERT_EQ(List().size(), 1u);
     ExpectUpright(List()[0], 48, 32, 40);
     EXPECT_EQ(Bmps().size(), 1u);
@@ -454,8 +436,7 @@ TEST_F(ImportToolTest, CtrlCLeavesTheListAndNoFileBehind)
     int out[2], err[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    pid_t pid = StartProgram(PIXSAV_IMPORT_TOOL, {"--jobs", "1", "--size", "100x100", "during.jpg",
-                                                  "slow.jpg"},
+    pid_t pid = StartProgram(PIXSAV_IMPORT_TOOL, {"--jobs", "1", "--size", "100x100", "during.jpg", "slow.jpg"},
                              Photos().string(), out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
@@ -471,8 +452,7 @@ TEST_F(ImportToolTest, CtrlCLeavesTheListAndNoFileBehind)
     CRunResult r = CollectProgram(pid, out[0], err[0]);
     ::close(fd);
     EXPECT_EQ(r.m_nStatus, 128 + SIGINT) << r.m_strErr;
-    EXPECT_NE(r.m_strErr.find("interrupted; the picture list is unchanged"), std::string::npos)
-        << r.m_strErr;
+    EXPECT_NE(r.m_strErr.find("interrupted; the picture list is unchanged"), std::string::npos) << r.m_strErr;
     EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), settings);
     EXPECT_EQ(FolderFiles(), files);
 }
@@ -541,17 +521,16 @@ uint32_t Crc32(const std::string& bytes)
 std::string PngHeaderOnly(uint32_t nWidth, uint32_t nHeight)
 {
     auto be = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
     };
     std::string ihdr = "IHDR" + be(nWidth) + be(nHeight) + std::string("\x08\x02\x00\x00\x00", 5);
     // A first row of pixel data, as a stored (uncompressed) zlib block of
     // 16 zero bytes, for readers that look at it before saying the size.
-    const std::string idat = "IDAT" + std::string("\x78\x01\x01\x10\x00\xef\xff", 7) +
-                             std::string(16, '\0') + be(0x00100001);
+    const std::string idat = "IDAT" + std::string("\x78\x01\x01\x10\x00\xef\xff", 7) + std::string(16, '\0') +
+                             be(0x00100001);
     return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(Crc32(ihdr)) +
-           be(static_cast<uint32_t>(idat.size() - 4)) + idat + be(Crc32(idat)) + be(0) + "IEND" +
-           be(Crc32("IEND"));
+           be(static_cast<uint32_t>(idat.size() - 4)) + idat + be(Crc32(idat)) + be(0) + "IEND" + be(Crc32("IEND"));
 }
 
-}  // namespace
+} // namespace

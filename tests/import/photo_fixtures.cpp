@@ -29,13 +29,34 @@ CMarkedPicture StoreFor(const CMarkedPicture& up, int nOrientation)
         for (int x = 0; x < s.m_nWidth; ++x) {
             int X = x, Y = y;
             switch (nOrientation) {
-            case 2: X = W - 1 - x; Y = y; break;
-            case 3: X = W - 1 - x; Y = H - 1 - y; break;
-            case 4: X = x; Y = H - 1 - y; break;
-            case 5: X = y; Y = x; break;
-            case 6: X = W - 1 - y; Y = x; break;
-            case 7: X = W - 1 - y; Y = H - 1 - x; break;
-            case 8: X = y; Y = H - 1 - x; break;
+            case 2:
+                X = W - 1 - x;
+                Y = y;
+                break;
+            case 3:
+                X = W - 1 - x;
+                Y = H - 1 - y;
+                break;
+            case 4:
+                X = x;
+                Y = H - 1 - y;
+                break;
+            case 5:
+                X = y;
+                Y = x;
+                break;
+            case 6:
+                X = W - 1 - y;
+                Y = x;
+                break;
+            case 7:
+                X = W - 1 - y;
+                Y = H - 1 - x;
+                break;
+            case 8:
+                X = y;
+                Y = H - 1 - x;
+                break;
             default: break;
             }
             for (int c = 0; c < 3; ++c)
@@ -48,8 +69,8 @@ CMarkedPicture StoreFor(const CMarkedPicture& up, int nOrientation)
 
 VipsImage* ToVips(const CMarkedPicture& p)
 {
-    VipsImage* pRaw = vips_image_new_from_memory_copy(p.m_rgb.data(), p.m_rgb.size(), p.m_nWidth,
-                                                      p.m_nHeight, 3, VIPS_FORMAT_UCHAR);
+    VipsImage* pRaw = vips_image_new_from_memory_copy(p.m_rgb.data(), p.m_rgb.size(), p.m_nWidth, p.m_nHeight, 3,
+                                                      VIPS_FORMAT_UCHAR);
     VipsImage* pOut = nullptr;
     vips_copy(pRaw, &pOut, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     g_object_unref(pRaw);
@@ -65,7 +86,7 @@ bool Step(VipsImage** ppImage, int nFailed, VipsImage*& pOut)
     return nFailed == 0;
 }
 
-}  // namespace
+} // namespace
 
 CMarkedPicture MakeMarkedPicture(int nWidth, int nHeight)
 {
@@ -91,8 +112,7 @@ CMarkedPicture MakeMarkedPicture(int nWidth, int nHeight)
     return p;
 }
 
-bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFixture format,
-                 int nOrientation)
+bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFixture format, int nOrientation)
 {
     if (!Start())
         return false;
@@ -108,9 +128,7 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
     }
     const char* file = strPath.c_str();
     switch (format) {
-    case EFixture::Jpeg:
-        bOk = bOk && vips_jpegsave(pImage, file, "Q", 95, nullptr) == 0;
-        break;
+    case EFixture::Jpeg: bOk = bOk && vips_jpegsave(pImage, file, "Q", 95, nullptr) == 0; break;
     case EFixture::ProgressiveJpeg:
         bOk = bOk && vips_jpegsave(pImage, file, "Q", 95, "interlace", TRUE, nullptr) == 0;
         break;
@@ -119,8 +137,7 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
               vips_jpegsave(pImage, file, "Q", 95, nullptr) == 0;
         break;
     case EFixture::GreyJpeg:
-        bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_B_W, nullptr),
-                          pOut) &&
+        bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_B_W, nullptr), pOut) &&
               vips_jpegsave(pImage, file, "Q", 95, nullptr) == 0;
         break;
     case EFixture::PngAlpha: {
@@ -140,22 +157,13 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
         break;
     }
     case EFixture::Png16:
-        bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_RGB16, nullptr),
-                          pOut) &&
+        bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_RGB16, nullptr), pOut) &&
               vips_pngsave(pImage, file, "bitdepth", 16, nullptr) == 0;
         break;
-    case EFixture::Webp:
-        bOk = bOk && vips_webpsave(pImage, file, "lossless", TRUE, nullptr) == 0;
-        break;
-    case EFixture::Heic:
-        bOk = bOk && vips_heifsave(pImage, file, "Q", 95, nullptr) == 0;
-        break;
-    case EFixture::Tiff:
-        bOk = bOk && vips_tiffsave(pImage, file, nullptr) == 0;
-        break;
-    case EFixture::Gif:
-        bOk = bOk && vips_gifsave(pImage, file, nullptr) == 0;
-        break;
+    case EFixture::Webp: bOk = bOk && vips_webpsave(pImage, file, "lossless", TRUE, nullptr) == 0; break;
+    case EFixture::Heic: bOk = bOk && vips_heifsave(pImage, file, "Q", 95, nullptr) == 0; break;
+    case EFixture::Tiff: bOk = bOk && vips_tiffsave(pImage, file, nullptr) == 0; break;
+    case EFixture::Gif: bOk = bOk && vips_gifsave(pImage, file, nullptr) == 0; break;
     }
     if (pImage != nullptr)
         g_object_unref(pImage);
@@ -163,8 +171,7 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
     return bOk;
 }
 
-bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture,
-                     const std::string& strDate)
+bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture, const std::string& strDate)
 {
     if (!Start())
         return false;

@@ -12,7 +12,7 @@
 struct CMarkedPicture {
     int m_nWidth = 0;
     int m_nHeight = 0;
-    std::vector<std::uint8_t> m_rgb;  // top row first
+    std::vector<std::uint8_t> m_rgb; // top row first
 };
 CMarkedPicture MakeMarkedPicture(int nWidth, int nHeight);
 
@@ -21,7 +21,7 @@ enum class EFixture {
     ProgressiveJpeg,
     CmykJpeg,
     GreyJpeg,
-    PngAlpha,     // the bottom-right quarter fully transparent
+    PngAlpha, // the bottom-right quarter fully transparent
     Png16,
     Webp,
     Heic,
@@ -32,8 +32,6 @@ enum class EFixture {
 // Writes the picture stored for EXIF orientation nOrientation (1 to 8), so
 // that a viewer honouring the tag shows it upright. FALSE when libvips
 // could not write it.
-bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFixture format,
-                 int nOrientation = 1);
+bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFixture format, int nOrientation = 1);
 // A JPEG whose EXIF says it was taken at strDate ("YYYY:MM:DD HH:MM:SS").
-bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture,
-                     const std::string& strDate);
+bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture, const std::string& strDate);

@@ -7,7 +7,10 @@
 
 namespace {
 
-std::vector<BYTE> Bytes(std::string_view s) { return std::vector<BYTE>(s.begin(), s.end()); }
+std::vector<BYTE> Bytes(std::string_view s)
+{
+    return std::vector<BYTE>(s.begin(), s.end());
+}
 std::vector<BYTE> Sz(std::string_view s)
 {
     std::vector<BYTE> v = Bytes(s);
@@ -22,8 +25,7 @@ const CRegKeyNode* Key(const CRegKeyNode& root, const CStringArray& path)
     return pKey;
 }
 
-void ExpectValue(const CRegKeyNode* pKey, std::string_view name, DWORD dwType,
-                 const std::vector<BYTE>& data)
+void ExpectValue(const CRegKeyNode* pKey, std::string_view name, DWORD dwType, const std::vector<BYTE>& data)
 {
     ASSERT_NE(pKey, nullptr);
     const CRegValue* pValue = pKey->FindValue(name);
@@ -34,31 +36,29 @@ void ExpectValue(const CRegKeyNode* pKey, std::string_view name, DWORD dwType,
 
 TEST(RegTextTest, HandWrittenFileWithOddSpacingCommentsAndEscapesLoads)
 {
-    const std::string text =
-        "\xEF\xBB\xBFREGEDIT4\r\n"
-        "; written by hand\r\n"
-        "\r\n"
-        "  [hkey_current_user\\Software\\Corvale Software\\PixSav\\Config]  \r\n"
-        "\"Speed\" = dword:0000002A\r\n"
-        "  \"MidiFileName\"=\"C:\\\\music\\\\a \\\"b\\\".mid\"\r\n"
-        "\"Quote\\\"Name\"=\"\"\r\n"
-        "@=\"default\"\n"
-        "\"Short\"=dword:7\n"
-        "\"Blob\"=hex:01, 02 ,ff,\\\n"
-        "    10,\\\n"
-        "  20\n"
-        "\"Expand\"=hex(2):25,00\n"
-        "\"Empty\"=hex(0):\n"
-        "\"Gone\"=\"soon\"\n"
-        "\"Gone\"=-\n"
-        "\"Twice\"=\"first\"\n"
-        "\"TWICE\"=\"second\"\n"
-        "[-HKEY_CURRENT_USER\\Software\\Removed]\n"
-        "[HKEY_CURRENT_USER\\Software\\Empty]\n";
+    const std::string text = "\xEF\xBB\xBFREGEDIT4\r\n"
+                             "; written by hand\r\n"
+                             "\r\n"
+                             "  [hkey_current_user\\Software\\Corvale Software\\PixSav\\Config]  \r\n"
+                             "\"Speed\" = dword:0000002A\r\n"
+                             "  \"MidiFileName\"=\"C:\\\\music\\\\a \\\"b\\\".mid\"\r\n"
+                             "\"Quote\\\"Name\"=\"\"\r\n"
+                             "@=\"default\"\n"
+                             "\"Short\"=dword:7\n"
+                             "\"Blob\"=hex:01, 02 ,ff,\\\n"
+                             "    10,\\\n"
+                             "  20\n"
+                             "\"Expand\"=hex(2):25,00\n"
+                             "\"Empty\"=hex(0):\n"
+                             "\"Gone\"=\"soon\"\n"
+                             "\"Gone\"=-\n"
+                             "\"Twice\"=\"first\"\n"
+                             "\"TWICE\"=\"second\"\n"
+                             "[-HKEY_CURRENT_USER\\Software\\Removed]\n"
+                             "[HKEY_CURRENT_USER\\Software\\Empty]\n";
     std::vector<CRegTextProblem> problems;
     auto pRoot = ParseRegistryText(text, "HKEY_CURRENT_USER", problems);
-    ASSERT_TRUE(problems.empty()) << "line " << problems.front().m_nLine << ": "
-                                  << problems.front().m_strReason;
+    ASSERT_TRUE(problems.empty()) << "line " << problems.front().m_nLine << ": " << problems.front().m_strReason;
 
     const CRegKeyNode* pConfig = Key(*pRoot, {"SOFTWARE", "corvale software", "PixSav", "Config"});
     ExpectValue(pConfig, "speed", REG_DWORD, {0x2A, 0, 0, 0});
@@ -71,7 +71,7 @@ TEST(RegTextTest, HandWrittenFileWithOddSpacingCommentsAndEscapesLoads)
     ExpectValue(pConfig, "Empty", REG_NONE, {});
     EXPECT_EQ(pConfig->FindValue("Gone"), nullptr);
     ExpectValue(pConfig, "Twice", REG_SZ, Sz("second"));
-    EXPECT_EQ(pConfig->FindValue("Twice")->m_strName, "Twice");  // first spelling kept
+    EXPECT_EQ(pConfig->FindValue("Twice")->m_strName, "Twice"); // first spelling kept
     EXPECT_NE(pRoot->FindPath({"Software", "Empty"}), nullptr);
     // Keys keep the case of their first appearance.
     EXPECT_EQ(pRoot->GetSubkeys().front()->GetName(), "Software");
@@ -183,7 +183,7 @@ TEST(RegTextTest, FileStructureProblemsAreReported)
     } cases[] = {
         {"[HKEY_CURRENT_USER\\K]\n\"A\"=\"1\"\n", 1},               // no header
         {"REGEDIT4\n\"A\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n", 2},     // value before any key
-        {"REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=hex:01,\\\n", 3},  // ends mid-continuation
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=hex:01,\\\n", 3}, // ends mid-continuation
         {"REGEDIT4\n[-HKEY_CURRENT_USER]\n", 2},                    // deleting the root
     };
     for (const auto& c : cases) {
@@ -273,4 +273,4 @@ TEST(RegTextTest, RemovedKeysAndValuesLeaveTheRestInOrder)
     EXPECT_EQ(pRoot->FindSubkey("a")->FindValue("y"), nullptr);
 }
 
-}  // namespace
+} // namespace

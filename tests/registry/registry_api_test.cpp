@@ -18,8 +18,8 @@ const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 LONG SetString(HKEY root, const char* keyPath, const char* name, const std::string& value)
 {
     HKEY hKey;
-    LONG result = RegCreateKeyEx(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+    LONG result = RegCreateKeyEx(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey,
+                                 nullptr);
     if (result != ERROR_SUCCESS)
         return result;
     result = RegSetValueEx(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -55,15 +55,14 @@ TEST_F(RegistryApiTest, KeysAreCreatedAlongThePathAndOpenedAfterwards)
     HKEY hKey;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_FILE_NOT_FOUND);
     DWORD dwDisposition = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             &hKey, &dwDisposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, &dwDisposition),
               ERROR_SUCCESS);
     EXPECT_EQ(dwDisposition, REG_CREATED_NEW_KEY);
     EXPECT_EQ(RegCloseKey(hKey), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(hKey), ERROR_INVALID_HANDLE);
 
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "software\\CORVALE SOFTWARE", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &hKey, &dwDisposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "software\\CORVALE SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &hKey, &dwDisposition),
               ERROR_SUCCESS);
     EXPECT_EQ(dwDisposition, REG_OPENED_EXISTING_KEY);
     // A subkey opened relative to an open key.
@@ -74,8 +73,7 @@ TEST_F(RegistryApiTest, KeysAreCreatedAlongThePathAndOpenedAfterwards)
 
     // The empty key persists in the file, with the case it was created with.
     std::vector<CRegTextProblem> problems;
-    auto pRoot = ParseRegistryText(CTempConfig::ReadText(m_config.UserFile()), "HKEY_CURRENT_USER",
-                                   problems);
+    auto pRoot = ParseRegistryText(CTempConfig::ReadText(m_config.UserFile()), "HKEY_CURRENT_USER", problems);
     EXPECT_TRUE(problems.empty());
     const CRegKeyNode* pKey = pRoot->FindPath({"Software", "Corvale Software", "PixSav", "Config"});
     ASSERT_NE(pKey, nullptr);
@@ -85,13 +83,10 @@ TEST_F(RegistryApiTest, KeysAreCreatedAlongThePathAndOpenedAfterwards)
 TEST_F(RegistryApiTest, BadArgumentsAreRefused)
 {
     HKEY hKey;
-    EXPECT_EQ(RegOpenKeyEx(reinterpret_cast<HKEY>(0x1234), "x", 0, KEY_READ, &hKey),
-              ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             &hKey, nullptr),
+    EXPECT_EQ(RegOpenKeyEx(reinterpret_cast<HKEY>(0x1234), "x", 0, KEY_READ, &hKey), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
               ERROR_BAD_PATHNAME);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a\nb", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             &hKey, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a\nb", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
               ERROR_BAD_PATHNAME);
     EXPECT_EQ(SetString(HKEY_CURRENT_USER, kKey, "two\nlines", "x"), ERROR_INVALID_PARAMETER);
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
@@ -104,8 +99,7 @@ TEST_F(RegistryApiTest, BadArgumentsAreRefused)
 TEST_F(RegistryApiTest, ValueNamesCompareWithoutCaseAndKeepTheirFirstSpelling)
 {
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, kKey, "MidiFileName", "/a.mid"), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "software\\corvale software\\pixsav\\CONFIG",
-                        "MIDIFILENAME", "/b.mid"),
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "software\\corvale software\\pixsav\\CONFIG", "MIDIFILENAME", "/b.mid"),
               ERROR_SUCCESS);
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, kKey, "midifilename"), "/b.mid");
     std::string text = CTempConfig::ReadText(m_config.UserFile());
@@ -132,7 +126,7 @@ TEST_F(RegistryApiTest, QueryFillsTheCallersBufferOrReportsTheSizeNeeded)
     EXPECT_EQ(RegQueryValueEx(hKey, "Name", nullptr, &dwType, buffer, &cb), ERROR_MORE_DATA);
     EXPECT_EQ(cb, 6u);
     for (BYTE b : buffer)
-        EXPECT_EQ(b, 0xEE);  // nothing returned on failure
+        EXPECT_EQ(b, 0xEE); // nothing returned on failure
 
     cb = 6;
     EXPECT_EQ(RegQueryValueEx(hKey, "Name", nullptr, &dwType, buffer, &cb), ERROR_SUCCESS);
@@ -142,14 +136,12 @@ TEST_F(RegistryApiTest, QueryFillsTheCallersBufferOrReportsTheSizeNeeded)
     cb = sizeof buffer;
     EXPECT_EQ(RegQueryValueEx(hKey, "", nullptr, nullptr, buffer, &cb), ERROR_SUCCESS);
     EXPECT_EQ(cb, 8u);
-    EXPECT_EQ(RegQueryValueEx(hKey, "Missing", nullptr, nullptr, buffer, &cb),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueEx(hKey, "Missing", nullptr, nullptr, buffer, &cb), ERROR_FILE_NOT_FOUND);
 
     const BYTE dword[4] = {0x2a, 0, 0, 0};
     EXPECT_EQ(RegSetValueEx(hKey, "Speed", 0, REG_DWORD, dword, 4), ERROR_SUCCESS);
     RegCloseKey(hKey);
-    EXPECT_NE(CTempConfig::ReadText(m_config.UserFile()).find("\"Speed\"=dword:0000002a"),
-              std::string::npos);
+    EXPECT_NE(CTempConfig::ReadText(m_config.UserFile()).find("\"Speed\"=dword:0000002a"), std::string::npos);
 }
 
 TEST_F(RegistryApiTest, EnumerationListsValuesInStoredOrder)
@@ -169,12 +161,10 @@ TEST_F(RegistryApiTest, EnumerationListsValuesInStoredOrder)
         names += name;
     }
     EXPECT_EQ(names, "bac");
-    cch = 1;  // no room for the NUL
-    EXPECT_EQ(RegEnumValue(hKey, 0, name, &cch, nullptr, nullptr, nullptr, nullptr),
-              ERROR_MORE_DATA);
+    cch = 1; // no room for the NUL
+    EXPECT_EQ(RegEnumValue(hKey, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
     cch = sizeof name;
-    EXPECT_EQ(RegEnumValue(hKey, 3, name, &cch, nullptr, nullptr, nullptr, nullptr),
-              ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumValue(hKey, 3, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
     RegCloseKey(hKey);
 }
 
@@ -183,8 +173,7 @@ TEST_F(RegistryApiTest, ChangesMadeByOtherProgramsAreSeen)
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, kKey, "Name", "ours"), ERROR_SUCCESS);
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, kKey, "Name"), "ours");
     CTempConfig::WriteText(m_config.UserFile(),
-                           "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + std::string(kKey) +
-                               "]\n\"Name\"=\"edited by hand\"\n");
+                           "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + std::string(kKey) + "]\n\"Name\"=\"edited by hand\"\n");
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, kKey, "Name"), "edited by hand");
 }
 
@@ -211,8 +200,7 @@ TEST_F(RegistryApiTest, UserFileFollowsXdgConfigHome)
     ::setenv("HOME", home.c_str(), 1);
     for (const char* value : {"", "relative/dir"}) {
         ::setenv("XDG_CONFIG_HOME", value, 1);
-        EXPECT_EQ(GetRegistryFilePath(HKEY_CURRENT_USER), home + "/.config/pixsav/registry.reg")
-            << value;
+        EXPECT_EQ(GetRegistryFilePath(HKEY_CURRENT_USER), home + "/.config/pixsav/registry.reg") << value;
     }
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(GetRegistryFilePath(HKEY_CURRENT_USER), home + "/.config/pixsav/registry.reg");
@@ -289,4 +277,4 @@ TEST_F(RegistryApiTest, WritesFailWhenTheFileCannotBeStored)
     EXPECT_EQ(CTempConfig::ReadText(m_config.Root() / "home"), "not a folder");
 }
 
-}  // namespace
+} // namespace

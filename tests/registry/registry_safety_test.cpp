@@ -22,20 +22,18 @@ const char kKey[] = "Software\\Test";
 LONG SetDword(const char* name, DWORD value)
 {
     HKEY hKey;
-    LONG result = RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                 &hKey, nullptr);
+    LONG result = RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
     if (result != ERROR_SUCCESS)
         return result;
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                           static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+                           static_cast<BYTE>(value >> 24)};
     result = RegSetValueEx(hKey, name, 0, REG_DWORD, bytes, 4);
     RegCloseKey(hKey);
     return result;
 }
 
 // Parses the file as stored; problems must be empty for a sound file.
-std::unique_ptr<CRegKeyNode> LoadFile(const std::filesystem::path& path,
-                                      std::vector<CRegTextProblem>& problems)
+std::unique_ptr<CRegKeyNode> LoadFile(const std::filesystem::path& path, std::vector<CRegTextProblem>& problems)
 {
     return ParseRegistryText(CTempConfig::ReadText(path), "HKEY_CURRENT_USER", problems);
 }
@@ -86,7 +84,7 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
 {
     std::mt19937 random(12345);
     int nNextValue = 0;
-    std::vector<int> confirmed;  // every value a writer reported saved
+    std::vector<int> confirmed; // every value a writer reported saved
     for (int round = 0; round < 40; ++round) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -122,8 +120,7 @@ TEST_F(RegistrySafetyTest, WriterKilledWhileSavingNeverLosesAValue)
         const CRegKeyNode* pKey = pRoot->FindPath({"Software", "Test"});
         ASSERT_NE(pKey, nullptr);
         for (int i : confirmed)
-            ASSERT_EQ(DwordOf(pKey, WriterValueName('V', i)), static_cast<DWORD>(i))
-                << "round " << round;
+            ASSERT_EQ(DwordOf(pKey, WriterValueName('V', i)), static_cast<DWORD>(i)) << "round " << round;
         EXPECT_GE(DwordOf(pKey, "Latest"), static_cast<DWORD>(confirmed.back()));
         // The save in progress may or may not have landed; either way the
         // file is whole. The next writer starts past it.
@@ -143,7 +140,7 @@ TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
             ::close(gate[1]);
             char c;
             while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
-            }  // both start when the gate closes
+            } // both start when the gate closes
             for (int i = 0; i < 100; ++i) {
                 const std::string name = WriterValueName(child == 0 ? 'A' : 'B', i);
                 if (SetDword(name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS)
@@ -173,17 +170,15 @@ TEST_F(RegistrySafetyTest, TwoProcessesWritingAtOnceKeepEachOthersValues)
 
 TEST_F(RegistrySafetyTest, DamagedFileIsReadAsFarAsPossibleAndKeptAsBad)
 {
-    const std::string damaged =
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Test]\n\"Good\"=dword:00000005\n"
-        "\"Broken\"=dword:zz\n\"Also\"=\"kept\"\n";
+    const std::string damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Test]\n\"Good\"=dword:00000005\n"
+                                "\"Broken\"=dword:zz\n\"Also\"=\"kept\"\n";
     CTempConfig::WriteText(m_config.UserFile(), damaged);
 
     HKEY hKey;
     testing::internal::CaptureStderr();
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
     DWORD value = 0, cb = 4;
-    EXPECT_EQ(RegQueryValueEx(hKey, "Good", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(hKey, "Good", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb), ERROR_SUCCESS);
     EXPECT_EQ(value, 5u);
     cb = 0;
     EXPECT_EQ(RegQueryValueEx(hKey, "Also", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
@@ -295,8 +290,7 @@ TEST_F(RegistrySafetyTest, FailedSaveSaysWhy)
     testing::internal::CaptureStderr();
     EXPECT_NE(SetDword("Second", 2), ERROR_SUCCESS);
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot save the settings: "), std::string::npos)
-        << report;
+    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot save the settings: "), std::string::npos) << report;
     EXPECT_NE(report.find(std::strerror(EISDIR)), std::string::npos) << report;
     EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), before);
 }
@@ -370,4 +364,4 @@ TEST_F(RegistrySafetyTest, StoreLockNestsInProcessAndExcludesOtherProcesses)
     ::close(fd);
 }
 
-}  // namespace
+} // namespace

@@ -246,8 +246,7 @@ TEST_F(ConfigDialogTest, AddImageTakesBmpNamesAndRefusesTheRest)
     for (const auto& c : cases) {
         auto pDlg = Open();
         AddImage(*pDlg, c.strChosen);
-        EXPECT_EQ(pDlg->GetListLines(kIdImages), c.bListed ? CStringArray{c.strChosen} : CStringArray{})
-            << c.strChosen;
+        EXPECT_EQ(pDlg->GetListLines(kIdImages), c.bListed ? CStringArray{c.strChosen} : CStringArray{}) << c.strChosen;
         if (c.pszSays == nullptr) {
             EXPECT_TRUE(pDlg->GetShownMessages().empty()) << c.strChosen;
         } else {

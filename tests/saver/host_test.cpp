@@ -104,23 +104,26 @@ TEST_P(HostInputTest, IsRunOverAnswersWhatTheLoopWillDo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostInputTest,
-    testing::Values(
-        InputCase{"KeyFullScreen", {MakeEvent(CScreenEvent::kindKey)}, TRUE, true},
-        InputCase{"KeyPreview", {MakeEvent(CScreenEvent::kindKey)}, FALSE, false},
-        InputCase{"ButtonFullScreen", {MakeEvent(CScreenEvent::kindButton)}, TRUE, true},
-        InputCase{"FocusLostFullScreen", {MakeEvent(CScreenEvent::kindFocusLost)}, TRUE, true},
-        InputCase{"MotionWithinSlack",
-                  {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 14, 6)},
-                  TRUE, false},
-        InputCase{"MotionBeyondSlack",
-                  {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 15, 10)},
-                  TRUE, true},
-        InputCase{"MotionPreview",
-                  {MakeEvent(CScreenEvent::kindMotion, 0, 0), MakeEvent(CScreenEvent::kindMotion, 30, 20)},
-                  FALSE, false},
-        // Closing by the screen (signal, parent gone) ends any run.
-        InputCase{"ClosePreview", {MakeEvent(CScreenEvent::kindClose)}, FALSE, true},
-        InputCase{"ExposeFullScreen", {MakeEvent(CScreenEvent::kindExpose)}, TRUE, false}),
+    testing::Values(InputCase{"KeyFullScreen", {MakeEvent(CScreenEvent::kindKey)}, TRUE, true},
+                    InputCase{"KeyPreview", {MakeEvent(CScreenEvent::kindKey)}, FALSE, false},
+                    InputCase{"ButtonFullScreen", {MakeEvent(CScreenEvent::kindButton)}, TRUE, true},
+                    InputCase{"FocusLostFullScreen", {MakeEvent(CScreenEvent::kindFocusLost)}, TRUE, true},
+                    InputCase{"MotionWithinSlack",
+                              {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 14, 6)},
+                              TRUE,
+                              false},
+                    InputCase{
+                        "MotionBeyondSlack",
+                        {MakeEvent(CScreenEvent::kindMotion, 10, 10), MakeEvent(CScreenEvent::kindMotion, 15, 10)},
+                        TRUE,
+                        true},
+                    InputCase{"MotionPreview",
+                              {MakeEvent(CScreenEvent::kindMotion, 0, 0), MakeEvent(CScreenEvent::kindMotion, 30, 20)},
+                              FALSE,
+                              false},
+                    // Closing by the screen (signal, parent gone) ends any run.
+                    InputCase{"ClosePreview", {MakeEvent(CScreenEvent::kindClose)}, FALSE, true},
+                    InputCase{"ExposeFullScreen", {MakeEvent(CScreenEvent::kindExpose)}, TRUE, false}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.pszName); });
 
 // A screen that must end (its window gone, the display lost) reports a

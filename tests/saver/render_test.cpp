@@ -86,8 +86,8 @@ TEST_F(RenderTest, TwoPicturesGoThroughTheNineEffectsWithTheTicksTransitionsAndL
     const auto lines = ReadShow();
     ASSERT_EQ(lines.size(), 20u);
     for (int k = 0; k < 20; ++k) {
-        const std::vector<std::string> expected = {std::to_string(k), std::to_string(k % 18), kCaptions[k % 9],
-                                                   std::to_string(k % 5), kLines[k % 4], "yes"};
+        const std::vector<std::string> expected = {std::to_string(k),     std::to_string(k % 18), kCaptions[k % 9],
+                                                   std::to_string(k % 5), kLines[k % 4],          "yes"};
         EXPECT_EQ(lines[k], expected) << "tick " << k;
         EXPECT_TRUE(std::filesystem::exists(m_strOut + "/tick-" + std::string(4 - std::to_string(k).size(), '0') +
                                             std::to_string(k) + ".bmp"));
@@ -113,7 +113,8 @@ TEST_F(RenderTest, NoLineBelowWidth320AndNoTransitionWhenTheyAreOff)
     const auto lines = ReadShow();
     ASSERT_EQ(lines.size(), 3u);
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(lines[k], (std::vector<std::string>{std::to_string(k), std::to_string(k), kCaptions[k], "-", "", "no"}));
+        EXPECT_EQ(lines[k],
+                  (std::vector<std::string>{std::to_string(k), std::to_string(k), kCaptions[k], "-", "", "no"}));
 }
 
 TEST_F(RenderTest, WithoutPicturesEveryTickIsTheText)
@@ -164,9 +165,10 @@ TEST_F(RenderTest, TheDemoShowsTheBuiltInPicturesAndLeavesTheSettingsAlone)
     std::filesystem::create_directories(strTmp);
     const std::string strSheet = m_pConfig->Root() + "/sheet.png";
 
-    ASSERT_EQ(Render("--demo --size 200x150 --ticks 9 --time 1000000000 --contact-sheet " + strSheet +
-                     " --out " + m_strOut + " TMPDIR=" + strTmp),
-              2) << "options only";
+    ASSERT_EQ(Render("--demo --size 200x150 --ticks 9 --time 1000000000 --contact-sheet " + strSheet + " --out " +
+                     m_strOut + " TMPDIR=" + strTmp),
+              2)
+        << "options only";
     setenv("TMPDIR", strTmp.c_str(), 1);
     const int nExit = Render("--demo --size 200x150 --ticks 9 --time 1000000000 --contact-sheet " + strSheet +
                              " --out " + m_strOut);

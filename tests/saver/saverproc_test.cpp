@@ -44,8 +44,8 @@ protected:
     std::string WriteMidi(const std::string& strName)
     {
         // A header chunk and one empty track: the smallest playable file.
-        const unsigned char midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                      'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+        const unsigned char midi[] = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                      96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
         const std::string strPath = m_pConfig->Root() + "/" + strName;
         std::ofstream(strPath, std::ios::binary).write(reinterpret_cast<const char*>(midi), sizeof midi);
         return strPath;
@@ -207,8 +207,8 @@ TEST_F(SaverProcTest, MusicStartsOnCreateOnlyWhenEnabledAndTheFileExists)
         bool bFileExists;
         bool bPlays;
     };
-    for (const MusicCase& c : {MusicCase{TRUE, true, true}, MusicCase{TRUE, false, false},
-                               MusicCase{FALSE, true, false}}) {
+    for (const MusicCase& c :
+         {MusicCase{TRUE, true, true}, MusicCase{TRUE, false, false}, MusicCase{FALSE, true, false}}) {
         CRecordingAudio audio;
         SetAudioOutput(&audio);
         const std::string strPath = c.bFileExists ? WriteMidi("music.mid") : m_pConfig->Root() + "/none.mid";

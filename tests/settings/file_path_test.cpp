@@ -48,4 +48,4 @@ TEST(FilePathTest, BmpExtensionInAnyCase)
         EXPECT_FALSE(HasBmpExtension(path)) << path;
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,7 @@ protected:
     static void SetRaw(const char* name, DWORD dwType, const std::vector<BYTE>& data)
     {
         HKEY hKey;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                 &hKey, nullptr),
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
                   ERROR_SUCCESS);
         DWORD cb = static_cast<DWORD>(data.size());
         ASSERT_EQ(RegSetValueEx(hKey, name, 0, dwType, data.data(), cb), ERROR_SUCCESS);
@@ -61,8 +60,7 @@ protected:
     std::unique_ptr<CRegKeyNode> StoredRoot() const
     {
         std::vector<CRegTextProblem> problems;
-        auto pRoot = ParseRegistryText(CTempConfig::ReadText(m_config.UserFile()),
-                                       "HKEY_CURRENT_USER", problems);
+        auto pRoot = ParseRegistryText(CTempConfig::ReadText(m_config.UserFile()), "HKEY_CURRENT_USER", problems);
         EXPECT_TRUE(problems.empty());
         return pRoot;
     }
@@ -86,7 +84,7 @@ TEST_F(SettingsTest, NothingStoredGivesTheDefaults)
 
 TEST_F(SettingsTest, LoadReadsEveryValue)
 {
-    Set("Speed", 250);  // the store never limits the speed
+    Set("Speed", 250); // the store never limits the speed
     Set("EnableTransitions", 1);
     Set("EnableSound", 0);
     Set("EnableMusic", 7);
@@ -104,19 +102,16 @@ TEST_F(SettingsTest, LoadReadsEveryValue)
 
 TEST_F(SettingsTest, LoadKeepsOnlyExistingBmpPicturesInOrder)
 {
-    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.jpg"),
-                readme = Picture("readme"), folder = (Pictures() / "e.bmp").string();
+    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.jpg"), readme = Picture("readme"),
+                folder = (Pictures() / "e.bmp").string();
     std::filesystem::create_directory(folder);
     const struct {
-        std::vector<std::string> stored;  // Image1..; "-" leaves the value out
+        std::vector<std::string> stored; // Image1..; "-" leaves the value out
         std::vector<std::string> loaded;
     } cases[] = {
-        {{a, "-", c}, {a, c}},
-        {{c, a}, {c, a}},
-        {{a, jpg, readme, c}, {a, c}},
-        {{(Pictures() / "gone.bmp").string(), a}, {a}},
-        {{"", a, a}, {a, a}},
-        {{folder}, {folder}},  // any existing entry passes
+        {{a, "-", c}, {a, c}},         {{c, a}, {c, a}},
+        {{a, jpg, readme, c}, {a, c}}, {{(Pictures() / "gone.bmp").string(), a}, {a}},
+        {{"", a, a}, {a, a}},          {{folder}, {folder}}, // any existing entry passes
     };
     for (const auto& c : cases) {
         CTempConfig fresh;
@@ -135,19 +130,13 @@ TEST_F(SettingsTest, CountBoundsWhatIsRead)
     std::string a = Picture("a.bmp"), b = Picture("b.bmp");
     Set("Image1", a);
     Set("Image2", b);
-    Set("Image03", b);   // not a name "Image%d" makes
-    Set("image4", a);    // names compare without case
+    Set("Image03", b); // not a name "Image%d" makes
+    Set("image4", a);  // names compare without case
     const struct {
         DWORD dwCount;
         CStringArray loaded;
     } cases[] = {
-        {0, {}},
-        {0xFFFFFFFF, {}},
-        {0x80000000, {}},
-        {1, {a}},
-        {3, {a, b}},
-        {4, {a, b, a}},
-        {0x7FFFFFFF, {a, b, a}},
+        {0, {}}, {0xFFFFFFFF, {}}, {0x80000000, {}}, {1, {a}}, {3, {a, b}}, {4, {a, b, a}}, {0x7FFFFFFF, {a, b, a}},
     };
     for (const auto& c : cases) {
         Set("NumImages", c.dwCount);
@@ -206,7 +195,7 @@ TEST_F(SettingsTest, SaveWritesEveryValueInOrderWithItsType)
     settings.SetEnableMusic(TRUE);
     settings.SetMidiFileName("/m.mid");
     settings.AddImage(a);
-    settings.AddImage(a);  // twice is stored twice
+    settings.AddImage(a); // twice is stored twice
     EXPECT_FALSE(std::filesystem::exists(m_config.UserFile())) << "setters only change the object";
     ASSERT_TRUE(settings.Save());
 
@@ -315,7 +304,7 @@ TEST_F(SettingsTest, AnyValueTypeIsRead)
         {REG_DWORD, {0x2a, 0, 0, 0}, 42, "*"},
         {REG_BINARY, {0x34, 0x12}, 0x1234, "4\x12"},
         {REG_SZ, {'5', 0}, 0x35, "5"},
-        {REG_SZ, {'a', 'b', 'c', 'd', 0}, 0, "abcd"},  // five bytes: too big for a number
+        {REG_SZ, {'a', 'b', 'c', 'd', 0}, 0, "abcd"}, // five bytes: too big for a number
         {REG_SZ, {'a', 0, 'b', 0}, 0x00620061, "a"},
         {REG_SZ, {'n', 'o', 'n', 'u', 'l'}, 0, "nonul"},
         {REG_BINARY, {}, 0, ""},
@@ -340,7 +329,7 @@ TEST_F(SettingsTest, AValueThatCannotBeReadGivesTheCallersDefault)
         const char* name;
         DWORD dwExpected;
     } cases[] = {
-        {kKey, "Zero", 0},  // a stored 0 is a value, not a missing one
+        {kKey, "Zero", 0}, // a stored 0 is a value, not a missing one
         {kKey, "TooBig", 9},
         {kKey, "Missing", 9},
         {"No\\Such\\Key", "Value", 9},
@@ -364,8 +353,7 @@ TEST_F(SettingsTest, EveryTableRowIsSavedAndLoadedUnderItsValueName)
         if (info.m_kind == ESettingKind::Path) {
             EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, info.m_pszValueName), "/music/b.mid");
         } else {
-            EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, info.m_pszValueName),
-                      static_cast<DWORD>(info.m_nMax + 3))
+            EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, info.m_pszValueName), static_cast<DWORD>(info.m_nMax + 3))
                 << info.m_pszValueName;
         }
         EXPECT_EQ(FindSettingByCommand(info.m_pszCommand), &info);
@@ -376,7 +364,7 @@ TEST_F(SettingsTest, EveryTableRowIsSavedAndLoadedUnderItsValueName)
             EXPECT_EQ(loaded.GetValue(info.m_setting), info.m_nMax + 3) << info.m_pszValueName;
         }
     }
-    EXPECT_EQ(FindSettingByCommand("Speed"), nullptr);  // value names are not commands
+    EXPECT_EQ(FindSettingByCommand("Speed"), nullptr); // value names are not commands
 }
 
 TEST(SettingTableTest, ClampBringsANumberToTheNearestEndOfItsRange)
@@ -384,8 +372,8 @@ TEST(SettingTableTest, ClampBringsANumberToTheNearestEndOfItsRange)
     const struct {
         int nStored;
         int nClamped;
-    } cases[] = {{-1, kMinSpeed}, {kMinSpeed, kMinSpeed}, {37, 37}, {kMaxSpeed, kMaxSpeed},
-                 {kMaxSpeed + 1, kMaxSpeed}, {250, kMaxSpeed}};
+    } cases[] = {{-1, kMinSpeed},        {kMinSpeed, kMinSpeed},     {37, 37},
+                 {kMaxSpeed, kMaxSpeed}, {kMaxSpeed + 1, kMaxSpeed}, {250, kMaxSpeed}};
     for (const auto& c : cases)
         EXPECT_EQ(ClampSetting(ESetting::Speed, c.nStored), c.nClamped) << c.nStored;
 }
@@ -410,10 +398,9 @@ TEST_F(SettingsTest, CompanionInstallDirIsReadFromTheMachineRoot)
 {
     const char* kStudio = "Software\\Corvale Software\\PixStudio";
     EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir"), "");
-    CTempConfig::WriteText(m_config.MachineFile(),
-                           "REGEDIT4\n\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvale Software\\PixStudio]\n"
-                           "\"InstallDir\"=\"/opt/pixstudio\"\n");
+    CTempConfig::WriteText(m_config.MachineFile(), "REGEDIT4\n\n"
+                                                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvale Software\\PixStudio]\n"
+                                                   "\"InstallDir\"=\"/opt/pixstudio\"\n");
     EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, kStudio, "InstallDir"), "/opt/pixstudio");
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kStudio, "InstallDir"), "");
 }
@@ -424,8 +411,8 @@ TEST_F(SettingsTest, ProcessWideSettingsAreCreatedOnceAndLoaded)
     CSaverSettings* pSettings = GetSaverSettings();
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(GetSaverSettings(), pSettings);
-    pSettings->Load();  // the first use may have come before this test
+    pSettings->Load(); // the first use may have come before this test
     EXPECT_EQ(pSettings->GetSpeed(), 33);
 }
 
-}  // namespace
+} // namespace

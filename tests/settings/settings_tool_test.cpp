@@ -70,8 +70,8 @@ TEST_F(SettingsToolTest, UsageErrorsExitWithTwo)
     EXPECT_EQ(help.m_nStatus, 0);
     EXPECT_NE(help.m_strOut.find("add-image PATH"), std::string::npos);
     // Every setting "set" knows is in the help, a number with its range.
-    for (const char* pszLine : {"set speed N", "slide speed, higher is faster, 0 to 100\n",
-                                "set transitions on|off", "set sound on|off", "set music on|off", "set midi PATH"})
+    for (const char* pszLine : {"set speed N", "slide speed, higher is faster, 0 to 100\n", "set transitions on|off",
+                                "set sound on|off", "set music on|off", "set midi PATH"})
         EXPECT_NE(help.m_strOut.find(pszLine), std::string::npos) << pszLine << "\n" << help.m_strOut;
 }
 
@@ -93,9 +93,9 @@ TEST_F(SettingsToolTest, SettingsChangeAndShowAsTheSaverLoadsThem)
 
     CRunResult show = RunTool({"show"});
     EXPECT_EQ(show.m_nStatus, 0);
-    for (const std::string& line : {std::string("Speed: 75\n"), std::string("Transitions: on\n"),
-                                    std::string("Sound: on\n"), std::string("Music: off\n"),
-                                    "MIDI file: " + midi + "\n"})
+    for (const std::string& line :
+         {std::string("Speed: 75\n"), std::string("Transitions: on\n"), std::string("Sound: on\n"),
+          std::string("Music: off\n"), "MIDI file: " + midi + "\n"})
         EXPECT_NE(show.m_strOut.find(line), std::string::npos) << line << show.m_strOut;
 
     ASSERT_EQ(RunTool({"set", "midi", ""}).m_nStatus, 0);
@@ -115,8 +115,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     // A refused picture adds nothing.
     CRunResult jpg = RunTool({"add-image", "d.jpg"}, cwd);
     EXPECT_EQ(jpg.m_nStatus, 1);
-    EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."),
-              std::string::npos);
+    EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."), std::string::npos);
     // Short enough alone, too long with the folder in front.
     std::string longName = std::string(250, 'n') + ".bmp";
     Picture(longName);
@@ -135,12 +134,10 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
     CRunResult show = RunTool({"show"});
     EXPECT_EQ(show.m_nStatus, 0);
-    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered values missing"),
-              std::string::npos)
+    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered values missing"), std::string::npos)
         << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  1  " + a + "\n"), std::string::npos) << show.m_strOut;
-    EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"),
-              std::string::npos)
+    EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"), std::string::npos)
         << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  2  " + c + "\n"), std::string::npos) << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("(Image4 dropped: not .bmp)"), std::string::npos) << show.m_strOut;
@@ -174,8 +171,8 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
     std::filesystem::create_directory(Pictures() / "folder.bmp");
     ASSERT_EQ(::mkfifo((Pictures() / "pipe.bmp").c_str(), 0600), 0);
 
-    CRunResult r = RunTool({"add-image", "good1.bmp", "photo.jpg", "v4.bmp", "damaged.bmp",
-                            "folder.bmp", "pipe.bmp", "missing.bmp", "big.bmp", "good2.bmp"},
+    CRunResult r = RunTool({"add-image", "good1.bmp", "photo.jpg", "v4.bmp", "damaged.bmp", "folder.bmp", "pipe.bmp",
+                            "missing.bmp", "big.bmp", "good2.bmp"},
                            Pictures().string());
     EXPECT_EQ(r.m_nStatus, 1);
     const std::string lines[] = {
@@ -241,7 +238,7 @@ TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)
     EXPECT_EQ(stored, all);
 }
 
-}  // namespace
+} // namespace
 
 // A damaged settings file: each warning about it comes once, under the
 // tool's own name, whatever the command reads and writes.

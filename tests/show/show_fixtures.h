@@ -22,9 +22,9 @@ public:
         AttachSurface(surface);
     }
     int m_nFrames = 0;
-    std::vector<bool> m_clipAtFrame;          // whether a clip was selected at each frame
+    std::vector<bool> m_clipAtFrame;           // whether a clip was selected at each frame
     std::function<void(int nFrame)> m_onFrame; // after frame nFrame (from 1)
-    std::vector<CRect> m_changed;             // what drawing reported as changed, in order
+    std::vector<CRect> m_changed;              // what drawing reported as changed, in order
 
 protected:
     void OnSurfaceChanged(const CRect& rcChanged) override { m_changed.push_back(rcChanged); }

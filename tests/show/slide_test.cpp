@@ -77,12 +77,11 @@ TEST_F(SlideTest, ConvertsAnEightBitPictureBeforeTheEffectRuns)
 {
     // A 2 x 1 picture, 8 bits with a two-entry colour table: red, blue.
     const std::string strPath = s_pConfig->Root() + "/eight.bmp";
-    const unsigned char bmp[] = {
-        'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,   // file header, pixels at 62
-        40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0,  // info header: 2 x 1, 8 bits
-        0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 255, 0, 255, 0, 0, 0,                       // colour table: red, blue
-        0, 1, 0, 0};                                      // one row, padded
+    const unsigned char bmp[] = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62,  0, 0,   0,       // file header, pixels at 62
+                                 40,  0,   0,  0, 2, 0, 0, 0, 1, 0, 0,   0, 1,   0, 8, 0, // info header: 2 x 1, 8 bits
+                                 0,   0,   0,  0, 4, 0, 0, 0, 0, 0, 0,   0, 0,   0, 0, 0,
+                                 2,   0,   0,  0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, // colour table: red, blue
+                                 0,   1,   0,  0};                                        // one row, padded
     std::ofstream(strPath, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
     CCountingEffect effect;
     CSlide slide(strPath, &effect);

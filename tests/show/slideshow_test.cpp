@@ -70,7 +70,7 @@ protected:
     }
 
     std::unique_ptr<CPrivateConfig> m_pConfig;
-    std::vector<CCountingEffect*> m_effects;        // owned by the show
+    std::vector<CCountingEffect*> m_effects;          // owned by the show
     std::vector<CRecordingTransition*> m_transitions; // likewise
 };
 
@@ -166,9 +166,9 @@ TEST_F(SlideShowTest, EachTickTakesSlideTransitionAndLineByTheTickCount)
 
 TEST_F(SlideShowTest, WithTheCompanionInstalledNoLineIsEverDrawn)
 {
-    ASSERT_EQ(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir",
-                             "/opt/pixstudio"),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir", "/opt/pixstudio"),
+        ERROR_SUCCESS);
     GetSaverSettings()->SetImages({WritePicture("a.bmp")});
     const std::unique_ptr<CSlideShow> pShow = MakeWatchedShow();
     CSlideShow& show = *pShow;

@@ -52,37 +52,36 @@ TEST_P(TransitionFramesTest, DrawsTheFramesItsSizeAndStepGive)
     EXPECT_FALSE(dc.HasClip());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransitionFramesTest,
-    testing::Values(
-        // 640 / (2 x 2) = 160 passes, then the final drawing.
-        FrameCase{"HorzClose640", kindHorz, 2, CRect(0, 0, 640, 4), 96, 161},
-        // Inner widths 5 and 1, then the final drawing.
-        FrameCase{"HorzClose5", kindHorz, 2, CRect(0, 0, 5, 4), 96, 3},
-        FrameCase{"HorzCloseZeroWidth", kindHorz, 2, CRect(3, 0, 3, 4), 96, 1},
-        FrameCase{"VertClose400", kindVert, 2, CRect(0, 0, 4, 400), 96, 101},
-        FrameCase{"VertCloseZeroHeight", kindVert, 2, CRect(0, 2, 4, 2), 96, 1},
-        // ceil(640 / 5) = 128 frames, then the final drawing.
-        FrameCase{"SlideRight640", kindSlideRight, 5, CRect(0, 0, 640, 4), 96, 129},
-        FrameCase{"SlideLeft640", kindSlideLeft, 5, CRect(0, 0, 640, 4), 96, 129},
-        FrameCase{"SlideRight7", kindSlideRight, 5, CRect(0, 0, 7, 4), 96, 3},
-        FrameCase{"SlideZeroWidth", kindSlideRight, 5, CRect(2, 0, 2, 4), 96, 1},
-        // q = 400 / 640: dx = 6, dy = 4; the 50th frame would reach 400.
-        FrameCase{"Zoom640x400", kindZoom, 4, CRect(0, 0, 640, 400), 96, 50},
-        // Square: dx = dy = 4, sizes 8 .. 96, the 13th (104) would reach 100.
-        FrameCase{"ZoomSquare", kindZoom, 4, CRect(0, 0, 100, 100), 96, 13},
-        // Higher than wide: dx = 4, dy = 8; heights 16 .. 96 < 100, widths 8 .. 48.
-        FrameCase{"ZoomTall", kindZoom, 4, CRect(0, 0, 50, 100), 96, 7},
-        FrameCase{"ZoomZeroWidth", kindZoom, 4, CRect(5, 0, 5, 10), 96, 1},
-        FrameCase{"ZoomZeroHeight", kindZoom, 4, CRect(0, 5, 10, 5), 96, 1},
-        // 192 DPI doubles the steps: half the frames, same time on the glass.
-        FrameCase{"HorzClose640At192Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 192, 81},
-        FrameCase{"SlideRight640At192Dpi", kindSlideRight, 5, CRect(0, 0, 640, 4), 192, 65},
-        // 144 DPI: step 2 becomes 3 (2 x 1.5); 640 / 6 = 106.7, 107 passes.
-        FrameCase{"HorzClose640At144Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 144, 108},
-        // Below 96 DPI the steps stay as they are.
-        FrameCase{"HorzClose640At72Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 72, 161}),
-    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Cases, TransitionFramesTest,
+                         testing::Values(
+                             // 640 / (2 x 2) = 160 passes, then the final drawing.
+                             FrameCase{"HorzClose640", kindHorz, 2, CRect(0, 0, 640, 4), 96, 161},
+                             // Inner widths 5 and 1, then the final drawing.
+                             FrameCase{"HorzClose5", kindHorz, 2, CRect(0, 0, 5, 4), 96, 3},
+                             FrameCase{"HorzCloseZeroWidth", kindHorz, 2, CRect(3, 0, 3, 4), 96, 1},
+                             FrameCase{"VertClose400", kindVert, 2, CRect(0, 0, 4, 400), 96, 101},
+                             FrameCase{"VertCloseZeroHeight", kindVert, 2, CRect(0, 2, 4, 2), 96, 1},
+                             // ceil(640 / 5) = 128 frames, then the final drawing.
+                             FrameCase{"SlideRight640", kindSlideRight, 5, CRect(0, 0, 640, 4), 96, 129},
+                             FrameCase{"SlideLeft640", kindSlideLeft, 5, CRect(0, 0, 640, 4), 96, 129},
+                             FrameCase{"SlideRight7", kindSlideRight, 5, CRect(0, 0, 7, 4), 96, 3},
+                             FrameCase{"SlideZeroWidth", kindSlideRight, 5, CRect(2, 0, 2, 4), 96, 1},
+                             // q = 400 / 640: dx = 6, dy = 4; the 50th frame would reach 400.
+                             FrameCase{"Zoom640x400", kindZoom, 4, CRect(0, 0, 640, 400), 96, 50},
+                             // Square: dx = dy = 4, sizes 8 .. 96, the 13th (104) would reach 100.
+                             FrameCase{"ZoomSquare", kindZoom, 4, CRect(0, 0, 100, 100), 96, 13},
+                             // Higher than wide: dx = 4, dy = 8; heights 16 .. 96 < 100, widths 8 .. 48.
+                             FrameCase{"ZoomTall", kindZoom, 4, CRect(0, 0, 50, 100), 96, 7},
+                             FrameCase{"ZoomZeroWidth", kindZoom, 4, CRect(5, 0, 5, 10), 96, 1},
+                             FrameCase{"ZoomZeroHeight", kindZoom, 4, CRect(0, 5, 10, 5), 96, 1},
+                             // 192 DPI doubles the steps: half the frames, same time on the glass.
+                             FrameCase{"HorzClose640At192Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 192, 81},
+                             FrameCase{"SlideRight640At192Dpi", kindSlideRight, 5, CRect(0, 0, 640, 4), 192, 65},
+                             // 144 DPI: step 2 becomes 3 (2 x 1.5); 640 / 6 = 106.7, 107 passes.
+                             FrameCase{"HorzClose640At144Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 144, 108},
+                             // Below 96 DPI the steps stay as they are.
+                             FrameCase{"HorzClose640At72Dpi", kindHorz, 2, CRect(0, 0, 640, 4), 72, 161}),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.pszName); });
 
 // Column colours after an unscaled drawing show where each frame put the picture.
 TEST(TransitionPixels, SlideFromTheLeftEntersWithThePictureRightEdge)
@@ -272,14 +271,14 @@ TEST_P(TransitionCopyTest, CloseAndSlideFramesAreThePlainFramesAndReportWhatChan
         pPlain->m_bPlainFrames = true;
         const auto expected = RecordFrames(*pPlain, picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi);
         std::vector<std::vector<CRect>> changed;
-        const auto actual =
-            RecordFrames(*MakeTransition(kind, 3), picture, c.rcTarget, nScreenWidth, nScreenHeight, c.nDpi, &changed);
+        const auto actual = RecordFrames(*MakeTransition(kind, 3), picture, c.rcTarget, nScreenWidth, nScreenHeight,
+                                         c.nDpi, &changed);
         ASSERT_EQ(actual.size(), expected.size()) << "transition " << kind;
         for (size_t f = 0; f < actual.size(); ++f) {
             ASSERT_EQ(actual[f], expected[f]) << "transition " << kind << ", frame " << f;
             // A pixel is reported exactly when the frame changed it.
-            const std::vector<COLORREF> before =
-                f > 0 ? actual[f - 1] : std::vector<COLORREF>(actual[f].size(), RGB(0, 0, 0));
+            const std::vector<COLORREF> before = f > 0 ? actual[f - 1]
+                                                       : std::vector<COLORREF>(actual[f].size(), RGB(0, 0, 0));
             for (int y = 0; y < nScreenHeight; ++y)
                 for (int x = 0; x < nScreenWidth; ++x) {
                     bool bReported = false;
@@ -290,8 +289,8 @@ TEST_P(TransitionCopyTest, CloseAndSlideFramesAreThePlainFramesAndReportWhatChan
                     // The slide redraws what moved; a column equal to its
                     // neighbour may look unchanged.
                     if (kind == kindHorz || kind == kindVert) {
-                        ASSERT_EQ(bReported, bChanged) << "transition " << kind << ", frame " << f << " at " << x
-                                                       << ", " << y;
+                        ASSERT_EQ(bReported, bChanged)
+                            << "transition " << kind << ", frame " << f << " at " << x << ", " << y;
                     } else if (bChanged) {
                         ASSERT_TRUE(bReported) << "transition " << kind << ", frame " << f << " at " << x << ", " << y;
                     }
@@ -360,19 +359,18 @@ TEST_P(TransitionCopyTest, ZoomFramesStayWithinThePictureUnderThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransitionCopyTest,
-    testing::Values(
-        // Shrunk with odd sizes on both axes, the target off the origin.
-        CopyCase{"Shrunk", 53, 37, CRect(4, 3, 33, 26), 36, 28, 96},
-        // Enlarged, and at the picture's own size.
-        CopyCase{"Enlarged", 9, 7, CRect(2, 1, 31, 24), 34, 26, 96},
-        CopyCase{"OneToOne", 23, 17, CRect(5, 2, 28, 19), 31, 21, 96},
-        // Taller than wide, with steps scaled by the DPI.
-        CopyCase{"TallAt144Dpi", 31, 61, CRect(1, 1, 20, 42), 23, 44, 144},
-        // The target runs past the screen's right and bottom edges.
-        CopyCase{"PastTheEdge", 40, 30, CRect(10, 8, 50, 38), 41, 33, 96}),
-    [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Cases, TransitionCopyTest,
+                         testing::Values(
+                             // Shrunk with odd sizes on both axes, the target off the origin.
+                             CopyCase{"Shrunk", 53, 37, CRect(4, 3, 33, 26), 36, 28, 96},
+                             // Enlarged, and at the picture's own size.
+                             CopyCase{"Enlarged", 9, 7, CRect(2, 1, 31, 24), 34, 26, 96},
+                             CopyCase{"OneToOne", 23, 17, CRect(5, 2, 28, 19), 31, 21, 96},
+                             // Taller than wide, with steps scaled by the DPI.
+                             CopyCase{"TallAt144Dpi", 31, 61, CRect(1, 1, 20, 42), 23, 44, 144},
+                             // The target runs past the screen's right and bottom edges.
+                             CopyCase{"PastTheEdge", 40, 30, CRect(10, 8, 50, 38), 41, 33, 96}),
+                         [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.pszName); });
 
 } // namespace
 

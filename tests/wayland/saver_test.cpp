@@ -29,7 +29,6 @@ const std::vector<CSwayOutput> kTwoOutputs = {{800, 600, 1}, {640, 480, 1}};
 // about a second; this is its middle.
 constexpr auto kIntoTheTransition = 400ms;
 
-
 class WaylandSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,7 +145,8 @@ protected:
         EXPECT_NEAR(rcPicture.left + rcPicture.right, shot.nWidth, 2) << strOutput << ": centred across";
         ASSERT_FALSE(rcBottomText.IsRectEmpty()) << "no caption on " << strOutput;
         EXPECT_GT(rcBottomText.top, rcPicture.bottom) << strOutput << ": the caption lies below the picture";
-        EXPECT_NEAR(rcBottomText.left + rcBottomText.right, shot.nWidth, 4 * nScale) << strOutput << ": caption centred";
+        EXPECT_NEAR(rcBottomText.left + rcBottomText.right, shot.nWidth, 4 * nScale)
+            << strOutput << ": caption centred";
         // 16-pixel text at 96 DPI, twice that on a doubled output.
         EXPECT_GT(rcBottomText.Height(), 8 * nScale) << strOutput << ": caption size";
         EXPECT_LT(rcBottomText.Height(), 24 * nScale) << strOutput << ": caption size";

@@ -47,8 +47,8 @@ bool FindTestUser(uid_t* pUid, gid_t* pGid, std::string* pstrError)
         }
         if (nTry == 0) {
             // Another test may make it at the same time; the second look decides.
-            const std::string strCommand =
-                std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kTestUser + " 2>/dev/null";
+            const std::string strCommand = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
+                                           kTestUser + " 2>/dev/null";
             [[maybe_unused]] const int n = std::system(strCommand.c_str());
         }
     }

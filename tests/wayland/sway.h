@@ -12,7 +12,7 @@
 #include <vector>
 
 struct CSwayOutput {
-    int nWidth;  // mode, in device pixels
+    int nWidth; // mode, in device pixels
     int nHeight;
     int nScale;
 };
@@ -22,7 +22,10 @@ struct CShot {
     int nWidth = 0;
     int nHeight = 0;
     std::vector<unsigned char> rgb;
-    const unsigned char* At(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(nWidth) + std::size_t(x)) * 3]; }
+    const unsigned char* At(int x, int y) const
+    {
+        return &rgb[(std::size_t(y) * std::size_t(nWidth) + std::size_t(x)) * 3];
+    }
 };
 
 class CSway {

@@ -34,7 +34,7 @@ TEST(CommandLineTest, ScreenSaverLetters)
         {{" - "}, CSaverCommand::modeConfigure, 0},
         {{"/a", "99"}, CSaverCommand::modePassword, 0},
         {{"/p"}, CSaverCommand::modeError, 0},
-        {{"/p", "0x10"}, CSaverCommand::modeError, 0},   // the preview's id is decimal
+        {{"/p", "0x10"}, CSaverCommand::modeError, 0}, // the preview's id is decimal
         {{"/p", "12ab"}, CSaverCommand::modeError, 0},
         {{"/x"}, CSaverCommand::modeError, 0},
         {{"--help"}, CSaverCommand::modeHelp, 0},
@@ -105,8 +105,11 @@ TEST(CommandLineTest, XScreenSaverOptions)
     cmd = Parse({"/s", "-root"});
     EXPECT_EQ(cmd.m_nMode, CSaverCommand::modeWindow);
 
-    for (std::vector<const char*> bad : {std::vector<const char*>{"-window-id"}, {"-window-id", "zz"},
-                                         {"-window-id", "0"}, {"-window-id", "-5"}, {"-window-id", "0x1ffffffff"}}) {
+    for (std::vector<const char*> bad : {std::vector<const char*>{"-window-id"},
+                                         {"-window-id", "zz"},
+                                         {"-window-id", "0"},
+                                         {"-window-id", "-5"},
+                                         {"-window-id", "0x1ffffffff"}}) {
         EXPECT_EQ(Parse(bad).m_nMode, CSaverCommand::modeError) << bad.back();
     }
 }

@@ -70,10 +70,7 @@ protected:
         XSetErrorHandler(&IgnoreXError);
         s_xvfb.Start(1024, 768);
     }
-    static void TearDownTestSuite()
-    {
-        s_xvfb.Stop();
-    }
+    static void TearDownTestSuite() { s_xvfb.Stop(); }
 
     void SetUp() override
     {
@@ -127,12 +124,10 @@ protected:
             std::size_t nIndex = 0;
             CShownDialog::CPlace place{};
             if (std::sscanf(strLine.c_str(), "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d",
-                            &nWindow, &pShown->m_nX, &pShown->m_nY, &pShown->m_nBaseX, &pShown->m_nBaseY,
-                            &nDpi) == 6) {
+                            &nWindow, &pShown->m_nX, &pShown->m_nY, &pShown->m_nBaseX, &pShown->m_nBaseY, &nDpi) == 6) {
                 pShown->m_window = nWindow;
             } else if (std::sscanf(strLine.c_str(), "pixsav-trace: item %zu id %d at %d %d size %d %d", &nIndex,
-                                   &place.m_nId, &place.m_nX, &place.m_nY, &place.m_nWidth,
-                                   &place.m_nHeight) == 6) {
+                                   &place.m_nId, &place.m_nX, &place.m_nY, &place.m_nWidth, &place.m_nHeight) == 6) {
                 pShown->m_items.push_back(place);
             }
         }
@@ -159,7 +154,9 @@ protected:
     }
     static void Pause(std::chrono::milliseconds ms)
     {
-        struct timespec ts {0, long(ms.count()) * 1000 * 1000};
+        struct timespec ts {
+            0, long(ms.count()) * 1000 * 1000
+        };
         nanosleep(&ts, nullptr);
     }
     void ChordKey(KeySym modifier, KeySym keysym)
@@ -387,8 +384,7 @@ TEST_F(DialogTest, EnterIsOkWhileEscapeAndTheCloseButtonAreCancel)
             Key(XStringToKeysym(c.pszAction));
         }
         EXPECT_EQ(saver.WaitForExit(10s), 0) << c.pszAction << saver.GetOutput();
-        EXPECT_NE(saver.GetOutput().find(c.bSaved ? "dialog ended with 1" : "dialog ended with 0"),
-                  std::string::npos)
+        EXPECT_NE(saver.GetOutput().find(c.bSaved ? "dialog ended with 1" : "dialog ended with 0"), std::string::npos)
             << c.pszAction << saver.GetOutput();
         EXPECT_EQ(fs::exists(m_config.UserFile()), c.bSaved) << c.pszAction;
     }

@@ -51,7 +51,9 @@ int ReapWithin(pid_t pid, std::chrono::milliseconds timeout)
         if (r < 0 || std::chrono::steady_clock::now() >= deadline) {
             return -1;
         }
-        struct timespec ts {0, 5 * 1000 * 1000};
+        struct timespec ts {
+            0, 5 * 1000 * 1000
+        };
         nanosleep(&ts, nullptr);
     }
 }

@@ -94,7 +94,9 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds timeout)
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        struct timespec ts {0, 10 * 1000 * 1000};
+        struct timespec ts {
+            0, 10 * 1000 * 1000
+        };
         nanosleep(&ts, nullptr);
     }
     return true;

@@ -67,12 +67,13 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
     XSync(pDisplay, False);
 
     CSaverProcess saver;
-    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_xvfb.GetDisplayName()},
-                                                    {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
-                                                    {"SDL_AUDIODRIVER", "dummy"},
-                                                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
-                                                                         PIXSAV_LSAN_SUPPRESSIONS},
-                                                    {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(
+        saver.Start({PIXSAV_PROGRAM, "/s"},
+                    {{"DISPLAY", s_xvfb.GetDisplayName()},
+                     {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
+                     {"PIXSAV_TEST_TRACE", "1"}}));
     ASSERT_TRUE(saver.WaitForLine("pixsav-trace: first frame", 60s)) << saver.GetOutput();
     // Well inside the transition: closing from the sides takes 339 frames here.
     std::this_thread::sleep_for(200ms);
@@ -108,12 +109,13 @@ TEST_F(InterruptTest, APreviewResizedMidTransitionDrawsOnAtItsNewSize)
     XMapWindow(pDisplay, parent);
     XSync(pDisplay, False);
     CSaverProcess saver;
-    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/p", std::to_string(parent)},
-                            {{"DISPLAY", s_xvfb.GetDisplayName()},
-                             {"XDG_CONFIG_HOME", home.GetFolder()},
-                             {"SDL_AUDIODRIVER", "dummy"},
-                             {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
-                             {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(
+        saver.Start({PIXSAV_PROGRAM, "/p", std::to_string(parent)},
+                    {{"DISPLAY", s_xvfb.GetDisplayName()},
+                     {"XDG_CONFIG_HOME", home.GetFolder()},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
+                     {"PIXSAV_TEST_TRACE", "1"}}));
     ASSERT_TRUE(saver.WaitForLine("pixsav-trace: first frame", 60s)) << saver.GetOutput();
     for (int i = 0; i < 5; ++i) {
         XResizeWindow(pDisplay, parent, unsigned(640 + 100 * i), unsigned(480 + 50 * i));
@@ -158,8 +160,7 @@ void Terminate(Display*, CSaverProcess& saver)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
                          testing::Values(InterruptCase{"Key", &PressKey}, InterruptCase{"Button", &PressButton},
-                                         InterruptCase{"Motion", &MovePointer},
-                                         InterruptCase{"Sigterm", &Terminate}),
+                                         InterruptCase{"Motion", &MovePointer}, InterruptCase{"Sigterm", &Terminate}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.pszName);
                          });

@@ -25,13 +25,13 @@ const CRect kWhole(0, 0, 2048, 768);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DropEnclosingMonitorsTest,
-    testing::Values(MonitorCase{"One", {kWhole}, {kWhole}},
-                    MonitorCase{"SideBySide", {kLeft, kRight}, {kLeft, kRight}},
+    testing::Values(MonitorCase{"One", {kWhole}, {kWhole}}, MonitorCase{"SideBySide", {kLeft, kRight}, {kLeft, kRight}},
                     // A server keeps its whole-screen monitor beside those it is split into.
                     MonitorCase{"WholeScreenBesideItsParts", {kLeft, kRight, kWhole}, {kLeft, kRight}},
                     MonitorCase{"WholeScreenFirst", {kWhole, kRight, kLeft}, {kRight, kLeft}},
                     // Overlapping without containing: both stay (cloned or offset outputs).
-                    MonitorCase{"Overlapping", {CRect(0, 0, 1200, 768), CRect(800, 0, 2048, 768)},
+                    MonitorCase{"Overlapping",
+                                {CRect(0, 0, 1200, 768), CRect(800, 0, 2048, 768)},
                                 {CRect(0, 0, 1200, 768), CRect(800, 0, 2048, 768)}},
                     MonitorCase{"Repeated", {kLeft, kLeft, kRight}, {kLeft, kRight}},
                     MonitorCase{"EmptyOnesDropped", {CRect(5, 5, 5, 90), kLeft}, {kLeft}},

@@ -30,14 +30,8 @@ struct MonitorsCase {
 
 class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_xvfb.Start(kScreenWidth, kScreenHeight);
-    }
-    static void TearDownTestSuite()
-    {
-        s_xvfb.Stop();
-    }
+    static void SetUpTestSuite() { s_xvfb.Start(kScreenWidth, kScreenHeight); }
+    static void TearDownTestSuite() { s_xvfb.Stop(); }
 
     // The saver's full-screen windows: mapped, override-redirect top levels.
     static std::vector<CRect> FindSaverWindows(Display* pDisplay, std::vector<Window>* pWindows)
@@ -92,12 +86,13 @@ TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
     CSaverHome home;
     home.WriteSettings(64, 48, 230, 180, 60);
     CSaverProcess saver;
-    ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_xvfb.GetDisplayName()},
-                                                    {"XDG_CONFIG_HOME", home.GetFolder()},
-                                                    {"SDL_AUDIODRIVER", "dummy"},
-                                                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
-                                                                         PIXSAV_LSAN_SUPPRESSIONS},
-                                                    {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(
+        saver.Start({PIXSAV_PROGRAM, "/s"},
+                    {{"DISPLAY", s_xvfb.GetDisplayName()},
+                     {"XDG_CONFIG_HOME", home.GetFolder()},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
+                     {"PIXSAV_TEST_TRACE", "1"}}));
     // Every window's first slide.
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         ASSERT_TRUE(saver.WaitForLine("slide drawn", 30s)) << saver.GetOutput();

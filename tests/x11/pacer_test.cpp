@@ -5,7 +5,6 @@
 #include "platform/x11/displayinfo.h"
 #include "platform/x11/pacer.h"
 
-
 namespace {
 
 TEST(FramePacerTest, EachFrameWaitsForTheNextSlotOfTheGrid)

@@ -37,14 +37,8 @@ constexpr int kPictureHeight = 48;
 
 class SaverTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_xvfb.Start(kScreenWidth, kScreenHeight);
-    }
-    static void TearDownTestSuite()
-    {
-        s_xvfb.Stop();
-    }
+    static void SetUpTestSuite() { s_xvfb.Start(kScreenWidth, kScreenHeight); }
+    static void TearDownTestSuite() { s_xvfb.Stop(); }
 
     void SetUp() override
     {
@@ -228,10 +222,7 @@ TEST_F(SaverTest, PreviewDrawsASlideFollowsItsParentAndEndsWithIt)
     XResizeWindow(m_pDisplay, parent, 280, 200);
     XSync(m_pDisplay, False);
     EXPECT_TRUE(WaitUntil(
-        [&] {
-            return XGetWindowAttributes(m_pDisplay, child, &wa) && wa.width == 280 && wa.height == 200;
-        },
-        10s))
+        [&] { return XGetWindowAttributes(m_pDisplay, child, &wa) && wa.width == 280 && wa.height == 200; }, 10s))
         << "the preview follows its parent's size";
     ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     ExpectSlide(m_pDisplay, child, "preview-resized");
@@ -319,8 +310,8 @@ TEST_F(SaverTest, SeveralSaversRunAtOnce)
 
     CSaverProcess full;
     ASSERT_TRUE(StartSaver(full, {"/s"}));
-    ASSERT_TRUE(full.WaitForLine("pixsav-trace: window", 20s)) << "the window savers kept it from starting: "
-                                                              << full.GetOutput();
+    ASSERT_TRUE(full.WaitForLine("pixsav-trace: window", 20s))
+        << "the window savers kept it from starting: " << full.GetOutput();
     ASSERT_TRUE(WaitUntil([&] { return CountFullScreenWindows() == 1; }, 10s));
     XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), True, CurrentTime);
     XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, XK_a), False, CurrentTime);

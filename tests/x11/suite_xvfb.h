@@ -35,9 +35,9 @@ private:
     std::string m_strError;
 };
 
-#define PIXSAV_NEED_XVFB(xvfb)                                                                   \
-    do {                                                                                         \
-        if (!(xvfb).IsInstalled())                                                               \
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";                       \
-        ASSERT_TRUE((xvfb).GetError().empty()) << (xvfb).GetError();                             \
+#define PIXSAV_NEED_XVFB(xvfb)                                                                                         \
+    do {                                                                                                               \
+        if (!(xvfb).IsInstalled())                                                                                     \
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";                                             \
+        ASSERT_TRUE((xvfb).GetError().empty()) << (xvfb).GetError();                                                   \
     } while (false)

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     }
     out << "\nnamespace {\nconst CResourceEntry kEntries[] = {\n";
     for (std::size_t i = 0; i < entries.size(); ++i)
-        out << "    {" << entries[i].id << ", \"" << entries[i].type << "\", " << function << "_data" << i
-            << ", " << sizes[i] << "},\n";
+        out << "    {" << entries[i].id << ", \"" << entries[i].type << "\", " << function << "_data" << i << ", "
+            << sizes[i] << "},\n";
     if (entries.empty())
         out << "    {0, \"\", nullptr, 0},\n";
     out << "};\nconst CResourceModule kModule = {kEntries, " << entries.size() << "};\n}\n\n"

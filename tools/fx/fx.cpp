@@ -24,30 +24,29 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] =
-    "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
-    "       pixsav-fx --list\n"
-    "       pixsav-fx --export-resources DIR\n"
-    "\n"
-    "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
-    "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
-    "depth is converted to 24 bits. A file that cannot be read (or a picture of\n"
-    "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
-    "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
-    "only once the new file is complete.\n"
-    "\n"
-    "  --effect E   an effect's caption or index from --list, or none\n"
-    "  --time T     seed the effect's random draws from calendar second T\n"
-    "               instead of the current time\n"
-    "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
-    "  --export-resources DIR\n"
-    "               write the saver's artwork, as embedded, into DIR:\n"
-    "               bitmap-135.bmp, bitmap-136.bmp, edge-133.edge,\n"
-    "               edge-134.edge and wave-132.wav\n"
-    "\n"
-    "A progress bar is shown on stderr when it is a terminal. Ctrl-C cancels\n"
-    "the effect; nothing is written and the exit status is 130.\n"
-    "  --help       print this help\n";
+const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+                      "       pixsav-fx --list\n"
+                      "       pixsav-fx --export-resources DIR\n"
+                      "\n"
+                      "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
+                      "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
+                      "depth is converted to 24 bits. A file that cannot be read (or a picture of\n"
+                      "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
+                      "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
+                      "only once the new file is complete.\n"
+                      "\n"
+                      "  --effect E   an effect's caption or index from --list, or none\n"
+                      "  --time T     seed the effect's random draws from calendar second T\n"
+                      "               instead of the current time\n"
+                      "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
+                      "  --export-resources DIR\n"
+                      "               write the saver's artwork, as embedded, into DIR:\n"
+                      "               bitmap-135.bmp, bitmap-136.bmp, edge-133.edge,\n"
+                      "               edge-134.edge and wave-132.wav\n"
+                      "\n"
+                      "A progress bar is shown on stderr when it is a terminal. Ctrl-C cancels\n"
+                      "the effect; nothing is written and the exit status is 130.\n"
+                      "  --help       print this help\n";
 
 struct CFxOptions {
     bool bList = false;
@@ -236,7 +235,8 @@ int RunEffect(const CFxOptions& options)
     }
 
     CString strWriteWhy;
-    if (!WriteWholeFile(strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
+    if (!WriteWholeFile(
+            strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
         std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strOut.c_str(), strWriteWhy.c_str());
         return kExitFailed;
     }

@@ -76,8 +76,8 @@ inline double ValueNoise(double x, double y, std::uint32_t seed, int periodX = 0
 
 // Fractal sum of octaves, normalised to [0, 1). Periods double with each
 // octave so a tileable base stays tileable.
-inline double FractalNoise(double x, double y, std::uint32_t seed, int octaves, int periodX = 0,
-                           int periodY = 0, double gain = 0.5)
+inline double FractalNoise(double x, double y, std::uint32_t seed, int octaves, int periodX = 0, int periodY = 0,
+                           double gain = 0.5)
 {
     double sum = 0.0, norm = 0.0, amp = 1.0;
     for (int o = 0; o < octaves; ++o) {

@@ -15,7 +15,10 @@ struct CRgb {
 
 class CPicture {
 public:
-    CPicture(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight), m_pixels(static_cast<std::size_t>(nWidth) * nHeight) {}
+    CPicture(int nWidth, int nHeight)
+        : m_nWidth(nWidth), m_nHeight(nHeight), m_pixels(static_cast<std::size_t>(nWidth) * nHeight)
+    {
+    }
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
     CRgb& At(int x, int y) { return m_pixels[static_cast<std::size_t>(y) * m_nWidth + x]; }
@@ -65,9 +68,9 @@ inline void PutBmpHeaders(std::vector<std::uint8_t>& out, int w, int h, int bits
     PutU32(out, static_cast<std::uint32_t>(h));
     PutU16(out, 1);
     PutU16(out, static_cast<unsigned>(bits));
-    PutU32(out, 0);          // BI_RGB
+    PutU32(out, 0); // BI_RGB
     PutU32(out, imageBytes);
-    PutU32(out, 2835);       // 72 dpi
+    PutU32(out, 2835); // 72 dpi
     PutU32(out, 2835);
     PutU32(out, bits == 8 ? 256 : 0);
     PutU32(out, 0);

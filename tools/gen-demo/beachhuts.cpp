@@ -10,9 +10,9 @@ constexpr std::uint32_t kSeed = 2002;
 constexpr int kHuts = 5;
 
 struct CHut {
-    double left, right;  // wall edges
-    double eaves, base;  // wall top and bottom
-    double apex;         // roof ridge height
+    double left, right; // wall edges
+    double eaves, base; // wall top and bottom
+    double apex;        // roof ridge height
     CColor3 wall, stripe, roof, door;
     bool striped;
 };
@@ -20,7 +20,6 @@ struct CHut {
 const CColor3 kPaints[] = {
     {214, 38, 44}, {246, 196, 30}, {32, 92, 196}, {34, 158, 84}, {244, 118, 28}, {28, 170, 184},
 };
-
 
 bool InRoof(const CHut& h, double x, double y)
 {
@@ -73,7 +72,8 @@ gen::CPicture MakeBeachHuts(int nWidth, int nHeight)
                 // darkens the sand in the gap to its right and a wedge in front.
                 for (const CHut& h : huts) {
                     bool gap = py <= h.base && px >= h.right && py > h.base - 75.0 + (px - h.right) * 2.2;
-                    bool wedge = py > h.base && py < h.base + 14.0 && px >= h.right && px < h.right + 38.0 - (py - h.base) * 2.6;
+                    bool wedge = py > h.base && py < h.base + 14.0 && px >= h.right &&
+                                 px < h.right + 38.0 - (py - h.base) * 2.6;
                     bool foot = py > h.base && py < h.base + 4.0 && px >= h.left - 1.0 && px < h.right + 1.0;
                     if (gap || wedge)
                         c = Scale(Mix(c, CColor3{120, 130, 170}, 0.25), 0.62);
@@ -98,7 +98,8 @@ gen::CPicture MakeBeachHuts(int nWidth, int nHeight)
                             paint = Scale(h.door, 0.90 + 0.12 * wood);
                             if (std::fabs(px - mid) < 1.2)
                                 paint = Scale(h.door, 0.6);
-                            double knob = (px - mid - dw * 0.6) * (px - mid - dw * 0.6) + (py - (doorTop + h.base) / 2.0) * (py - (doorTop + h.base) / 2.0);
+                            double knob = (px - mid - dw * 0.6) * (px - mid - dw * 0.6) +
+                                          (py - (doorTop + h.base) / 2.0) * (py - (doorTop + h.base) / 2.0);
                             if (knob < 9.0)
                                 paint = CColor3{200, 180, 90};
                         } else {
@@ -116,7 +117,8 @@ gen::CPicture MakeBeachHuts(int nWidth, int nHeight)
                     double mid = (h.left + h.right) / 2.0;
                     double shingle = std::fmod(py - h.apex, 7.0) < 1.0 ? 0.75 : 1.0;
                     double side = px < mid ? 1.08 : 0.80; // the left slope faces the sun
-                    c = Scale(h.roof, side * shingle * (0.93 + 0.1 * gen::FractalNoise(px / 4.0, py / 2.0, kSeed + 5, 2)));
+                    c = Scale(h.roof,
+                              side * shingle * (0.93 + 0.1 * gen::FractalNoise(px / 4.0, py / 2.0, kSeed + 5, 2)));
                 } else {
                     // Gable triangle under the roof.
                     double mid = (h.left + h.right) / 2.0, half = (h.right - h.left) / 2.0 + 9.0;

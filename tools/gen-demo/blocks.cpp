@@ -15,12 +15,30 @@ struct CVec {
     double x, y, z;
 };
 
-CVec Sub(CVec a, CVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CVec AddV(CVec a, CVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CVec Mul(CVec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double Dot(CVec a, CVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-CVec Cross(CVec a, CVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-CVec Unit(CVec a) { return Mul(a, 1.0 / std::sqrt(Dot(a, a))); }
+CVec Sub(CVec a, CVec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+CVec AddV(CVec a, CVec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+CVec Mul(CVec a, double k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+double Dot(CVec a, CVec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+CVec Cross(CVec a, CVec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+CVec Unit(CVec a)
+{
+    return Mul(a, 1.0 / std::sqrt(Dot(a, a)));
+}
 
 struct CBlock {
     CVec centre;
@@ -81,10 +99,10 @@ gen::CPicture MakeBlocks(int nWidth, int nHeight)
 {
     const CColor3 red{206, 28, 30}, blue{28, 72, 196}, yellow{246, 192, 18}, green{24, 150, 62}, orange{240, 110, 20};
     CBlock blocks[] = {
-        {{-1.08, 0.5, 0.0}, 0.10, red, 0, 0},   {{0.0, 0.5, 0.05}, -0.06, blue, 0, 0},
+        {{-1.08, 0.5, 0.0}, 0.10, red, 0, 0},     {{0.0, 0.5, 0.05}, -0.06, blue, 0, 0},
         {{1.10, 0.5, -0.05}, 0.14, yellow, 0, 0}, {{-0.52, 1.5, 0.02}, 0.05, green, 0, 0},
-        {{0.56, 1.5, 0.0}, -0.12, orange, 0, 0}, {{0.02, 2.5, 0.0}, 0.30, red, 0, 0},
-        {{2.35, 0.5, 1.05}, 0.62, blue, 0, 0},   {{-2.25, 0.5, 1.25}, -0.4, green, 0, 0},
+        {{0.56, 1.5, 0.0}, -0.12, orange, 0, 0},  {{0.02, 2.5, 0.0}, 0.30, red, 0, 0},
+        {{2.35, 0.5, 1.05}, 0.62, blue, 0, 0},    {{-2.25, 0.5, 1.25}, -0.4, green, 0, 0},
     };
     const int count = static_cast<int>(sizeof(blocks) / sizeof(blocks[0]));
     for (CBlock& b : blocks) {

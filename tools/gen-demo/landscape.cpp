@@ -12,8 +12,14 @@ struct CLake {
     int nWidth, nHeight;
     double horizon; // the shore line, where the water starts
 
-    double FarRidge(double x) const { return horizon - 80.0 + 55.0 * (gen::FractalNoise1(x / 210.0, kSeed, 4) - 0.5) * 2.0; }
-    double NearRidge(double x) const { return horizon - 30.0 - 60.0 * gen::Smoothstep(0.3, 0.9, gen::FractalNoise1(x / 150.0 + 7.3, kSeed + 1, 4)); }
+    double FarRidge(double x) const
+    {
+        return horizon - 80.0 + 55.0 * (gen::FractalNoise1(x / 210.0, kSeed, 4) - 0.5) * 2.0;
+    }
+    double NearRidge(double x) const
+    {
+        return horizon - 30.0 - 60.0 * gen::Smoothstep(0.3, 0.9, gen::FractalNoise1(x / 150.0 + 7.3, kSeed + 1, 4));
+    }
 
     CColor3 Sky(double x, double y) const
     {
@@ -41,7 +47,8 @@ struct CLake {
         if (y > far - 1.0) {
             double tex = gen::FractalNoise(x / 14.0, y / 9.0, kSeed + 3, 4);
             double slope = FarRidge(x + 4.0) - FarRidge(x - 4.0);
-            CColor3 hill = Mix(CColor3{70, 90, 132}, CColor3{112, 132, 168}, gen::Clamp(tex * 0.7 + slope * 0.04 + 0.2, 0.0, 1.0));
+            CColor3 hill = Mix(CColor3{70, 90, 132}, CColor3{112, 132, 168},
+                               gen::Clamp(tex * 0.7 + slope * 0.04 + 0.2, 0.0, 1.0));
             // Haze thickens towards the valley floor.
             hill = Mix(hill, CColor3{168, 188, 214}, gen::Clamp((y - far) / 90.0, 0.0, 0.55));
             c = Mix(c, hill, gen::Clamp(y - far + 0.5, 0.0, 1.0));

@@ -62,7 +62,8 @@ gen::CPicture MakeOrange(int nWidth, int nHeight)
                 CColor3 wood = Mix(CColor3{96, 56, 30}, CColor3{150, 94, 52}, 0.55 * grain + 0.45 * ring);
                 wood = Scale(wood, 0.75 + 0.35 * near);
                 // Soft shadow of the orange falling to the lower right.
-                double sx = (px - (cx + radius * 0.35)) / (radius * 1.15), sy = (py - (cy + radius * 0.92)) / (radius * 0.30);
+                double sx = (px - (cx + radius * 0.35)) / (radius * 1.15),
+                       sy = (py - (cy + radius * 0.92)) / (radius * 0.30);
                 double shade = 1.0 - 0.62 * gen::Smoothstep(1.0, 0.35, std::sqrt(sx * sx + sy * sy));
                 // Contact shadow right under the fruit.
                 double kx = (px - cx) / (radius * 0.75), ky = (py - (cy + radius)) / (radius * 0.10);
@@ -98,7 +99,8 @@ gen::CPicture MakeOrange(int nWidth, int nHeight)
                 if (scar < 0.09) {
                     double star = 0.5 + 0.5 * gen::Cos(gen::Atan2(syp, sxp) * 5.0);
                     CColor3 stalk = Mix(CColor3{92, 70, 28}, CColor3{150, 120, 50}, star);
-                    peel = Mix(peel, Scale(stalk, 0.6 + 0.6 * diffuse), gen::Smoothstep(0.09, 0.06 - 0.03 * star, scar));
+                    peel = Mix(peel, Scale(stalk, 0.6 + 0.6 * diffuse),
+                               gen::Smoothstep(0.09, 0.06 - 0.03 * star, scar));
                 }
                 c = Mix(c, peel, edge);
             }

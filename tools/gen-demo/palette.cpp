@@ -66,8 +66,8 @@ void QuantizeTo8Bit(const gen::CPicture& pic, std::vector<gen::CRgb>& palette, s
         if (box.spread <= 0 || box.end - box.begin < 2)
             break;
         int c = box.widest;
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(box.begin), keys.begin() + static_cast<std::ptrdiff_t>(box.end),
-                  [c](CKey a, CKey b) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(box.begin),
+                  keys.begin() + static_cast<std::ptrdiff_t>(box.end), [c](CKey a, CKey b) {
                       int ca = Channel(a, c), cb = Channel(b, c);
                       return ca != cb ? ca < cb : a < b;
                   });
@@ -82,7 +82,8 @@ void QuantizeTo8Bit(const gen::CPicture& pic, std::vector<gen::CRgb>& palette, s
             for (int c = 0; c < 3; ++c)
                 sum[static_cast<std::size_t>(c)] += static_cast<std::uint64_t>(Channel(keys[i], c));
         std::uint64_t n = box.end - box.begin, half = n / 2;
-        palette.push_back({static_cast<std::uint8_t>((sum[0] + half) / n), static_cast<std::uint8_t>((sum[1] + half) / n),
+        palette.push_back({static_cast<std::uint8_t>((sum[0] + half) / n),
+                           static_cast<std::uint8_t>((sum[1] + half) / n),
                            static_cast<std::uint8_t>((sum[2] + half) / n)});
     }
 
@@ -95,7 +96,10 @@ void QuantizeTo8Bit(const gen::CPicture& pic, std::vector<gen::CRgb>& palette, s
             const gen::CRgb& p = pic.At(x, y);
             std::array<int, 3> want{p.r, p.g, p.b};
             for (int c = 0; c < 3; ++c)
-                want[static_cast<std::size_t>(c)] = std::clamp(want[static_cast<std::size_t>(c)] + cur[static_cast<std::size_t>(x) + 1][static_cast<std::size_t>(c)] / 16, 0, 255);
+                want[static_cast<std::size_t>(c)] = std::clamp(
+                    want[static_cast<std::size_t>(c)] +
+                        cur[static_cast<std::size_t>(x) + 1][static_cast<std::size_t>(c)] / 16,
+                    0, 255);
             std::size_t best = 0;
             int bestDist = 1 << 30;
             for (std::size_t i = 0; i < palette.size(); ++i) {

@@ -24,9 +24,9 @@ double Cover(double d)
 // Ramp widths in mask pixels: across a bristle's side, and along it where
 // the bristle's paint runs out or breaks.
 constexpr double kSideRamp = 1.6;
-constexpr double kTipFade = 0.2;     // the last share of a bristle's length
-constexpr double kBreakFade = 0.3;   // of the break noise's range
-constexpr double kGapsOpen = 10.0;   // rows over which the gaps between bristles open
+constexpr double kTipFade = 0.2;   // the last share of a bristle's length
+constexpr double kBreakFade = 0.3; // of the break noise's range
+constexpr double kGapsOpen = 10.0; // rows over which the gaps between bristles open
 
 struct CBristle {
     double x, halfWidth, length, slant;
@@ -40,8 +40,8 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
     CMask mask{nWidth, nHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(nWidth) * nHeight)};
     const double left = nWidth * 0.065, right = nWidth * 0.935;
     const double top = nHeight * 0.06;
-    const double bodyEnd = nHeight * 0.73;     // where bristles start to run out
-    const double longest = nHeight * 0.995;    // the longest bristle's tip
+    const double bodyEnd = nHeight * 0.73;  // where bristles start to run out
+    const double longest = nHeight * 0.995; // the longest bristle's tip
     // Bristles side by side across the brush, lengths varying in clumps.
     std::vector<CBristle> bristles;
     for (int i = 0; i < 170; ++i) {
@@ -69,7 +69,9 @@ CMask MakePaintStrokeMask(int nWidth, int nHeight)
             auto topAt = [&](double cx) {
                 double across = (cx - left) / (right - left); // 0..1
                 double edgeDist = std::min(across, 1.0 - across) * (right - left);
-                double corner = edgeDist < 30.0 ? 30.0 - std::sqrt(std::max(0.0, 900.0 - (30.0 - edgeDist) * (30.0 - edgeDist))) : 0.0;
+                double corner = edgeDist < 30.0
+                                    ? 30.0 - std::sqrt(std::max(0.0, 900.0 - (30.0 - edgeDist) * (30.0 - edgeDist)))
+                                    : 0.0;
                 return top + (gen::FractalNoise1(cx / 38.0, kSeed + 2, 3) - 0.5) * 14.0 + corner;
             };
             double t = topAt(px);

@@ -12,8 +12,8 @@ namespace {
 constexpr std::uint32_t kSeed = 133;
 constexpr double kGround = 2.0;
 constexpr double kInside = 254.0;
-constexpr double kTwist = 1.1;   // radians the streaks turn across the rim
-constexpr int kLevels = 48;      // rim values are quantised to keep runs long
+constexpr double kTwist = 1.1; // radians the streaks turn across the rim
+constexpr int kLevels = 48;    // rim values are quantised to keep runs long
 
 } // namespace
 
@@ -47,8 +47,8 @@ CMask MakeCircleSwirlMask(int nWidth, int nHeight)
             }
             if (r > radius)
                 alpha = 0.0;
-            mask.values[static_cast<std::size_t>(y) * nWidth + x] =
-                static_cast<std::uint8_t>(std::floor(kGround + (kInside - kGround) * alpha + 0.5));
+            mask.values[static_cast<std::size_t>(y) * nWidth + x] = static_cast<std::uint8_t>(
+                std::floor(kGround + (kInside - kGround) * alpha + 0.5));
         }
     return mask;
 }

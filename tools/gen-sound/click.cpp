@@ -19,9 +19,9 @@ struct CResonance {
 };
 
 struct CStrike {
-    int nStart;      // sample where the strike lands
-    double dGain;    // relative loudness
-    double dDetune;  // frequency factor: the swing-back hits at another spot
+    int nStart;     // sample where the strike lands
+    double dGain;   // relative loudness
+    double dDetune; // frequency factor: the swing-back hits at another spot
 };
 
 // Adds g * resonance rung at nStart, through the recurrence

@@ -29,18 +29,17 @@ struct CSegment {
 // One side of a classic piece in edge coordinates: x runs 0..1 along the
 // edge, y is the bulge towards the knob, in units of the edge length.
 const CPoint kKnob[] = {
-    {0.00, 0.000},  {0.16, 0.010},  {0.30, -0.012}, {0.390, 0.000}, {0.435, 0.040},
-    {0.420, 0.100}, {0.375, 0.160}, {0.380, 0.245}, {0.430, 0.310}, {0.500, 0.330},
-    {0.570, 0.310}, {0.620, 0.245}, {0.625, 0.160}, {0.580, 0.100}, {0.565, 0.040},
-    {0.610, 0.000}, {0.700, -0.012}, {0.840, 0.010}, {1.00, 0.000},
+    {0.00, 0.000},  {0.16, 0.010},  {0.30, -0.012},  {0.390, 0.000}, {0.435, 0.040}, {0.420, 0.100}, {0.375, 0.160},
+    {0.380, 0.245}, {0.430, 0.310}, {0.500, 0.330},  {0.570, 0.310}, {0.620, 0.245}, {0.625, 0.160}, {0.580, 0.100},
+    {0.565, 0.040}, {0.610, 0.000}, {0.700, -0.012}, {0.840, 0.010}, {1.00, 0.000},
 };
 
 CPoint CatmullRom(const CPoint& p0, const CPoint& p1, const CPoint& p2, const CPoint& p3, double t)
 {
     double t2 = t * t, t3 = t2 * t;
     auto axis = [&](double a, double b, double c, double d) {
-        return 0.5 * (2.0 * b + (-a + c) * t + (2.0 * a - 5.0 * b + 4.0 * c - d) * t2 +
-                      (-a + 3.0 * b - 3.0 * c + d) * t3);
+        return 0.5 *
+               (2.0 * b + (-a + c) * t + (2.0 * a - 5.0 * b + 4.0 * c - d) * t2 + (-a + 3.0 * b - 3.0 * c + d) * t3);
     };
     return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
 }
@@ -91,8 +90,8 @@ void AddEdge(std::vector<CSegment>& out, CPoint a, CPoint b, int edgeId)
         const CPoint& p0 = ctrl[static_cast<std::size_t>(s > 0 ? s - 1 : 0)];
         const CPoint& p3 = ctrl[static_cast<std::size_t>(s + 2 < n ? s + 2 : n - 1)];
         for (int k = 1; k <= kSteps; ++k) {
-            CPoint q = place(CatmullRom(p0, ctrl[static_cast<std::size_t>(s)], ctrl[static_cast<std::size_t>(s + 1)], p3,
-                                        static_cast<double>(k) / kSteps));
+            CPoint q = place(CatmullRom(p0, ctrl[static_cast<std::size_t>(s)], ctrl[static_cast<std::size_t>(s + 1)],
+                                        p3, static_cast<double>(k) / kSteps));
             out.push_back({prev, q});
             prev = q;
         }

@@ -11,10 +11,10 @@ namespace {
 
 constexpr std::uint32_t kSeed = 136;
 constexpr double kMortar = 60.0;
-constexpr double kMortarHalf = 0.85;  // half the mortar line width, pixels
-constexpr double kCornerRound = 2.4;  // how far corners are rounded off
-constexpr double kBevel = 3.2;        // width of a stone's rounded rim
-constexpr double kSquash = 1.35;      // stones wider than tall, as laid in courses
+constexpr double kMortarHalf = 0.85; // half the mortar line width, pixels
+constexpr double kCornerRound = 2.4; // how far corners are rounded off
+constexpr double kBevel = 3.2;       // width of a stone's rounded rim
+constexpr double kSquash = 1.35;     // stones wider than tall, as laid in courses
 
 struct CSite {
     double x, y, weight;
@@ -111,13 +111,15 @@ gen::CPicture MakeStoneWallTexture(int nWidth, int nHeight)
         for (int x = 0; x < nWidth; ++x) {
             std::size_t i = static_cast<std::size_t>(y) * nWidth + x;
             auto at = [&](int ax, int ay) {
-                return height[static_cast<std::size_t>(gen::WrapIndex(ay, nHeight)) * nWidth + gen::WrapIndex(ax, nWidth)];
+                return height[static_cast<std::size_t>(gen::WrapIndex(ay, nHeight)) * nWidth +
+                              gen::WrapIndex(ax, nWidth)];
             };
             // Light from the top left: brighter where height falls to the lower right.
             double gx = (at(x + 1, y) - at(x - 1, y)) * 0.5, gy = (at(x, y + 1) - at(x, y - 1)) * 0.5;
             double shade = -(gx + gy) * 70.0;
             double tone = 129.0 + (gen::HashUnit(kSeed, owner[i], 7) - 0.5) * 30.0;
-            double grain = (gen::FractalNoise(x * 17.0 / nWidth, y * 12.0 / nHeight, kSeed + 20, 3, 17, 12) - 0.5) * 40.0;
+            double grain = (gen::FractalNoise(x * 17.0 / nWidth, y * 12.0 / nHeight, kSeed + 20, 3, 17, 12) - 0.5) *
+                           40.0;
             double stone = tone + shade + grain + (height[i] - 0.8) * 18.0;
             double v = gen::Lerp(kMortar, stone, cover[i]);
             std::uint8_t g = gen::ToByte(v);

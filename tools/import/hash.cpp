@@ -20,7 +20,7 @@ std::uint64_t Mix(std::uint64_t h)
     return h;
 }
 
-}  // namespace
+} // namespace
 
 std::uint64_t HashBytes(const void* pData, std::size_t nSize, std::uint64_t nSeed)
 {

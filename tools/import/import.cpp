@@ -38,7 +38,7 @@ CImportResult Stopped()
     return result;
 }
 
-}  // namespace
+} // namespace
 
 CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
 {
@@ -53,10 +53,8 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
 
     // Unchanged since the last import at this size: no need to read it.
     if (bRegular && job.m_pIndex != nullptr) {
-        const CSourceRecord* pRecord =
-            job.m_pIndex->Find(task.m_strPath, job.m_nBoxWidth, job.m_nBoxHeight);
-        if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(before) &&
-            PictureExists(job, pRecord->m_strName)) {
+        const CSourceRecord* pRecord = job.m_pIndex->Find(task.m_strPath, job.m_nBoxWidth, job.m_nBoxHeight);
+        if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(before) && PictureExists(job, pRecord->m_strName)) {
             result.m_state = EImportState::Unchanged;
             result.m_strName = pRecord->m_strName;
             result.m_bStamped = true;
@@ -120,8 +118,7 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
     if (Stopping(job))
         return Stopped();
 
-    result.m_strName =
-        MakePictureName(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight);
+    result.m_strName = MakePictureName(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight);
     if (PictureExists(job, result.m_strName)) {
         result.m_state = EImportState::Unchanged;
         return result;
@@ -129,26 +126,21 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
 
     CPhotoPixels pixels;
     std::string strError;
-    const EPhotoResult decoded = DecodePhoto(bytes.data(), bytes.size(), job.m_nBoxWidth,
-                                             job.m_nBoxHeight, pixels, strError);
+    const EPhotoResult decoded = DecodePhoto(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight, pixels,
+                                             strError);
     std::string().swap(bytes);
     if (decoded != EPhotoResult::Ok) {
         result.m_state = EImportState::Failed;
-        result.m_strError = decoded == EPhotoResult::Damaged
-                                ? "cannot be decoded, truncated or damaged: " + strError
-                                : strError;
+        result.m_strError = decoded == EPhotoResult::Damaged ? "cannot be decoded, truncated or damaged: " + strError
+                                                             : strError;
         return result;
     }
     if (Stopping(job))
         return Stopped();
     const std::string bmp = EncodeBmp(pixels);
     switch (WritePicture(job.m_strFolder, result.m_strName, bmp, *job.m_pFiles, strError)) {
-    case EWriteResult::Ok:
-        result.m_state = EImportState::Imported;
-        break;
-    case EWriteResult::Exists:
-        result.m_state = EImportState::Unchanged;
-        break;
+    case EWriteResult::Ok: result.m_state = EImportState::Imported; break;
+    case EWriteResult::Exists: result.m_state = EImportState::Unchanged; break;
     case EWriteResult::DiskFull:
         result.m_state = EImportState::DiskFull;
         result.m_strError = strError;
@@ -157,8 +149,7 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
         result.m_state = EImportState::Failed;
         result.m_strError = strError;
         break;
-    case EWriteResult::Closing:
-        return Stopped();
+    case EWriteResult::Closing: return Stopped();
     }
     return result;
 }

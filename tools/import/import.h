@@ -13,20 +13,20 @@
 struct CImportJob {
     int m_nBoxWidth = 1920;
     int m_nBoxHeight = 1080;
-    std::string m_strFolder;                       // the pictures folder
-    const CSourceIndex* m_pIndex = nullptr;        // photos imported before
+    std::string m_strFolder;                // the pictures folder
+    const CSourceIndex* m_pIndex = nullptr; // photos imported before
     CWrittenFiles* m_pFiles = nullptr;
-    const std::atomic<bool>* m_pStop = nullptr;    // set: give up at the next step
+    const std::atomic<bool>* m_pStop = nullptr; // set: give up at the next step
 };
 
 enum class EImportState { Imported, Unchanged, Failed, DiskFull, Stopped };
 
 struct CImportResult {
     EImportState m_state = EImportState::Failed;
-    std::string m_strName;     // the picture file in the pictures folder
-    bool m_bStamped = false;   // a regular file, whose stamp tells it unchanged
+    std::string m_strName;   // the picture file in the pictures folder
+    bool m_bStamped = false; // a regular file, whose stamp tells it unchanged
     CSourceStamp m_stamp;
-    std::string m_strError;    // why it failed, without the photo's name
+    std::string m_strError; // why it failed, without the photo's name
 };
 
 // Photo files larger than this are refused before they are read; from a

@@ -34,8 +34,7 @@ int main(int argc, char** argv)
         options.m_nHeight = 1080;
         const char* pszDisplay = std::getenv("DISPLAY");
         int nWidth = 0, nHeight = 0;
-        if (pszDisplay != nullptr && *pszDisplay != '\0' &&
-            GetLargestMonitorSize(pszDisplay, nWidth, nHeight)) {
+        if (pszDisplay != nullptr && *pszDisplay != '\0' && GetLargestMonitorSize(pszDisplay, nWidth, nHeight)) {
             options.m_nWidth = std::min(nWidth, kMaxBoxSide);
             options.m_nHeight = std::min(nHeight, kMaxBoxSide);
         }
@@ -71,7 +70,8 @@ int main(int argc, char** argv)
     // be dropped and their pictures deleted.
     if (options.m_bSync && nScanFailures > 0) {
         std::fputs("pixsav-import: not every folder could be read; nothing was synchronised and "
-                   "the picture list is unchanged\n", stderr);
+                   "the picture list is unchanged\n",
+                   stderr);
         return kExitFailure;
     }
 
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
     if (LONG lError = MakeFolders(strFolder, 0700); lError != ERROR_SUCCESS) {
-        std::fprintf(stderr, "pixsav-import: cannot make the pictures folder %s: %s\n",
-                     strFolder.c_str(), DescribeRegistryError(lError));
+        std::fprintf(stderr, "pixsav-import: cannot make the pictures folder %s: %s\n", strFolder.c_str(),
+                     DescribeRegistryError(lError));
         return kExitFailure;
     }
 
@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     if (bDiskFull) {
         files.RemoveAllAndClose();
         std::fputs("pixsav-import: the disk is full: nothing was imported and the picture list "
-                   "is unchanged\n", stderr);
+                   "is unchanged\n",
+                   stderr);
         return kExitFailure;
     }
 
@@ -133,8 +134,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     if (!lock.IsLocked()) {
         std::fprintf(stderr, "pixsav-import: cannot lock the settings file %s: %s\n",
-                     GetRegistryFilePath(HKEY_CURRENT_USER).c_str(),
-                     DescribeRegistryError(lock.GetError()));
+                     GetRegistryFilePath(HKEY_CURRENT_USER).c_str(), DescribeRegistryError(lock.GetError()));
         files.RemoveAllAndClose();
         return kExitFailure;
     }
@@ -149,8 +149,7 @@ int main(int argc, char** argv)
             continue;
         images.push_back(strFolder + "/" + result.m_strName);
         if (result.m_bStamped)
-            index.Put({result.m_strName, options.m_nWidth, options.m_nHeight, result.m_stamp,
-                       tasks[i].m_strPath});
+            index.Put({result.m_strName, options.m_nWidth, options.m_nHeight, result.m_stamp, tasks[i].m_strPath});
     }
 
     // Saved only when something differs, so a run that changes nothing
@@ -164,8 +163,9 @@ int main(int argc, char** argv)
     if (images != current || !bStoredAsLoaded) {
         pSettings->SetImages(images);
         if (!pSettings->Save()) {
-            std::fprintf(stderr, "pixsav-import: could not save the settings to %s; the picture "
-                                 "list is unchanged\n",
+            std::fprintf(stderr,
+                         "pixsav-import: could not save the settings to %s; the picture "
+                         "list is unchanged\n",
                          GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
             return kExitFailure;
         }
@@ -191,8 +191,7 @@ int main(int argc, char** argv)
             nFailures += RemoveUnlisted(strFolder, listed);
     }
 
-    std::printf("pixsav-import: %d imported, %d unchanged, %d failed", nImported, nUnchanged,
-                nFailures);
+    std::printf("pixsav-import: %d imported, %d unchanged, %d failed", nImported, nUnchanged, nFailures);
     if (options.m_bSync)
         std::printf(", %d dropped", nDropped);
     std::printf("; the list has %zu pictures\n", images.size());

@@ -9,33 +9,32 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: pixsav-import [OPTIONS] PATH...\n"
-    "       pixsav-import --sync [OPTIONS] FOLDER...\n"
-    "       pixsav-import --list\n"
-    "\n"
-    "Turns photos (JPEG, HEIC/HEIF/AVIF, PNG, WebP, TIFF, GIF, BMP) into BMP pictures\n"
-    "that fit the screen and adds them to the Pixwell Screen Saver's picture list.\n"
-    "Folders are searched recursively for photos by their extension; hidden files\n"
-    "and folders are skipped.\n"
-    "\n"
-    "Options:\n"
-    "  --size WxH       fit the pictures within W x H pixels (never enlarged);\n"
-    "                   default: the largest monitor of $DISPLAY, else 1920x1080\n"
-    "  --order name|date  each folder's photos by file name (default) or by the\n"
-    "                   date taken (EXIF, else the file's time)\n"
-    "  --jobs N         photos decoded at once (default: the number of processors)\n"
-    "  --sync           make the list exactly the photos of the FOLDERs: new photos\n"
-    "                   added, removed ones dropped with their pictures, unchanged\n"
-    "                   ones not decoded again\n"
-    "  --keep           with --sync, keep pictures no list entry names any more\n"
-    "  --dry-run, -n    say what would change, change nothing\n"
-    "  --list           show each picture of the list with the photo it came from\n"
-    "  --help           print this help\n"
-    "\n"
-    "Pictures: $XDG_DATA_HOME/pixsav/pictures (~/.local/share when unset).\n"
-    "Exit status: 0 when every photo was brought in, 1 when any failed, 2 for a\n"
-    "usage error.\n";
+const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
+                      "       pixsav-import --sync [OPTIONS] FOLDER...\n"
+                      "       pixsav-import --list\n"
+                      "\n"
+                      "Turns photos (JPEG, HEIC/HEIF/AVIF, PNG, WebP, TIFF, GIF, BMP) into BMP pictures\n"
+                      "that fit the screen and adds them to the Pixwell Screen Saver's picture list.\n"
+                      "Folders are searched recursively for photos by their extension; hidden files\n"
+                      "and folders are skipped.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --size WxH       fit the pictures within W x H pixels (never enlarged);\n"
+                      "                   default: the largest monitor of $DISPLAY, else 1920x1080\n"
+                      "  --order name|date  each folder's photos by file name (default) or by the\n"
+                      "                   date taken (EXIF, else the file's time)\n"
+                      "  --jobs N         photos decoded at once (default: the number of processors)\n"
+                      "  --sync           make the list exactly the photos of the FOLDERs: new photos\n"
+                      "                   added, removed ones dropped with their pictures, unchanged\n"
+                      "                   ones not decoded again\n"
+                      "  --keep           with --sync, keep pictures no list entry names any more\n"
+                      "  --dry-run, -n    say what would change, change nothing\n"
+                      "  --list           show each picture of the list with the photo it came from\n"
+                      "  --help           print this help\n"
+                      "\n"
+                      "Pictures: $XDG_DATA_HOME/pixsav/pictures (~/.local/share when unset).\n"
+                      "Exit status: 0 when every photo was brought in, 1 when any failed, 2 for a\n"
+                      "usage error.\n";
 
 int UsageError(const std::string& message)
 {
@@ -52,15 +51,14 @@ bool ParseSize(const char* text, int& nWidth, int& nHeight)
         return false;
     const char* p = end + 1;
     long h = std::strtol(p, &end, 10);
-    if (end == p || *end != '\0' || errno != 0 || w < 1 || h < 1 || w > kMaxBoxSide ||
-        h > kMaxBoxSide)
+    if (end == p || *end != '\0' || errno != 0 || w < 1 || h < 1 || w > kMaxBoxSide || h > kMaxBoxSide)
         return false;
     nWidth = static_cast<int>(w);
     nHeight = static_cast<int>(h);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
 {
@@ -99,8 +97,7 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
         } else if (arg == "--size") {
             std::string text;
             if (!takeValue(text) || !ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
-                return UsageError("--size needs WxH, two whole numbers from 1 to " +
-                                  std::to_string(kMaxBoxSide));
+                return UsageError("--size needs WxH, two whole numbers from 1 to " + std::to_string(kMaxBoxSide));
         } else if (arg == "--order") {
             std::string text;
             if (!takeValue(text) || (text != "name" && text != "date"))
@@ -135,8 +132,7 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
     if (options.m_bKeep && !options.m_bSync)
         return UsageError("--keep goes with --sync");
     if (options.m_paths.empty())
-        return UsageError(options.m_bSync ? "--sync needs at least one FOLDER"
-                                          : "no photo or folder given");
+        return UsageError(options.m_bSync ? "--sync needs at least one FOLDER" : "no photo or folder given");
     if (options.m_bSync) {
         for (const std::string& path : options.m_paths) {
             struct stat st;

@@ -49,13 +49,12 @@ EFormat ClassifyLoader(const char* pszLoader, const void* pData, std::size_t nSi
         HasPrefix(p, "VipsForeignLoadTiff") || HasPrefix(p, "VipsForeignLoadGif") ||
         HasPrefix(p, "VipsForeignLoadNsgif"))
         return EFormat::Plain;
-    if (HasPrefix(p, "VipsForeignLoadMagick") && nSize >= 2 &&
-        std::memcmp(pData, "BM", 2) == 0)
+    if (HasPrefix(p, "VipsForeignLoadMagick") && nSize >= 2 && std::memcmp(pData, "BM", 2) == 0)
         return EFormat::Plain;
     return EFormat::Other;
 }
 
-}  // namespace
+} // namespace
 
 bool StartPhotoDecoder(const char* pszArgv0, std::string& strError)
 {
@@ -64,8 +63,9 @@ bool StartPhotoDecoder(const char* pszArgv0, std::string& strError)
         return false;
     }
     // Its warnings repeat what the failure says, or are noise for a user.
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    g_log_set_handler(
+        "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     vips_concurrency_set(1);
     vips_cache_set_max(0);
     vips_cache_set_max_mem(0);
@@ -78,8 +78,8 @@ void EndPhotoDecoderThread()
     vips_thread_shutdown();
 }
 
-EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, int nMaxHeight,
-                         CPhotoPixels& pixels, std::string& strError)
+EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, int nMaxHeight, CPhotoPixels& pixels,
+                         std::string& strError)
 {
     const char* pszLoader = vips_foreign_find_load_buffer(pData, nSize);
     if (pszLoader == nullptr) {
@@ -94,18 +94,16 @@ EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, in
     }
 
     // The header alone: its size is checked before the pixels are touched.
-    CImageRef header(vips_image_new_from_buffer(pData, nSize, "", "access",
-                                                VIPS_ACCESS_SEQUENTIAL, "fail_on",
+    CImageRef header(vips_image_new_from_buffer(pData, nSize, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                                 VIPS_FAIL_ON_ERROR, nullptr));
     if (!header) {
         strError = TakeVipsError();
         return EPhotoResult::Damaged;
     }
-    const long long nPixels =
-        static_cast<long long>(header->Xsize) * static_cast<long long>(header->Ysize);
+    const long long nPixels = static_cast<long long>(header->Xsize) * static_cast<long long>(header->Ysize);
     if (nPixels > kMaxPhotoPixels) {
-        strError = "the picture claims " + std::to_string(header->Xsize) + " x " +
-                   std::to_string(header->Ysize) + " pixels, more than 2^28";
+        strError = "the picture claims " + std::to_string(header->Xsize) + " x " + std::to_string(header->Ysize) +
+                   " pixels, more than 2^28";
         return EPhotoResult::TooLarge;
     }
 
@@ -116,12 +114,11 @@ EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, in
     int nFailed;
     if (format == EFormat::Jpeg || format == EFormat::Webp) {
         header.reset();
-        nFailed = vips_thumbnail_buffer(const_cast<void*>(pData), nSize, &pOut, nMaxWidth,
-                                        "height", nMaxHeight, "size", VIPS_SIZE_DOWN,
-                                        "option_string", "fail_on=error", nullptr);
+        nFailed = vips_thumbnail_buffer(const_cast<void*>(pData), nSize, &pOut, nMaxWidth, "height", nMaxHeight, "size",
+                                        VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr);
     } else {
-        nFailed = vips_thumbnail_image(header.get(), &pOut, nMaxWidth, "height", nMaxHeight,
-                                       "size", VIPS_SIZE_DOWN, nullptr);
+        nFailed = vips_thumbnail_image(header.get(), &pOut, nMaxWidth, "height", nMaxHeight, "size", VIPS_SIZE_DOWN,
+                                       nullptr);
     }
     if (nFailed != 0) {
         strError = TakeVipsError();
@@ -142,8 +139,7 @@ EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, in
         VipsInterpretation from = image->Type;
         if (from == VIPS_INTERPRETATION_sRGB && image->BandFmt == VIPS_FORMAT_USHORT)
             from = VIPS_INTERPRETATION_RGB16;
-        if (vips_colourspace(image.get(), &pOut, VIPS_INTERPRETATION_sRGB, "source_space", from,
-                             nullptr) != 0) {
+        if (vips_colourspace(image.get(), &pOut, VIPS_INTERPRETATION_sRGB, "source_space", from, nullptr) != 0) {
             strError = TakeVipsError();
             return EPhotoResult::Damaged;
         }
@@ -194,15 +190,13 @@ std::string ReadDateTaken(int fd)
         vips_error_clear();
         return date;
     }
-    CImageRef header(vips_image_new_from_source(pSource, "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                nullptr));
+    CImageRef header(vips_image_new_from_source(pSource, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
     g_object_unref(pSource);
     if (!header) {
         vips_error_clear();
         return date;
     }
-    for (const char* pszField : {"exif-ifd2-DateTimeOriginal", "exif-ifd2-DateTimeDigitized",
-                                 "exif-ifd0-DateTime"}) {
+    for (const char* pszField : {"exif-ifd2-DateTimeOriginal", "exif-ifd2-DateTimeDigitized", "exif-ifd0-DateTime"}) {
         const char* pszValue = nullptr;
         if (vips_image_get_typeof(header.get(), pszField) != 0 &&
             vips_image_get_string(header.get(), pszField, &pszValue) == 0 && pszValue != nullptr &&

@@ -14,14 +14,14 @@ constexpr long long kMaxPhotoPixels = 1LL << 28;
 struct CPhotoPixels {
     int m_nWidth = 0;
     int m_nHeight = 0;
-    std::vector<std::uint8_t> m_rgb;  // top row first, red, green, blue
+    std::vector<std::uint8_t> m_rgb; // top row first, red, green, blue
 };
 
 enum class EPhotoResult {
     Ok,
-    NotPicture,  // no reader knows the bytes, or not a format we bring in
-    TooLarge,    // the header claims more than kMaxPhotoPixels
-    Damaged,     // truncated or corrupt while decoding
+    NotPicture, // no reader knows the bytes, or not a format we bring in
+    TooLarge,   // the header claims more than kMaxPhotoPixels
+    Damaged,    // truncated or corrupt while decoding
 };
 
 // Starts libvips once per process: one thread per picture, no operation
@@ -34,8 +34,8 @@ void EndPhotoDecoderThread();
 // converts it to sRGB through its colour profile, lays transparency on black
 // and shrinks it to fit nMaxWidth x nMaxHeight (never enlarged), at a
 // reduced decoding scale where the format has one. strError says why not.
-EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, int nMaxHeight,
-                         CPhotoPixels& pixels, std::string& strError);
+EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, int nMaxHeight, CPhotoPixels& pixels,
+                         std::string& strError);
 
 // "YYYY:MM:DD HH:MM:SS" when the open file fd has an EXIF date taken,
 // else empty. Reads the header only.

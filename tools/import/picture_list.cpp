@@ -20,8 +20,7 @@ std::string ReadWholeFile(const std::string& strPath)
         return text;
     char buffer[65536];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 ||
-           (n < 0 && errno == EINTR))
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0)
             text.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
@@ -76,8 +75,7 @@ int RemoveUnlisted(const std::string& strFolder, const std::set<std::string>& li
     for (const std::string& name : doomed) {
         const std::string strPath = strFolder + "/" + name;
         if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) {
-            std::fprintf(stderr, "pixsav-import: cannot delete %s: %s\n", strPath.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "pixsav-import: cannot delete %s: %s\n", strPath.c_str(), std::strerror(errno));
             ++nFailures;
         }
     }

@@ -32,7 +32,7 @@ std::string TempName(const std::string& strFolder, const std::string& strName)
     return strFolder + "/." + strName + suffix;
 }
 
-}  // namespace
+} // namespace
 
 std::string GetPicturesFolder()
 {
@@ -68,7 +68,7 @@ std::string EncodeBmp(CPhotoPixels& pixels)
     PutLe(bmp, 26, 1, 2);
     PutLe(bmp, 28, 24, 2);
     PutLe(bmp, 34, static_cast<std::uint32_t>(nArray), 4);
-    PutLe(bmp, 38, 2835, 4);  // 72 DPI
+    PutLe(bmp, 38, 2835, 4); // 72 DPI
     PutLe(bmp, 42, 2835, 4);
     for (std::uint32_t y = 0; y < nHeight; ++y) {
         const std::uint8_t* pSrc = pixels.m_rgb.data() + static_cast<std::size_t>(y) * nWidth * 3;
@@ -136,8 +136,8 @@ void CWrittenFiles::RemoveAllAndClose()
     m_mutex.unlock();
 }
 
-EWriteResult WritePicture(const std::string& strFolder, const std::string& strName,
-                          const std::string& strBmp, CWrittenFiles& files, std::string& strError)
+EWriteResult WritePicture(const std::string& strFolder, const std::string& strName, const std::string& strBmp,
+                          CWrittenFiles& files, std::string& strError)
 {
     const std::string strFinal = strFolder + "/" + strName;
     struct stat st;

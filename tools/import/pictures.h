@@ -45,5 +45,5 @@ enum class EWriteResult { Ok, Exists, DiskFull, Failed, Closing };
 // Writes strFolder/strName through a temporary file, flushed and renamed
 // into place (mode 0600); Exists when the picture is already there. On
 // failure nothing is left behind and strError holds the reason.
-EWriteResult WritePicture(const std::string& strFolder, const std::string& strName,
-                          const std::string& strBmp, CWrittenFiles& files, std::string& strError);
+EWriteResult WritePicture(const std::string& strFolder, const std::string& strName, const std::string& strBmp,
+                          CWrittenFiles& files, std::string& strError);

@@ -37,8 +37,7 @@ void CImportProgress::Update(int nDone, const std::string& strCurrent)
         name = name.substr(nSlash + 1);
     if (name.size() > 30)
         name = "..." + name.substr(name.size() - 27);
-    std::fprintf(stderr, "\r%d/%d [%s] %s  %.1f photos/s%s\033[K", nDone, m_nTotal, bar,
-                 name.c_str(), dRate, left);
+    std::fprintf(stderr, "\r%d/%d [%s] %s  %.1f photos/s%s\033[K", nDone, m_nTotal, bar, name.c_str(), dRate, left);
     std::fflush(stderr);
     m_bDrawn = true;
 }

@@ -38,8 +38,7 @@ int DryRun(const COptions& options, const std::vector<CPhotoTask>& tasks, int nS
         taskPaths.insert(task.m_strPath);
         struct stat st;
         const CSourceRecord* pRecord = index.Find(task.m_strPath, options.m_nWidth, options.m_nHeight);
-        if (pRecord != nullptr && ::stat(task.m_strPath.c_str(), &st) == 0 &&
-            MakeStamp(st) == pRecord->m_stamp &&
+        if (pRecord != nullptr && ::stat(task.m_strPath.c_str(), &st) == 0 && MakeStamp(st) == pRecord->m_stamp &&
             ::access((strFolder + "/" + pRecord->m_strName).c_str(), F_OK) == 0) {
             std::printf("unchanged: %s\n", task.m_strPath.c_str());
             keptNames.insert(pRecord->m_strName);
@@ -57,7 +56,7 @@ int DryRun(const COptions& options, const std::vector<CPhotoTask>& tasks, int nS
                 continue;
             const CSourceRecord* pRecord = strName.empty() ? nullptr : index.FindByName(strName);
             if (pRecord != nullptr && taskPaths.count(pRecord->m_strSource) != 0)
-                continue;  // its photo is imported again
+                continue; // its photo is imported again
             std::printf("would drop: %s\n", image.c_str());
             ++nDropped;
         }

@@ -16,7 +16,7 @@ extern "C" void OnSignal(int nSignal)
     g_nSignal.store(nSignal);
 }
 
-}  // namespace
+} // namespace
 
 void CatchStopSignals()
 {
@@ -39,8 +39,7 @@ CImportRun::CImportRun(const std::vector<CPhotoTask>& tasks, const CImportJob& j
     m_job.m_pStop = &m_bStop;
 }
 
-void CImportRun::Run(int nJobs, CImportProgress& progress,
-                     const std::function<void(const std::string&)>& pfnMessage)
+void CImportRun::Run(int nJobs, CImportProgress& progress, const std::function<void(const std::string&)>& pfnMessage)
 {
     std::vector<std::thread> threads;
     for (int i = 0; i < nJobs; ++i)
@@ -60,8 +59,7 @@ void CImportRun::Run(int nJobs, CImportProgress& progress,
         }
         FlushMessages(progress, pfnMessage);
         const int nCurrent = m_nLastStarted.load();
-        progress.Update(m_nDone, nCurrent >= 0 ? m_tasks[static_cast<std::size_t>(nCurrent)].m_strPath
-                                               : std::string());
+        progress.Update(m_nDone, nCurrent >= 0 ? m_tasks[static_cast<std::size_t>(nCurrent)].m_strPath : std::string());
     }
     FlushMessages(progress, pfnMessage);
     lock.unlock();
@@ -87,8 +85,7 @@ void CImportRun::Work()
             m_bStop.store(true);
         std::lock_guard<std::mutex> guard(m_mutex);
         if (result.m_state == EImportState::Failed || result.m_state == EImportState::DiskFull)
-            m_messages.push_back(m_tasks[static_cast<std::size_t>(i)].m_strPath + ": " +
-                                 result.m_strError);
+            m_messages.push_back(m_tasks[static_cast<std::size_t>(i)].m_strPath + ": " + result.m_strError);
         m_results[static_cast<std::size_t>(i)] = std::move(result);
         ++m_nDone;
         m_changed.notify_one();
@@ -96,8 +93,7 @@ void CImportRun::Work()
     EndPhotoDecoderThread();
 }
 
-void CImportRun::FlushMessages(CImportProgress& progress,
-                               const std::function<void(const std::string&)>& pfnMessage)
+void CImportRun::FlushMessages(CImportProgress& progress, const std::function<void(const std::string&)>& pfnMessage)
 {
     if (m_messages.empty())
         return;

@@ -26,15 +26,13 @@ public:
     // Runs every task on nJobs threads, showing progress and passing each
     // failure to pfnMessage. A signal ends the process from here, with exit
     // status 128 + its number.
-    void Run(int nJobs, CImportProgress& progress,
-             const std::function<void(const std::string&)>& pfnMessage);
+    void Run(int nJobs, CImportProgress& progress, const std::function<void(const std::string&)>& pfnMessage);
 
     const std::vector<CImportResult>& GetResults() const { return m_results; }
 
 private:
     void Work();
-    void FlushMessages(CImportProgress& progress,
-                       const std::function<void(const std::string&)>& pfnMessage);
+    void FlushMessages(CImportProgress& progress, const std::function<void(const std::string&)>& pfnMessage);
 
     const std::vector<CPhotoTask>& m_tasks;
     CImportJob m_job;
@@ -42,7 +40,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_nNext{0};
     std::atomic<int> m_nLastStarted{-1};
-    std::mutex m_mutex;  // guards m_nDone, m_messages and the results
+    std::mutex m_mutex; // guards m_nDone, m_messages and the results
     std::condition_variable m_changed;
     int m_nDone = 0;
     std::deque<std::string> m_messages;

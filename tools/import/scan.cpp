@@ -42,7 +42,7 @@ public:
             return;
         }
         if (!m_seen.insert(id).second)
-            return;  // reached again through a link: its photos are in already
+            return; // reached again through a link: its photos are in already
         DIR* pDir = ::opendir(strFolder.c_str());
         if (pDir == nullptr) {
             m_pfnError(strFolder + ": cannot read the folder: " + std::strerror(errno));
@@ -104,13 +104,12 @@ std::string DateKey(const std::string& strPath)
     return date;
 }
 
-}  // namespace
+} // namespace
 
 bool HasPhotoExtension(const std::string& strName)
 {
-    static const char* const kExtensions[] = {"jpg", "jpeg", "jpe", "jfif", "png", "webp",
-                                              "heic", "heif", "avif", "hif", "tif", "tiff",
-                                              "gif", "bmp"};
+    static const char* const kExtensions[] = {"jpg",  "jpeg", "jpe", "jfif", "png",  "webp", "heic",
+                                              "heif", "avif", "hif", "tif",  "tiff", "gif",  "bmp"};
     std::size_t nDot = strName.rfind('.');
     if (nDot == std::string::npos || nDot == 0)
         return false;
@@ -156,9 +155,8 @@ std::vector<CPhotoTask> ScanPhotos(const std::vector<std::string>& args, EPhotoO
         if (order == EPhotoOrder::Date) {
             for (CFound& f : found)
                 f.m_strDate = DateKey(f.m_strPath);
-            std::stable_sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) {
-                return a.m_strDate < b.m_strDate;
-            });
+            std::stable_sort(found.begin(), found.end(),
+                             [](const CFound& a, const CFound& b) { return a.m_strDate < b.m_strDate; });
         }
         for (CFound& f : found)
             tasks.push_back({std::move(f.m_strPath), false});

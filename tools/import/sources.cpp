@@ -50,7 +50,7 @@ bool ParseNumber(const std::string& s, long long& v)
     return *end == '\0';
 }
 
-}  // namespace
+} // namespace
 
 CSourceStamp MakeStamp(const struct stat& st)
 {
@@ -86,9 +86,8 @@ void CSourceIndex::Parse(const std::string& strText)
         long long nDev, nIno;
         int nWidth = 0, nHeight = 0;
         char cEnd = 0;
-        if (std::sscanf(fields[1].c_str(), "%dx%d%c", &nWidth, &nHeight, &cEnd) != 2 ||
-            !ParseNumber(fields[2], nDev) || !ParseNumber(fields[3], nIno) ||
-            !ParseNumber(fields[4], record.m_stamp.m_nSize) ||
+        if (std::sscanf(fields[1].c_str(), "%dx%d%c", &nWidth, &nHeight, &cEnd) != 2 || !ParseNumber(fields[2], nDev) ||
+            !ParseNumber(fields[3], nIno) || !ParseNumber(fields[4], record.m_stamp.m_nSize) ||
             !ParseNumber(fields[5], record.m_stamp.m_nMtimeNs) || record.m_strName.empty())
             continue;
         record.m_nBoxWidth = nWidth;
@@ -104,12 +103,10 @@ std::string CSourceIndex::Format() const
 {
     std::string out = std::string(kHeader) + "\n";
     for (const CSourceRecord& r : m_records) {
-        out += r.m_strName + "\t" + std::to_string(r.m_nBoxWidth) + "x" +
-               std::to_string(r.m_nBoxHeight) + "\t" +
+        out += r.m_strName + "\t" + std::to_string(r.m_nBoxWidth) + "x" + std::to_string(r.m_nBoxHeight) + "\t" +
                std::to_string(static_cast<long long>(r.m_stamp.m_nDev)) + "\t" +
-               std::to_string(static_cast<long long>(r.m_stamp.m_nIno)) + "\t" +
-               std::to_string(r.m_stamp.m_nSize) + "\t" + std::to_string(r.m_stamp.m_nMtimeNs) +
-               "\t" + Escape(r.m_strSource) + "\n";
+               std::to_string(static_cast<long long>(r.m_stamp.m_nIno)) + "\t" + std::to_string(r.m_stamp.m_nSize) +
+               "\t" + std::to_string(r.m_stamp.m_nMtimeNs) + "\t" + Escape(r.m_strSource) + "\n";
     }
     return out;
 }

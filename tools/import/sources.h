@@ -20,11 +20,11 @@ struct CSourceStamp {
 CSourceStamp MakeStamp(const struct stat& st);
 
 struct CSourceRecord {
-    std::string m_strName;  // the picture file in the pictures folder
+    std::string m_strName; // the picture file in the pictures folder
     int m_nBoxWidth = 0;
     int m_nBoxHeight = 0;
     CSourceStamp m_stamp;
-    std::string m_strSource;  // absolute path of the photo
+    std::string m_strSource; // absolute path of the photo
 };
 
 class CSourceIndex {

@@ -14,7 +14,7 @@ struct CRenderOptions {
     std::time_t nTime = 0;
     bool bAllFrames = false;
     bool bDemo = false;
-    long long nBudgetMiB = 0; // 0: the default budget of processed pictures
+    long long nBudgetMiB = 0;    // 0: the default budget of processed pictures
     std::string strOut;          // may be empty only with a contact sheet
     std::string strContactSheet; // empty: none
 };

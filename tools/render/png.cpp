@@ -17,8 +17,8 @@ bool WriteImage(png_structp png, png_infop info, FILE* pFile, const CImage& imag
     const int nWidth = image.GetWidth();
     const int nHeight = image.GetHeight();
     png_init_io(png, pFile);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < nHeight; ++y) {
         const BYTE* p = image.GetPixelAddress(0, y); // blue, green, red

@@ -25,25 +25,23 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsageHead[] =
-    "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Shows and changes the Pixwell Screen Saver settings.\n"
-    "\n"
-    "Commands:\n"
-    "  show                     print every setting and the picture list as the\n"
-    "                           saver loads it, with dropped entries and why\n"
-    "  add-image PATH...        append pictures (BMP files the saver can read); photos\n"
-    "                           in other formats come in through pixsav-import\n"
-    "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
-    "  clear-images             empty the picture list\n";
+const char kUsageHead[] = "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
+                          "\n"
+                          "Shows and changes the Pixwell Screen Saver settings.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  show                     print every setting and the picture list as the\n"
+                          "                           saver loads it, with dropped entries and why\n"
+                          "  add-image PATH...        append pictures (BMP files the saver can read); photos\n"
+                          "                           in other formats come in through pixsav-import\n"
+                          "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
+                          "  clear-images             empty the picture list\n";
 
-const char kUsageTail[] =
-    "  --help                   print this help\n"
-    "\n"
-    "Paths are stored as absolute paths. Any change saves the picture list as the\n"
-    "saver loads it, so dropped entries leave the store.\n"
-    "Settings file: $XDG_CONFIG_HOME/pixsav/registry.reg (~/.config when unset).\n";
+const char kUsageTail[] = "  --help                   print this help\n"
+                          "\n"
+                          "Paths are stored as absolute paths. Any change saves the picture list as the\n"
+                          "saver loads it, so dropped entries leave the store.\n"
+                          "Settings file: $XDG_CONFIG_HOME/pixsav/registry.reg (~/.config when unset).\n";
 
 // The help, with a "set" line for every row of the settings table.
 void PrintUsage()
@@ -112,8 +110,8 @@ CString MakeStorablePath(const char* text, CString& strError)
     CString result = path.lexically_normal().string();
     // A longer path would read back empty and vanish from the list.
     if (result.size() > kMaxReadableString) {
-        strError = CString(text) + ": the path is longer than " +
-                   std::to_string(kMaxReadableString) + " bytes, more than the saver can read";
+        strError = CString(text) + ": the path is longer than " + std::to_string(kMaxReadableString) +
+                   " bytes, more than the saver can read";
         return CString();
     }
     return result;
@@ -162,21 +160,18 @@ int Show()
     int nShown = 0;
     for (const CImageEntry& entry : entries)
         nShown += entry.m_check == EImageCheck::Kept ? 1 : 0;
-    LONG nCount = static_cast<LONG>(
-        RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
+    LONG nCount = static_cast<LONG>(RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
     long long nStored = static_cast<long long>(entries.size());
     long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - nStored;
     std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing"
                 " (\"NumImages\" = %ld)\n",
-                nShown, static_cast<int>(entries.size()) - nShown, nMissing,
-                static_cast<long>(nCount));
+                nShown, static_cast<int>(entries.size()) - nShown, nMissing, static_cast<long>(nCount));
     nShown = 0;
     for (const CImageEntry& entry : entries) {
         if (entry.m_check == EImageCheck::Kept)
             std::printf("  %d  %s\n", ++nShown, entry.m_strPath.c_str());
         else
-            std::printf("  -  %s  (Image%d dropped: %s)\n",
-                        entry.m_strPath.empty() ? "\"\"" : entry.m_strPath.c_str(),
+            std::printf("  -  %s  (Image%d dropped: %s)\n", entry.m_strPath.empty() ? "\"\"" : entry.m_strPath.c_str(),
                         entry.m_nNumber, DescribeImageCheck(entry.m_check));
     }
     return 0;
@@ -189,8 +184,7 @@ int Change(const std::function<int(CSaverSettings&)>& change)
     CRegistryLock lock(HKEY_CURRENT_USER);
     CString path = GetRegistryFilePath(HKEY_CURRENT_USER);
     if (!lock.IsLocked())
-        return Failure("cannot lock the settings file " + path + ": " +
-                       DescribeRegistryError(lock.GetError()));
+        return Failure("cannot lock the settings file " + path + ": " + DescribeRegistryError(lock.GetError()));
     CSaverSettings* pSettings = GetSaverSettings();
     int nResult = change(*pSettings);
     if (nResult != 0)
@@ -244,11 +238,13 @@ int AddImages(int argc, char** argv)
         CImage image;
         if (!image.Load(path.c_str(), kSlideMaxPixels)) {
             if (image.GetReadError() == CImage::EReadError::TooLarge)
-                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) +
-                       " pixels)." + hint);
+                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels)." +
+                       hint);
             else
-                refuse(arg + ": the saver cannot read this BMP (a newer header, or a damaged file)."
-                       " This version only supports the BMP file format." + hint);
+                refuse(arg +
+                       ": the saver cannot read this BMP (a newer header, or a damaged file)."
+                       " This version only supports the BMP file format." +
+                       hint);
             continue;
         }
         paths.push_back(path);
@@ -275,8 +271,7 @@ int RemoveImage(int argc, char** argv)
         for (pIterator->First(); !pIterator->IsDone(); pIterator->Next())
             images.push_back(pIterator->CurrentItem());
         if (static_cast<size_t>(nIndex) > images.size())
-            return Failure("no picture " + std::to_string(nIndex) + ": the list has " +
-                           std::to_string(images.size()));
+            return Failure("no picture " + std::to_string(nIndex) + ": the list has " + std::to_string(images.size()));
         images.erase(images.begin() + (nIndex - 1));
         settings.RemoveAllImages();
         for (const CString& path : images)
@@ -299,8 +294,7 @@ int Set(int argc, char** argv)
         long nValue;
         if (!ParseNumber(value, pInfo->m_nMin, pInfo->m_nMax, nValue))
             return UsageError((CString(pInfo->m_pszCommand) + " must be a whole number from " +
-                               std::to_string(pInfo->m_nMin) + " to " +
-                               std::to_string(pInfo->m_nMax))
+                               std::to_string(pInfo->m_nMin) + " to " + std::to_string(pInfo->m_nMax))
                                   .c_str());
         return Change([&](CSaverSettings& settings) {
             settings.SetValue(setting, static_cast<int>(nValue));
@@ -328,7 +322,7 @@ int Set(int argc, char** argv)
     });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -337,8 +331,7 @@ int main(int argc, char** argv)
     const char* command = argv[1];
     int nArgs = argc - 2;
     char** args = argv + 2;
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
-        std::strcmp(command, "help") == 0) {
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
         PrintUsage();
         return 0;
     }
