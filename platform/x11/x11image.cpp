@@ -180,14 +180,17 @@ void CX11Image::Destroy()
     m_bShared = false;
 }
 
+bool CX11Image::ClipToImage(const CSurface& surface, const CRect& rcIn, CRect* pRc) const
+{
+    return m_pImage != nullptr && surface.pBits != nullptr &&
+           pRc->IntersectRect(rcIn, CRect(0, 0, std::min(surface.nWidth, m_pImage->width),
+                                          std::min(surface.nHeight, m_pImage->height)));
+}
+
 void CX11Image::Update(const CSurface& surface, const CRect& rcIn, std::vector<CRect>* pOut)
 {
-    if (m_pImage == nullptr || surface.pBits == nullptr) {
-        return;
-    }
     CRect rc;
-    if (!rc.IntersectRect(rcIn, CRect(0, 0, std::min(surface.nWidth, m_pImage->width),
-                                      std::min(surface.nHeight, m_pImage->height)))) {
+    if (!ClipToImage(surface, rcIn, &rc)) {
         return;
     }
     Convert(surface, rc);
@@ -196,12 +199,8 @@ void CX11Image::Update(const CSurface& surface, const CRect& rcIn, std::vector<C
 
 void CX11Image::Convert(const CSurface& surface, const CRect& rcIn)
 {
-    if (m_pImage == nullptr || surface.pBits == nullptr) {
-        return;
-    }
     CRect rc;
-    if (!rc.IntersectRect(rcIn, CRect(0, 0, std::min(surface.nWidth, m_pImage->width),
-                                      std::min(surface.nHeight, m_pImage->height)))) {
+    if (!ClipToImage(surface, rcIn, &rc)) {
         return;
     }
     const bool bHostLsb = [] {

@@ -46,6 +46,8 @@ private:
     bool CreateShared(int nWidth, int nHeight);
     bool CreatePlain(int nWidth, int nHeight);
     void Convert(const CSurface& surface, const CRect& rc);
+    // The part of rcIn that both the surface and the image hold; false for none.
+    bool ClipToImage(const CSurface& surface, const CRect& rcIn, CRect* pRc) const;
 
     Display* m_pDisplay;
     Visual* m_pVisual;
