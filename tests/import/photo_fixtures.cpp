@@ -28,37 +28,19 @@ CMarkedPicture StoreFor(const CMarkedPicture& up, int nOrientation)
     for (int y = 0; y < s.m_nHeight; ++y) {
         for (int x = 0; x < s.m_nWidth; ++x) {
             int X = x, Y = y;
+            // The eight orientations as a table.
+            // clang-format off
             switch (nOrientation) {
-            case 2:
-                X = W - 1 - x;
-                Y = y;
-                break;
-            case 3:
-                X = W - 1 - x;
-                Y = H - 1 - y;
-                break;
-            case 4:
-                X = x;
-                Y = H - 1 - y;
-                break;
-            case 5:
-                X = y;
-                Y = x;
-                break;
-            case 6:
-                X = W - 1 - y;
-                Y = x;
-                break;
-            case 7:
-                X = W - 1 - y;
-                Y = H - 1 - x;
-                break;
-            case 8:
-                X = y;
-                Y = H - 1 - x;
-                break;
+            case 2: X = W - 1 - x; Y = y; break;
+            case 3: X = W - 1 - x; Y = H - 1 - y; break;
+            case 4: X = x; Y = H - 1 - y; break;
+            case 5: X = y; Y = x; break;
+            case 6: X = W - 1 - y; Y = x; break;
+            case 7: X = W - 1 - y; Y = H - 1 - x; break;
+            case 8: X = y; Y = H - 1 - x; break;
             default: break;
             }
+            // clang-format on
             for (int c = 0; c < 3; ++c)
                 s.m_rgb[(static_cast<size_t>(y) * s.m_nWidth + x) * 3 + c] =
                     up.m_rgb[(static_cast<size_t>(Y) * W + X) * 3 + c];
