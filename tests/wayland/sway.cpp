@@ -2,6 +2,8 @@
 // "pixsav-test", made when missing; as anyone else it runs as them.
 #include "tests/wayland/sway.h"
 
+#include "tests/x11/process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,19 +25,6 @@ namespace {
 
 constexpr char kTestUser[] = "pixsav-test";
 
-bool IsOnPath(const std::string& strName)
-{
-    const char* pszPath = std::getenv("PATH");
-    std::stringstream dirs(pszPath != nullptr ? pszPath : "/usr/bin:/bin");
-    std::string strDir;
-    while (std::getline(dirs, strDir, ':')) {
-        if (::access((strDir + "/" + strName).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The unprivileged user of the session, made when missing (we are root).
 bool FindTestUser(uid_t* pUid, gid_t* pGid, std::string* pstrError)
 {
@@ -56,23 +45,6 @@ bool FindTestUser(uid_t* pUid, gid_t* pGid, std::string* pstrError)
     return false;
 }
 
-// Waits for pid to end, up to nLimitMs; its status, or -1 at the limit.
-int WaitForPid(pid_t pid, int nLimitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
-    for (;;) {
-        int nStatus = 0;
-        const pid_t r = ::waitpid(pid, &nStatus, WNOHANG);
-        if (r == pid) {
-            return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-        }
-        if (r < 0 || std::chrono::steady_clock::now() >= deadline) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 std::string ReadAll(const std::string& strPath)
 {
     std::ifstream in(strPath, std::ios::binary);
@@ -90,7 +62,7 @@ bool CSway::IsInstalled(std::string* pstrMissing)
 {
     pstrMissing->clear();
     for (const char* pszName : {"sway", "swaymsg", "grim", "wtype"}) {
-        if (!IsOnPath(pszName)) {
+        if (!FindInPath(pszName)) {
             *pstrMissing += std::string(pstrMissing->empty() ? "" : ", ") + pszName;
         }
     }
@@ -133,7 +105,7 @@ int CSway::Run(const std::vector<std::string>& argv, bool bWait, const std::stri
     if (pid < 0) {
         return -1;
     }
-    return bWait ? WaitForPid(pid, 10000) : pid;
+    return bWait ? ReapWithin(pid, std::chrono::milliseconds(10000)) : pid;
 }
 
 bool CSway::Start(const std::vector<CSwayOutput>& outputs, std::string* pstrError)
@@ -175,7 +147,7 @@ bool CSway::Start(const std::vector<CSwayOutput>& outputs, std::string* pstrErro
     // Ready once both its sockets are there.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (m_strDisplay.empty() || m_strIpc.empty()) {
-        if (WaitForPid(m_pid, 0) >= 0) {
+        if (ReapWithin(m_pid, std::chrono::milliseconds(0)) >= 0) {
             m_pid = -1;
             *pstrError = "sway ended at start";
             return false;
@@ -213,16 +185,16 @@ bool CSway::Stop()
 {
     if (m_pidKeyboard > 0) {
         ::kill(m_pidKeyboard, SIGKILL);
-        WaitForPid(m_pidKeyboard, 2000);
+        ReapWithin(m_pidKeyboard, std::chrono::milliseconds(2000));
         m_pidKeyboard = -1;
     }
     bool bWasRunning = false;
     if (m_pid > 0) {
-        bWasRunning = WaitForPid(m_pid, 0) < 0;
+        bWasRunning = ReapWithin(m_pid, std::chrono::milliseconds(0)) < 0;
         ::kill(m_pid, SIGTERM);
-        if (WaitForPid(m_pid, 5000) < 0) {
+        if (ReapWithin(m_pid, std::chrono::milliseconds(5000)) < 0) {
             ::kill(m_pid, SIGKILL);
-            WaitForPid(m_pid, 2000);
+            ReapWithin(m_pid, std::chrono::milliseconds(2000));
         }
         m_pid = -1;
     }
