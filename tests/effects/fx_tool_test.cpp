@@ -22,6 +22,18 @@
 
 namespace {
 
+// What --export-resources writes: each embedded resource under its file name.
+struct CExportedResource {
+    UINT nId;
+    const char* pszType;
+    const char* pszFile;
+};
+const CExportedResource kExportedResources[] = {{135, "BITMAP", "bitmap-135.bmp"},
+                                                {136, "BITMAP", "bitmap-136.bmp"},
+                                                {133, "EDGE", "edge-133.edge"},
+                                                {134, "EDGE", "edge-134.edge"},
+                                                {132, "WAVE", "wave-132.wav"}};
+
 std::string TempDir()
 {
     const auto dir = std::filesystem::temp_directory_path() / ("pixsav-fx-" + std::to_string(getpid()));
@@ -116,16 +128,7 @@ TEST_F(FxTool, RunsEachCatalogueEffectByIndexOrCaption)
 TEST_F(FxTool, ExportsTheResourcesUnchanged)
 {
     ASSERT_EQ(RunFx("--export-resources " + m_strDir), 0);
-    struct {
-        UINT nId;
-        const char* pszType;
-        const char* pszFile;
-    } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"},
-                           {136, "BITMAP", "bitmap-136.bmp"},
-                           {133, "EDGE", "edge-133.edge"},
-                           {134, "EDGE", "edge-134.edge"},
-                           {132, "WAVE", "wave-132.wav"}};
-    for (const auto& resource : resources) {
+    for (const auto& resource : kExportedResources) {
         const BYTE* pData = nullptr;
         size_t nSize = 0;
         const std::string strPath = m_strDir + "/" + resource.pszFile;
@@ -177,17 +180,8 @@ TEST_F(FxTool, ExportThatCannotWriteLeavesNoPartialFile)
     // Every file there is whole: a resource exactly as embedded, nothing else.
     for (const auto& entry : std::filesystem::directory_iterator(m_strDir)) {
         const std::string strName = entry.path().filename().string();
-        struct {
-            UINT nId;
-            const char* pszType;
-            const char* pszFile;
-        } const resources[] = {{135, "BITMAP", "bitmap-135.bmp"},
-                               {136, "BITMAP", "bitmap-136.bmp"},
-                               {133, "EDGE", "edge-133.edge"},
-                               {134, "EDGE", "edge-134.edge"},
-                               {132, "WAVE", "wave-132.wav"}};
         bool bKnown = false;
-        for (const auto& resource : resources) {
+        for (const auto& resource : kExportedResources) {
             const BYTE* pData = nullptr;
             size_t nSize = 0;
             if (strName != resource.pszFile || !FindResourceData(resource.nId, resource.pszType, &pData, &nSize))

@@ -52,6 +52,18 @@ class HostInputTest : public testing::TestWithParam<InputCase> {};
 // run that was not ended by them ends when the headless screen runs dry...
 // which it never does while a timer is set. So a run that goes on is seen
 // as WM_TIMER messages arriving: it is closed after the first one.
+// Delivers the queue's messages until the loop ends, closing the window
+// after its first tick.
+void RunClosingAfterFirstTick(CMessageQueue& queue, CWnd& wnd)
+{
+    MSG msg;
+    while (queue.GetMessage(&msg)) {
+        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
+        if (msg.message == WM_TIMER)
+            wnd.PostMessage(WM_CLOSE, 0, 0);
+    }
+}
+
 TEST_P(HostInputTest, InputEndsOnlyAFullScreenRun)
 {
     const InputCase& c = GetParam();
@@ -63,12 +75,7 @@ TEST_P(HostInputTest, InputEndsOnlyAFullScreenRun)
     CMessageQueue queue(&screen);
     CWnd wnd(&screen, &queue, RecordingProc, c.bCloseOnInput);
     wnd.Create();
-    MSG msg;
-    while (queue.GetMessage(&msg)) {
-        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
-        if (msg.message == WM_TIMER)
-            wnd.PostMessage(WM_CLOSE, 0, 0);
-    }
+    RunClosingAfterFirstTick(queue, wnd);
     g_pSeen = nullptr;
     EXPECT_EQ(CountOf(seen, WM_TIMER), c.bEndsAtOnce ? 0 : 1);
     EXPECT_EQ(CountOf(seen, WM_DESTROY), 1);
@@ -91,12 +98,7 @@ TEST_P(HostInputTest, IsRunOverAnswersWhatTheLoopWillDo)
         screen.QueueEvent(ev);
     EXPECT_EQ(IsRunOver(wnd.GetSafeHwnd()) != FALSE, c.bEndsAtOnce);
     EXPECT_EQ(IsRunOver(wnd.GetSafeHwnd()) != FALSE, c.bEndsAtOnce) << "asking again changes nothing";
-    MSG msg;
-    while (queue.GetMessage(&msg)) {
-        CWnd::FromHandle(msg.hwnd)->SendMessage(msg.message, msg.wParam, msg.lParam);
-        if (msg.message == WM_TIMER)
-            wnd.PostMessage(WM_CLOSE, 0, 0);
-    }
+    RunClosingAfterFirstTick(queue, wnd);
     g_pSeen = nullptr;
     EXPECT_EQ(CountOf(seen, WM_TIMER), c.bEndsAtOnce ? 0 : 1) << "the events were handled as before";
     EXPECT_TRUE(IsRunOver(wnd.GetSafeHwnd())) << "the window is gone";
