@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/draw/dc.h"
+#include "platform/host/rowconvert.h"
 #include "platform/types/wintypes.h"
 
 #include <X11/Xlib.h>
@@ -11,11 +12,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// n blue-green-red pixels into 32-bit x8r8g8b8 words (top byte 0), the
-// common true-colour layout; a fast kernel where the processor has byte
-// shuffles.
-void ConvertBgrRowToX8r8g8b8(const BYTE* pSrc, std::uint32_t* pDst, int n);
 
 class CX11Image {
 public:
@@ -45,6 +41,7 @@ private:
     static CChannel MakeChannel(unsigned long nMask);
     bool CreateShared(int nWidth, int nHeight);
     bool CreatePlain(int nWidth, int nHeight);
+    // rc lies within both the surface and the image.
     void Convert(const CSurface& surface, const CRect& rc);
     // The part of rcIn that both the surface and the image hold; false for none.
     bool ClipToImage(const CSurface& surface, const CRect& rcIn, CRect* pRc) const;
