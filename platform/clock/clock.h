@@ -12,3 +12,6 @@ void UnfreezeCalendarClock();
 
 // Milliseconds from an arbitrary start, never going back.
 std::uint64_t GetMonotonicMillis();
+// The same clock (CLOCK_MONOTONIC) in nanoseconds, for frame pacing: a
+// 60 Hz period is not a whole number of milliseconds.
+std::int64_t GetMonotonicNanos();

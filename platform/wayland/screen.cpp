@@ -5,6 +5,7 @@
 // transition frames: OnFrameDrawn returns once its frame has been painted.
 #include "platform/clock/clock.h"
 #include "platform/host/dirtyrects.h"
+#include "platform/host/rowconvert.h"
 #include "platform/host/scrnsave.h"
 #include "platform/wayland/wlstate.h"
 
@@ -23,25 +24,17 @@ constexpr std::size_t kMaxDirtyRects = 8;
 constexpr int kShowLimitMs = 5000;
 constexpr int kFrameLimitMs = 250;
 
-std::int64_t GetNanos()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // 24-bit blue-green-red rows into the image's 32-bit pixels (blue, green,
-// red, unused in memory order on a little-endian machine).
+// red, unused in memory order on a little-endian machine; the image's
+// format leaves the unused byte unread).
 void CopyRows(const CSurface& from, cairo_surface_t* pTo, const CRect& rc)
 {
     unsigned char* pBase = cairo_image_surface_get_data(pTo);
     const int nStride = cairo_image_surface_get_stride(pTo);
     for (int y = rc.top; y < rc.bottom; ++y) {
-        const BYTE* pSrc = from.Row(y) + rc.left * 3;
-        std::uint32_t* pDst = reinterpret_cast<std::uint32_t*>(pBase + std::ptrdiff_t(y) * nStride) + rc.left;
-        for (int x = rc.left; x < rc.right; ++x, pSrc += 3) {
-            *pDst++ = 0xff000000u | (std::uint32_t(pSrc[2]) << 16) | (std::uint32_t(pSrc[1]) << 8) | pSrc[0];
-        }
+        ConvertBgrRowToX8r8g8b8(from.Row(y) + rc.left * 3,
+                                reinterpret_cast<std::uint32_t*>(pBase + std::ptrdiff_t(y) * nStride) + rc.left,
+                                rc.Width());
     }
 }
 
@@ -172,11 +165,8 @@ void CWaylandScreen::CState::AllocateFrameBuffer(int w, int h)
     if (pImage != nullptr) {
         cairo_surface_destroy(pImage);
     }
+    // Made black: cairo clears a new image's colour channels.
     pImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(nWidth, 1), std::max(nHeight, 1));
-    cairo_surface_flush(pImage);
-    std::fill_n(cairo_image_surface_get_data(pImage),
-                std::size_t(cairo_image_surface_get_stride(pImage)) * std::size_t(std::max(nHeight, 1)), 0);
-    cairo_surface_mark_dirty(pImage);
     cairo_surface_set_device_scale(pImage, nScale, nScale);
 }
 
@@ -366,7 +356,7 @@ void CWaylandScreen::OnFrameDrawn()
         gdk_frame_clock_request_phase(s.pClock, GDK_FRAME_CLOCK_PHASE_PAINT);
     }
     desk.PumpUntil([&] { return s.nPaints > nPainted || desk.bEnding || s.bGone; }, kFrameLimitMs);
-    s.nLastFrame = GetNanos();
+    s.nLastFrame = GetMonotonicNanos();
     s.nClockAtLast = gdk_frame_clock_get_frame_counter(s.pClock);
     if (s.nFrames++ == 0) {
         s.nFirstFrame = s.nLastFrame;

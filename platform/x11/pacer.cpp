@@ -2,6 +2,8 @@
 // a whole number of milliseconds.
 #include "platform/x11/pacer.h"
 
+#include "platform/clock/clock.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -9,13 +11,6 @@ CFramePacer::CFramePacer(double dRefreshHz)
     : m_dHz(dRefreshHz > 0.0 ? dRefreshHz : 60.0), m_nPeriod(static_cast<std::int64_t>(1e9 / m_dHz)), m_nAnchor(0),
       m_bAnchored(false)
 {
-}
-
-std::int64_t CFramePacer::GetMonotonicNanos()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 std::int64_t CFramePacer::GetNextSlot(std::int64_t nNow)

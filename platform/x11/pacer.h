@@ -18,8 +18,6 @@ public:
     // Sleeps until the next slot.
     void WaitForNextSlot();
 
-    static std::int64_t GetMonotonicNanos();
-
 private:
     double m_dHz;
     std::int64_t m_nPeriod;
