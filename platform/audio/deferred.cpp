@@ -6,8 +6,7 @@
 #include <utility>
 
 CDeferredAudioOutput::CDeferredAudioOutput(std::string strModulePath)
-    : m_strModulePath(std::move(strModulePath)), m_bTried(false), m_hModule(nullptr), m_pOutput(nullptr),
-      m_pfnClose(nullptr)
+    : m_strModulePath(std::move(strModulePath)), m_bTried(false), m_pOutput(nullptr), m_pfnClose(nullptr)
 {
 }
 
@@ -26,11 +25,12 @@ CAudioOutput* CDeferredAudioOutput::GetOutput()
     m_bTried = true;
     if (m_strModulePath.empty())
         return nullptr;
-    m_hModule = ::dlopen(m_strModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_hModule == nullptr)
+    // Never closed (see the destructor).
+    void* hModule = ::dlopen(m_strModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (hModule == nullptr)
         return nullptr;
-    const auto pfnOpen = reinterpret_cast<OpenFunction>(::dlsym(m_hModule, kOpenName));
-    m_pfnClose = reinterpret_cast<CloseFunction>(::dlsym(m_hModule, kCloseName));
+    const auto pfnOpen = reinterpret_cast<OpenFunction>(::dlsym(hModule, kOpenName));
+    m_pfnClose = reinterpret_cast<CloseFunction>(::dlsym(hModule, kCloseName));
     if (pfnOpen == nullptr || m_pfnClose == nullptr)
         return nullptr;
     m_pOutput = pfnOpen();

@@ -15,9 +15,6 @@ public:
     CDeferredAudioOutput(const CDeferredAudioOutput&) = delete;
     CDeferredAudioOutput& operator=(const CDeferredAudioOutput&) = delete;
 
-    // Whether the module was loaded and gave an open device.
-    BOOL IsOpen() const { return m_pOutput != nullptr; }
-
     BOOL PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait) override;
     MCIERROR OpenSequence(LPCTSTR pszPath) override;
     MCIERROR PlaySequence() override;
@@ -37,7 +34,6 @@ private:
 
     std::string m_strModulePath;
     bool m_bTried;
-    void* m_hModule;
     CAudioOutput* m_pOutput;
     CloseFunction m_pfnClose;
 };

@@ -464,7 +464,7 @@ void CX11Screen::OnFrameDrawn(int nWindow)
     if (!s.bDisplayGone && !out.bWindowGone) {
         s.pacer->WaitForNextSlot();
     }
-    s.nLastFrame = CFramePacer::GetMonotonicNanos();
+    s.nLastFrame = GetMonotonicNanos();
     if (s.nFrames++ == 0) {
         s.nFirstFrame = s.nLastFrame;
     }
@@ -511,15 +511,6 @@ CScreen* CX11Screen::GetWindowScreen(int nWindow)
         return nullptr;
     }
     return m_pState->outputScreens[std::size_t(nWindow - 1)].get();
-}
-
-std::vector<CRect> CX11Screen::GetWindowRects() const
-{
-    std::vector<CRect> rects;
-    for (const CX11Output& out : m_pState->outputs) {
-        rects.push_back(out.rcRoot);
-    }
-    return rects;
 }
 
 std::uint64_t CX11Screen::GetTimeMillis()

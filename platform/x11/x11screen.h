@@ -48,9 +48,6 @@ public:
     void Present(int nWindow, const CRect& rc);
     void OnFrameDrawn(int nWindow);
     void Flush(int nWindow);
-    // Where the full-screen windows lie on the root window (empty rectangles
-    // in the other modes).
-    std::vector<CRect> GetWindowRects() const;
 
     // What the display told us (for reports and tests).
     int GetDpi() const;
