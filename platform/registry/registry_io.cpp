@@ -2,6 +2,8 @@
 // interrupted and partial transfers.
 #include "platform/registry/registry_io.h"
 
+#include "platform/files/file.h"
+
 #include "platform/registry/registry.h"
 
 #include <cerrno>
@@ -120,11 +122,6 @@ LONG CopyFileAside(const CString& strFrom, const CString& strTo)
 
 } // namespace
 
-CString DescribeRegistryErrno(int nErrno)
-{
-    return nErrno == kErrnoNotRegular ? CString("not a regular file") : CString(std::strerror(nErrno));
-}
-
 LONG RegistryErrorFromErrno(int nErrno)
 {
     switch (nErrno) {
@@ -156,7 +153,7 @@ ERegFileRead ReadRegistryFile(const CString& strPath, CString& data, CFileIdenti
     struct stat st;
     int nStatErrno = ::fstat(fd, &st) != 0 ? errno : 0;
     if (nStatErrno == 0 && !S_ISREG(st.st_mode))
-        nStatErrno = S_ISDIR(st.st_mode) ? EISDIR : kErrnoNotRegular;
+        nStatErrno = S_ISDIR(st.st_mode) ? EISDIR : CFile::kErrorNotRegular;
     if (nStatErrno != 0) {
         *pErrno = nStatErrno;
         ::close(fd);

@@ -11,11 +11,9 @@
 constexpr size_t kMaxRegistryFileSize = 16u << 20;
 
 LONG RegistryErrorFromErrno(int nErrno);
-// What ReadRegistryFile gives in *pErrno for a path that is neither a
-// regular file nor a folder (a FIFO, a device, a socket).
-constexpr int kErrnoNotRegular = -1;
-// The reason for an errno of the calls below, as the system words it.
-CString DescribeRegistryErrno(int nErrno);
+// ReadRegistryFile gives CFile::kErrorNotRegular in *pErrno for a path that
+// is neither a regular file nor a folder (a FIFO, a device, a socket);
+// CFile::DescribeError words any of its errnos.
 
 struct CFileIdentity {
     dev_t m_dev = 0;

@@ -3,6 +3,7 @@
 // lock, so values other processes saved meanwhile are kept.
 #include "platform/registry/registry_root.h"
 
+#include "platform/files/file.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_paths.h"
@@ -129,7 +130,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 void CRegistryRoot::ReportUnreadable(const CString& strPath, int nErrno)
 {
     Report(strPath, static_cast<size_t>(nErrno) ^ 0x5bd1e995u,
-           "pixsav: " + strPath + ": cannot read the settings: " + DescribeRegistryErrno(nErrno) + "\n");
+           Prefix() + strPath + ": cannot read the settings: " + CFile::DescribeError(nErrno) + "\n");
 }
 
 void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
@@ -163,7 +164,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
 {
     CString text = FormatRegistryText(*pTree);
     if (text.size() > kMaxRegistryFileSize) {
-        std::fputs(("pixsav: " + strPath + ": cannot save the settings: they would take more than " +
+        std::fputs((Prefix() + strPath + ": cannot save the settings: they would take more than " +
                     std::to_string(kMaxRegistryFileSize >> 20) + " MiB\n")
                        .c_str(),
                    stderr);
@@ -187,7 +188,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
     if (result != ERROR_SUCCESS) {
         if (nErrno != 0)
             std::fputs(
-                ("pixsav: " + strPath + ": cannot save the settings: " + DescribeRegistryErrno(nErrno) + "\n").c_str(),
+                (Prefix() + strPath + ": cannot save the settings: " + CFile::DescribeError(nErrno) + "\n").c_str(),
                 stderr);
         return result;
     }
