@@ -17,8 +17,7 @@ std::size_t g_nBudgetLimit = 0; // SetBudgetLimit's, process-wide
 } // namespace
 
 CPictureStore::CPictureStore(std::size_t nBudget, std::string strFolder)
-    : m_nBudget(nBudget), m_nResident(0), m_nClock(0), m_cache(std::move(strFolder)), m_bCacheWritable(true),
-      m_bWarned(false)
+    : m_nBudget(nBudget), m_nResident(0), m_nClock(0), m_cache(std::move(strFolder)), m_bCacheWritable(true)
 {
 }
 
@@ -69,14 +68,6 @@ std::size_t CPictureStore::Footprint(const CImage& image)
 void CPictureStore::MakeRoom(std::size_t nBytes)
 {
     FitBudget(-1, GetPixelArrayFootprint(nBytes));
-}
-
-void CPictureStore::Warn(const std::string& str)
-{
-    if (m_bWarned)
-        return;
-    m_bWarned = true;
-    std::fprintf(stderr, "pixsav: %s\n", str.c_str());
 }
 
 CImage* CPictureStore::Fetch(int nKey)
@@ -138,8 +129,10 @@ void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
             std::string strError;
             if (!m_cache.Append(pOldest->pImage->GetBits(), pOldest->pImage->GetPixelArraySize(), &pOldest->blob,
                                 &strError)) {
+                // Said once: no later picture is offered to the cache.
                 m_bCacheWritable = false;
-                Warn("cannot write the picture cache " + strError + "; pictures stay in memory");
+                std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n",
+                             strError.c_str());
                 continue;
             }
             pOldest->bCached = true;

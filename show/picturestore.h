@@ -64,7 +64,6 @@ private:
     // nExtra bytes fit.
     void FitBudget(int nKeep, std::size_t nExtra = 0);
     static std::size_t Footprint(const CImage& image);
-    void Warn(const std::string& str);
 
     std::size_t m_nBudget;
     std::vector<CEntry> m_entries;
@@ -72,5 +71,4 @@ private:
     std::uint64_t m_nClock;
     CPictureCacheFile m_cache;
     bool m_bCacheWritable;
-    bool m_bWarned;
 };
