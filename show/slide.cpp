@@ -7,6 +7,7 @@
 #include "show/fitline.h"
 #include "show/fitrect.h"
 #include "show/slidepicture.h"
+#include "show/transitionpicture.h"
 
 #include <limits>
 #include <string>
@@ -121,15 +122,13 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     CRect rcDest;
     // The picture at its size on the screen, made while the previous slide
     // still shows; drawing it 1:1 gives exactly the stretched pixels.
-    CImage fitted;
+    std::unique_ptr<CImage> pFitted;
     if (bPicture) {
         rcDest = FitRect(rcTarget, CRect(0, 0, pImage->GetWidth(), pImage->GetHeight()), FALSE);
-        if ((rcDest.Width() != pImage->GetWidth() || rcDest.Height() != pImage->GetHeight()) &&
-            fitted.Create(rcDest.Width(), rcDest.Height(), 0)) {
-            CImageDC dc(&fitted);
-            pImage->Draw(&dc, CRect(0, 0, rcDest.Width(), rcDest.Height()));
-            pImage = &fitted;
-        }
+        if (rcDest.Width() != pImage->GetWidth() || rcDest.Height() != pImage->GetHeight())
+            pFitted = MakeStretchedCopy(pImage, rcDest.Width(), rcDest.Height());
+        if (pFitted)
+            pImage = pFitted.get();
     }
 
     pDrawn->bDrawn = TRUE;

@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+std::unique_ptr<CImage> MakeStretchedCopy(CImage* pImage, int nWidth, int nHeight)
+{
+    auto pCopy = std::make_unique<CImage>();
+    if (!pCopy->Create(nWidth, nHeight, 0))
+        return nullptr;
+    CImageDC dc(pCopy.get());
+    pImage->Draw(&dc, CRect(0, 0, nWidth, nHeight));
+    return pCopy;
+}
+
 CTransitionPicture::CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain)
     : m_pImage(pImage), m_bPlain(bPlain), m_pTarget(nullptr), m_bChainMade(false)
 {
@@ -14,15 +24,8 @@ CTransitionPicture::CTransitionPicture(CImage* pImage, int nWidth, int nHeight, 
         m_pTarget = pImage; // 1:1 is an exact copy
         return;
     }
-    auto pFitted = std::make_unique<CImage>();
-    if (!pFitted->Create(nWidth, nHeight, 0))
-        return; // no memory: every frame stretches
-    {
-        CImageDC dc(pFitted.get());
-        pImage->Draw(&dc, CRect(0, 0, nWidth, nHeight));
-    }
-    m_pFitted = std::move(pFitted);
-    m_pTarget = m_pFitted.get();
+    m_pFitted = MakeStretchedCopy(pImage, nWidth, nHeight);
+    m_pTarget = m_pFitted.get(); // null without memory: every frame stretches
 }
 
 void CTransitionPicture::DrawFrame(CDC* pDC, const CRect& rcPlace, std::initializer_list<CRect> changed)
@@ -46,15 +49,9 @@ void CTransitionPicture::MakeChain()
     m_bChainMade = true;
     CImage* pLast = m_pTarget;
     while (pLast->GetWidth() > 1 && pLast->GetHeight() > 1) {
-        auto pHalf = std::make_unique<CImage>();
-        const int w = pLast->GetWidth() / 2;
-        const int h = pLast->GetHeight() / 2;
-        if (!pHalf->Create(w, h, 0))
+        std::unique_ptr<CImage> pHalf = MakeStretchedCopy(pLast, pLast->GetWidth() / 2, pLast->GetHeight() / 2);
+        if (!pHalf)
             return; // the frames draw from the larger copies
-        {
-            CImageDC dc(pHalf.get());
-            pLast->Draw(&dc, CRect(0, 0, w, h));
-        }
         m_chain.push_back(std::move(pHalf));
         pLast = m_chain.back().get();
     }

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+// The whole of pImage stretched into a new picture of nWidth x nHeight, as
+// drawing it into that rectangle would; null when there is no memory for it.
+std::unique_ptr<CImage> MakeStretchedCopy(CImage* pImage, int nWidth, int nHeight);
+
 class CTransitionPicture {
 public:
     CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain);
