@@ -190,18 +190,10 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     return true;
 }
 
-std::vector<CWaylandOutput> CWaylandDesktop::ListOutputs() const
+int CWaylandDesktop::GetOutputCount() const
 {
-    std::vector<CWaylandOutput> outputs;
     const CState& s = *m_pState;
-    if (s.pDisplay == nullptr) {
-        return outputs;
-    }
-    const int n = gdk_display_get_n_monitors(s.pDisplay);
-    for (int i = 0; i < n; ++i) {
-        outputs.push_back(DescribeWaylandMonitor(gdk_display_get_monitor(s.pDisplay, i)));
-    }
-    return outputs;
+    return s.pDisplay != nullptr ? gdk_display_get_n_monitors(s.pDisplay) : 0;
 }
 
 bool CWaylandDesktop::HasLayerShell() const

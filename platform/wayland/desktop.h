@@ -42,10 +42,11 @@ public:
     // handlers. Once per process.
     bool Open(std::string* pstrError);
 
-    std::vector<CWaylandOutput> ListOutputs() const;
+    // How many outputs the compositor has.
+    int GetOutputCount() const;
     bool HasLayerShell() const;
 
-    // A surface covering output nOutput (an index into ListOutputs), shown
+    // A surface covering output nOutput (0 to GetOutputCount() - 1), shown
     // and sized by the compositor when this returns; the desktop owns it.
     CWaylandScreen* OpenScreen(int nOutput, std::string* pstrError);
 

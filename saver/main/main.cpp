@@ -196,7 +196,7 @@ int RunOnWayland(bool bTrace)
         std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
         return 1;
     }
-    const std::size_t nOutputs = desktop.ListOutputs().size();
+    const int nOutputs = desktop.GetOutputCount();
     if (nOutputs == 0) {
         std::fprintf(stderr, "pixsav: the Wayland compositor has no outputs\n");
         return 1;
@@ -206,8 +206,8 @@ int RunOnWayland(bool bTrace)
     }
     ApplyTestPictureBudget();
     std::vector<CWaylandScreen*> screens;
-    for (std::size_t m = 0; m < nOutputs; ++m) {
-        CWaylandScreen* pScreen = desktop.OpenScreen(int(m), &strError);
+    for (int m = 0; m < nOutputs; ++m) {
+        CWaylandScreen* pScreen = desktop.OpenScreen(m, &strError);
         if (pScreen == nullptr) {
             std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
             return 1;
