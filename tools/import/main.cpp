@@ -138,8 +138,8 @@ int main(int argc, char** argv)
         files.RemoveAllAndClose();
         return kExitFailure;
     }
+    // First use in this run: the settings are loaded here, under the lock.
     CSaverSettings* pSettings = GetSaverSettings();
-    pSettings->Load();
     const CStringArray current = CurrentList(*pSettings);
     CStringArray images = options.m_bSync ? CStringArray() : current;
     CSourceIndex index = LoadIndex(strFolder);
