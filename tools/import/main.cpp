@@ -142,7 +142,11 @@ int main(int argc, char** argv)
     CSaverSettings* pSettings = GetSaverSettings();
     const CStringArray current = CurrentList(*pSettings);
     CStringArray images = options.m_bSync ? CStringArray() : current;
-    CSourceIndex index = LoadIndex(strFolder);
+    // Read once: parsed here, compared below so an unchanged index is not rewritten.
+    const std::string strIndexPath = strFolder + "/" + CSourceIndex::kFileName;
+    const std::string strIndexText = ReadWholeFile(strIndexPath);
+    CSourceIndex index;
+    index.Parse(strIndexText);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const CImportResult& result = run.GetResults()[i];
         if (result.m_state != EImportState::Imported && result.m_state != EImportState::Unchanged)
@@ -175,8 +179,7 @@ int main(int argc, char** argv)
         if (std::string name = PictureNameIn(strFolder, image); !name.empty())
             listed.insert(name);
     index.Retain(listed);
-    const std::string strIndexPath = strFolder + "/" + CSourceIndex::kFileName;
-    if (const std::string text = index.Format(); text != ReadWholeFile(strIndexPath)) {
+    if (const std::string text = index.Format(); text != strIndexText) {
         if (LONG lError = ReplaceFileAtomically(strIndexPath, text, 0600); lError != ERROR_SUCCESS) {
             std::fprintf(stderr, "pixsav-import: cannot write %s: %s\n", strIndexPath.c_str(),
                          DescribeRegistryError(lError));
