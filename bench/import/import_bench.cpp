@@ -177,7 +177,7 @@ void BM_OneJpegInProcess(benchmark::State& state)
         for (const auto& entry : fs::directory_iterator(job.m_strFolder))
             fs::remove(entry.path(), error);
         state.ResumeTiming();
-        CImportResult result = ImportPhoto({photos.Photo(), true}, job);
+        CImportResult result = ImportPhoto({photos.Photo()}, job);
         if (result.m_state != EImportState::Imported)
             state.SkipWithError(result.m_strError.c_str());
     }

@@ -147,7 +147,7 @@ std::vector<CPhotoTask> ScanPhotos(const std::vector<std::string>& args, EPhotoO
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
-            tasks.push_back({strPath, true});
+            tasks.push_back({strPath});
             continue;
         }
         std::vector<CFound> found;
@@ -159,7 +159,7 @@ std::vector<CPhotoTask> ScanPhotos(const std::vector<std::string>& args, EPhotoO
                              [](const CFound& a, const CFound& b) { return a.m_strDate < b.m_strDate; });
         }
         for (CFound& f : found)
-            tasks.push_back({std::move(f.m_strPath), false});
+            tasks.push_back({std::move(f.m_strPath)});
     }
     return tasks;
 }

@@ -11,7 +11,6 @@ enum class EPhotoOrder { Name, Date };
 
 struct CPhotoTask {
     std::string m_strPath; // absolute, "." and ".." folded
-    bool m_bNamed = false; // given on the command line rather than found in a folder
 };
 
 // Whether a file found in a folder is taken for a photo, by its extension.
