@@ -43,7 +43,6 @@ public:
     void Put(const CSourceRecord& record);
     // Keeps only the records whose picture is one of names.
     void Retain(const std::set<std::string>& names);
-    const std::vector<CSourceRecord>& GetRecords() const { return m_records; }
 
 private:
     std::vector<CSourceRecord> m_records;
