@@ -159,7 +159,6 @@ private:
     struct CControl {
         EControlKind m_kind;
         GtkWidget* m_pWidget; // what the procedure addresses; focus lands here
-        GtkWidget* m_pOuter;  // what sits on the layout (a list's scrolled window)
         GtkListStore* m_pStore = nullptr;
     };
 
@@ -285,9 +284,8 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
     gtk_widget_set_can_focus(pWidget, item.m_nStyle & styleTabStop ? TRUE : FALSE);
     pControl->m_kind = item.m_kind;
     pControl->m_pWidget = pWidget;
-    pControl->m_pOuter = pOuter != nullptr ? pOuter : pWidget;
     g_object_set_data(G_OBJECT(pWidget), "pixsav-id", GINT_TO_POINTER(item.m_nId));
-    return pControl->m_pOuter;
+    return pOuter != nullptr ? pOuter : pWidget;
 }
 
 void CGtkDialog::Build()
