@@ -2,6 +2,8 @@
 // box: the decoding half of pixsav-import, over libvips.
 #pragma once
 
+#include "image/image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,7 @@
 
 // Photos whose header claims more pixels are refused before decoding, as
 // the saver's BMP reader refuses them.
-constexpr long long kMaxPhotoPixels = 1LL << 28;
+constexpr long long kMaxPhotoPixels = CImage::kMaxPixels;
 
 struct CPhotoPixels {
     int m_nWidth = 0;
