@@ -23,10 +23,7 @@ CMemoryDialog::CControl* CMemoryDialog::Find(int nId, EControlKind kind)
     if (it == m_controls.end()) {
         return nullptr;
     }
-    const EControlKind have = it->second.m_kind;
-    const bool bButtonLike = kind == EControlKind::PushButton &&
-                             (have == EControlKind::PushButton || have == EControlKind::DefPushButton);
-    return have == kind || bButtonLike ? &it->second : nullptr;
+    return it->second.m_kind == kind ? &it->second : nullptr;
 }
 
 BOOL CMemoryDialog::Open()
