@@ -18,12 +18,6 @@ bool Stopping(const CImportJob& job)
     return job.m_pStop != nullptr && job.m_pStop->load();
 }
 
-bool PictureExists(const CImportJob& job, const std::string& strName)
-{
-    struct stat st;
-    return ::stat((job.m_strFolder + "/" + strName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 CImportResult Failed(std::string strError)
 {
     CImportResult result;
@@ -53,8 +47,8 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
 
     // Unchanged since the last import at this size: no need to read it.
     if (bRegular && job.m_pIndex != nullptr) {
-        const CSourceRecord* pRecord = job.m_pIndex->Find(task.m_strPath, job.m_nBoxWidth, job.m_nBoxHeight);
-        if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(before) && PictureExists(job, pRecord->m_strName)) {
+        if (const CSourceRecord* pRecord = job.m_pIndex->FindUnchanged(task.m_strPath, before, job.m_nBoxWidth,
+                                                                       job.m_nBoxHeight, job.m_strFolder)) {
             result.m_state = EImportState::Unchanged;
             result.m_strName = pRecord->m_strName;
             result.m_bStamped = true;
@@ -119,7 +113,7 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
         return Stopped();
 
     result.m_strName = MakePictureName(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight);
-    if (PictureExists(job, result.m_strName)) {
+    if (IsPictureFile(job.m_strFolder, result.m_strName)) {
         result.m_state = EImportState::Unchanged;
         return result;
     }

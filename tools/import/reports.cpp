@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 int ListPictures()
 {
@@ -37,9 +36,11 @@ int DryRun(const COptions& options, const std::vector<CPhotoTask>& tasks, int nS
     for (const CPhotoTask& task : tasks) {
         taskPaths.insert(task.m_strPath);
         struct stat st;
-        const CSourceRecord* pRecord = index.Find(task.m_strPath, options.m_nWidth, options.m_nHeight);
-        if (pRecord != nullptr && ::stat(task.m_strPath.c_str(), &st) == 0 && MakeStamp(st) == pRecord->m_stamp &&
-            ::access((strFolder + "/" + pRecord->m_strName).c_str(), F_OK) == 0) {
+        const CSourceRecord* pRecord = ::stat(task.m_strPath.c_str(), &st) == 0
+                                           ? index.FindUnchanged(task.m_strPath, st, options.m_nWidth,
+                                                                 options.m_nHeight, strFolder)
+                                           : nullptr;
+        if (pRecord != nullptr) {
             std::printf("unchanged: %s\n", task.m_strPath.c_str());
             keptNames.insert(pRecord->m_strName);
             ++nUnchanged;

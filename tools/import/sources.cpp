@@ -62,6 +62,12 @@ CSourceStamp MakeStamp(const struct stat& st)
     return stamp;
 }
 
+bool IsPictureFile(const std::string& strFolder, const std::string& strName)
+{
+    struct stat st;
+    return ::stat((strFolder + "/" + strName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void CSourceIndex::Parse(const std::string& strText)
 {
     m_records.clear();
@@ -124,6 +130,15 @@ const CSourceRecord* CSourceIndex::FindByName(const std::string& strName) const
     for (const CSourceRecord& r : m_records)
         if (r.m_strName == strName)
             return &r;
+    return nullptr;
+}
+
+const CSourceRecord* CSourceIndex::FindUnchanged(const std::string& strSource, const struct stat& st, int nWidth,
+                                                 int nHeight, const std::string& strFolder) const
+{
+    const CSourceRecord* pRecord = Find(strSource, nWidth, nHeight);
+    if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(st) && IsPictureFile(strFolder, pRecord->m_strName))
+        return pRecord;
     return nullptr;
 }
 

@@ -19,6 +19,9 @@ struct CSourceStamp {
 };
 CSourceStamp MakeStamp(const struct stat& st);
 
+// Whether strName in strFolder is a regular file, as a picture must be.
+bool IsPictureFile(const std::string& strFolder, const std::string& strName);
+
 struct CSourceRecord {
     std::string m_strName; // the picture file in the pictures folder
     int m_nBoxWidth = 0;
@@ -43,6 +46,11 @@ public:
     void Put(const CSourceRecord& record);
     // Keeps only the records whose picture is one of names.
     void Retain(const std::set<std::string>& names);
+    // The record of a photo unchanged since it was imported at that box:
+    // its status st is as recorded and its picture is still a file in
+    // strFolder. Null when it must be read again.
+    const CSourceRecord* FindUnchanged(const std::string& strSource, const struct stat& st, int nWidth, int nHeight,
+                                       const std::string& strFolder) const;
 
 private:
     std::vector<CSourceRecord> m_records;
