@@ -31,7 +31,7 @@ if [[ ! -x "$build/tools/render/pixsav-render" ]]; then
     cmake -S . -B "$build" -DPIXSAV_WERROR=ON -DPIXSAV_SANITIZE=ON -DPIXSAV_BUILD_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target pixsav-render pixsav-settings >/dev/null
+cmake --build "$build" -j "$(nproc)" --target pixsav-render >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pixsav-soak-XXXXXX")
 trap 'rm -rf "$work"' EXIT
