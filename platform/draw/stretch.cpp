@@ -9,6 +9,7 @@
 #include "platform/draw/stretch_scratch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace draw {
@@ -101,28 +102,21 @@ void CDC::StretchRowsAcrossFirst(draw::CStretchScratch& s)
     const draw::CStretchPlan& plan = s.plan;
     const CRect& vis = plan.geometry.rcVisible;
     s.across.Reset(plan, s.source);
-    s.acrossRows.resize(plan.nMaxRowTaps);
     for (int y = vis.top; y < vis.bottom; ++y) {
         GetRowSpans(y, vis.left, vis.right, s.spans);
+        // Rows are filtered across first only where they grow, and a
+        // growing axis reads one or two source samples.
         const draw::CTap& ty = plan.rowTaps[y - vis.top];
+        assert(ty.nCount == 1 || ty.nCount == 2);
         const DWORD* wy = &plan.rowWeights[ty.nWeights];
         BYTE* pDestRow = m_surface.Row(y);
         for (const auto& [a, b] : s.spans) {
-            for (int k = 0; k < ty.nCount; ++k)
-                s.acrossRows[k] = s.across.Get(ty.nFirst + k, a, b);
             // Every row is read from column a on.
-            const WORD* rows[2];
-            const WORD* const* pRows = s.acrossRows.data();
             const int nFrom = (a - vis.left) * 3;
-            if (ty.nCount <= 2) {
-                for (int k = 0; k < ty.nCount; ++k)
-                    rows[k] = s.acrossRows[k] + nFrom;
-                pRows = rows;
-            } else {
-                for (int k = 0; k < ty.nCount; ++k)
-                    s.acrossRows[k] += nFrom;
-            }
-            draw::CombineAcrossRows(pRows, wy, ty.nCount, (b - a) * 3, pDestRow + a * 3);
+            const WORD* rows[2] = {};
+            for (int k = 0; k < ty.nCount; ++k)
+                rows[k] = s.across.Get(ty.nFirst + k, a, b) + nFrom;
+            draw::CombineAcrossRows(rows, wy, ty.nCount, (b - a) * 3, pDestRow + a * 3);
         }
     }
 }

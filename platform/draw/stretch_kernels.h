@@ -124,42 +124,30 @@ void FilterSourceColumns(const BYTE* in, const int* offsets, const DWORD* w, int
     FilterColumns<K, 256, 9>(in, offsets, w, nTaps, n, out);
 }
 
-// Combines K rows already filtered across (8.7) into bytes, samples
-// [0, n); row weights sum to 2^14.
-template <int K>
-void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int nRows, int n, BYTE* __restrict out)
+// Combines two rows already filtered across (8.7) into bytes, samples
+// [0, n); the two row weights sum to 2^14.
+inline void CombineFilteredRows(const WORD* const* rows, const DWORD* w, int n, BYTE* __restrict out)
 {
-    if constexpr (K == 2) {
-        const WORD* __restrict r0 = rows[0];
-        const WORD* __restrict r1 = rows[1];
-        const DWORD w0 = w[0];
-        const DWORD w1 = w[1];
-        int i = 0;
+    const WORD* __restrict r0 = rows[0];
+    const WORD* __restrict r1 = rows[1];
+    const DWORD w0 = w[0];
+    const DWORD w1 = w[1];
+    int i = 0;
 #ifdef __SSE2__
-        // Eight samples at a time, the two rows interleaved in 16-bit lanes.
-        const __m128i w01 = _mm_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
-        const __m128i round = _mm_set1_epi32(1 << 20);
-        for (; i + 8 <= n; i += 8) {
-            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
-            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
-            const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01), round),
-                                              21);
-            const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01), round),
-                                              21);
-            const __m128i words = _mm_packs_epi32(lo, hi);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-        }
-#endif
-        for (; i < n; ++i)
-            out[i] = static_cast<BYTE>((r0[i] * w0 + r1[i] * w1 + (1u << 20)) >> 21);
-    } else {
-        for (int i = 0; i < n; ++i) {
-            DWORD acc = 1u << 20;
-            for (int k = 0; k < nRows; ++k)
-                acc += rows[k][i] * w[k];
-            out[i] = static_cast<BYTE>(acc >> 21);
-        }
+    // Eight samples at a time, the two rows interleaved in 16-bit lanes.
+    const __m128i w01 = _mm_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
+    const __m128i round = _mm_set1_epi32(1 << 20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a0, a1), w01), round), 21);
+        const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a0, a1), w01), round), 21);
+        const __m128i words = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<BYTE>((r0[i] * w0 + r1[i] * w1 + (1u << 20)) >> 21);
 }
 
 // The kernels above chosen by tap count, for one span of a row.
@@ -202,16 +190,16 @@ inline void FilterSourceRow(const BYTE* in, const int* offsets, const DWORD* w, 
     }
 }
 
-// Combines nRows rows filtered across (8.7) into bytes, samples [0, n).
+// Combines one or two rows filtered across (8.7) into bytes, samples
+// [0, n): rows grow where they are filtered across first, so a destination
+// row reads at most two.
 inline void CombineAcrossRows(const WORD* const* rows, const DWORD* w, int nRows, int n, BYTE* out)
 {
     if (nRows == 1) {
         for (int i = 0; i < n; ++i)
             out[i] = static_cast<BYTE>((rows[0][i] + 64) >> 7);
-    } else if (nRows == 2) {
-        CombineFilteredRows<2>(rows, w, 2, n, out);
     } else {
-        CombineFilteredRows<0>(rows, w, nRows, n, out);
+        CombineFilteredRows(rows, w, n, out);
     }
 }
 

@@ -18,7 +18,6 @@ struct CStretchScratch {
     CAcrossRows across;
     std::vector<std::pair<int, int>> spans; // the visible spans of a destination row
     std::vector<const BYTE*> sourceRows;    // the source rows of one destination row
-    std::vector<const WORD*> acrossRows;    // the same, filtered across
     std::vector<WORD> combined;             // those rows combined (8.8), with room past the end
     std::vector<DWORD> sums;                // the sums of more than four rows combined
 };
