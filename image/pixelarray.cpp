@@ -16,7 +16,7 @@ BYTE* AllocatePixelArray(std::size_t nBytes)
 {
     if (nBytes < kHugePage)
         return static_cast<BYTE*>(std::malloc(nBytes > 0 ? nBytes : 1));
-    const std::size_t nRounded = (nBytes + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t nRounded = GetPixelArrayFootprint(nBytes);
     void* p = std::aligned_alloc(kHugePage, nRounded);
     if (p != nullptr)
         ::madvise(p, nRounded, MADV_HUGEPAGE);
