@@ -55,6 +55,12 @@ bool IsSupportedFormat(const BITMAPINFOHEADER& h)
     }
 }
 
+// Run-length coded pixels, decoded rather than read straight in.
+bool IsRunLength(DWORD nCompression)
+{
+    return nCompression == BI_RLE8 || nCompression == BI_RLE4;
+}
+
 // Turns the picture upside down. Only the first nStored rows hold data; the
 // rest are zero, and pairs of zero rows need no swap.
 void FlipRows(BYTE* pBits, int nRows, int nRowBytes, int nStored)
@@ -187,16 +193,19 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
             h.biClrImportant = 0;
     }
 
-    // Zeroed, so rows a short read leaves out are black.
+    // Rows a short read leaves out are black: the run-length decoder skips
+    // pixels and leaves them as they are, so its array starts zeroed; a
+    // plain array is read over and only its unread tail is cleared.
     size_t nArray = static_cast<size_t>(nStride * nRows);
-    CPixelBlock pBits(AllocateZeroedPixelArray(nArray));
+    const bool bRle = IsRunLength(h.biCompression);
+    CPixelBlock pBits(bRle ? AllocateZeroedPixelArray(nArray) : AllocatePixelArray(nArray));
     if (pBits == nullptr)
         return Refuse(EReadError::NoMemory); // the picture stays as it was
 
     DWORD nCompression = h.biCompression;
     // Memory is bottom-up and plain from here on, whatever the file stored.
     h.biHeight = static_cast<LONG>(nRows);
-    if (nCompression == BI_RLE8 || nCompression == BI_RLE4)
+    if (bRle)
         h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(nArray);
     pInfo->bmiHeader = h;
@@ -209,13 +218,17 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
 
 BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, DWORD nCompression, BOOL bTopDown)
 {
-    if (file.Seek(nStart + bfOffBits, CFile::begin) < 0)
-        return FALSE;
+    const bool bRle = IsRunLength(nCompression);
     size_t nArray = GetPixelArraySize();
+    if (file.Seek(nStart + bfOffBits, CFile::begin) < 0) {
+        if (!bRle)
+            std::memset(m_pBits, 0, nArray);
+        return FALSE;
+    }
     long long nCount = static_cast<long long>(bfSize) - static_cast<long long>(bfOffBits);
     BOOL bComplete;
     int nRowsStored = GetHeight(); // rows the data may have reached
-    if (nCompression == BI_RLE8 || nCompression == BI_RLE4) {
+    if (bRle) {
         // Coded data can be longer than the rows it decodes to: at worst two
         // bytes per pixel plus a code per row.
         long long nLimit = 2 * static_cast<long long>(nArray) * (nCompression == BI_RLE4 ? 2 : 1) +
@@ -250,6 +263,7 @@ BOOL CImage::ReadPixels(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffB
             if (n < nPiece)
                 break;
         }
+        std::memset(m_pBits + nRead, 0, nArray - nRead);
         bComplete = nRead == nWant;
         nRowsStored = static_cast<int>((nRead + m_nRowBytes - 1) / m_nRowBytes);
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 BOOL ReadBytes(CImage& image, const std::vector<BYTE>& bytes)
@@ -297,6 +299,38 @@ TEST(ImageRead, ShortPixelReadKeepsTheRowsReadAndBlackensTheRest)
         EXPECT_EQ(image.GetPixel(0, yFirst + yStep), RGB(60, 50, 40));
         EXPECT_EQ(image.GetPixel(0, yFirst + 2 * yStep), 0u);
         EXPECT_EQ(image.GetPixel(0, yFirst + 3 * yStep), 0u);
+    }
+}
+
+TEST(ImageRead, ShortPixelReadBlackensTheRestWhateverTheArrayHeld)
+{
+    // The array of a picture just given back, full of colour, is the likely
+    // block for the next of its size: the rows a short read leaves out must
+    // still come out black.
+    const int nSide = 64;
+    const size_t nRowBytes = nSide * 3;
+    const size_t nRowsRead = 10;
+    for (long long nHeight : {static_cast<long long>(nSide), -static_cast<long long>(nSide)}) {
+        SCOPED_TRACE(nHeight);
+        CBmpSpec s;
+        s.nWidth = nSide;
+        s.nHeight = nHeight;
+        s.pixels.assign(nRowBytes * nSide, 0xEE);
+        {
+            CImage full;
+            ASSERT_TRUE(ReadBytes(full, BuildBmp(s)));
+        }
+        s.nSizeOverride = static_cast<long long>(54 + s.pixels.size());
+        s.pixels.resize(nRowBytes * nRowsRead);
+        CImage image;
+        EXPECT_FALSE(ReadBytes(image, BuildBmp(s)));
+        ASSERT_EQ(image.GetHeight(), nSide);
+        // Memory is bottom-up: a bottom-up file's first rows are its first
+        // rows, a top-down file's are its last.
+        std::vector<BYTE> expected(nRowBytes * nSide, 0);
+        const size_t nFirst = nHeight > 0 ? 0 : nRowBytes * (nSide - nRowsRead);
+        std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(nFirst), nRowBytes * nRowsRead, 0xEE);
+        EXPECT_EQ(Bits(image), expected);
     }
 }
 
