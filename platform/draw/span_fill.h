@@ -21,8 +21,9 @@ public:
     }
     void operator()(int y, int x0, int x1, const CPixelPattern& pattern) const
     {
-        FillPixels(m_pTop + y * m_nDown + static_cast<std::ptrdiff_t>(x0) * 3, x1 - x0, pattern);
+        FillPixels(Row(y) + static_cast<std::ptrdiff_t>(x0) * 3, x1 - x0, pattern);
     }
+    BYTE* Row(int y) const { return m_pTop + y * m_nDown; }
 
 private:
     BYTE* m_pTop;           // row 0 counted from the top
@@ -35,12 +36,8 @@ public:
     CVisibleBoxFiller(const CSurface& surface, const CRect& rcVisible) : m_rows(surface), m_rcVisible(rcVisible) {}
     void operator()(int y, int x0, int x1, const CPixelPattern& pattern) const
     {
-        if (y < m_rcVisible.top || y >= m_rcVisible.bottom)
-            return;
-        const int a = std::max(x0, static_cast<int>(m_rcVisible.left));
-        const int b = std::min(x1, static_cast<int>(m_rcVisible.right));
-        if (a < b)
-            m_rows(y, a, b, pattern);
+        if (y >= m_rcVisible.top && y < m_rcVisible.bottom)
+            FillSpanWithin(m_rows.Row(y), x0, x1, m_rcVisible.left, m_rcVisible.right, pattern);
     }
 
 private:
