@@ -28,6 +28,24 @@ inline std::uint32_t PackPixel(int nBlue, int nGreen, int nRed)
            (static_cast<std::uint32_t>(nRed) << 16);
 }
 
+// A pixel whose R + G + B is nSum, its channels as equal as they can be:
+// the pixel a rule of the sum alone is tabled from.
+constexpr COLORREF PixelOfSum(int nSum)
+{
+    return RGB(nSum / 3, (nSum + 1) / 3, (nSum + 2) / 3);
+}
+
+// The table of a rule whose colour depends only on R + G + B: each entry
+// is rule(pixel of that sum), exactly as the rule gives it pixel by pixel.
+template <class Rule>
+void BuildSumTable(CSumTable& table, Rule&& rule)
+{
+    for (int nSum = 0; nSum <= 765; ++nSum) {
+        const COLORREF cr = rule(PixelOfSum(nSum));
+        table[nSum] = PackPixel(GetBValue(cr), GetGValue(cr), GetRValue(cr));
+    }
+}
+
 // Each pixel of the row replaced by table[R + G + B]: four pixels at a
 // time, written as one 8-byte and one 4-byte store, so a row costs two
 // stores per four pixels, not twelve.

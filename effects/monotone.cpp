@@ -25,13 +25,9 @@ BOOL CMonotoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
                                [this] { return ReportStepCancelled(); });
     }
 #endif
-    // The result depends only on R + G + B (0..765): one table entry per
-    // sum, from a pixel of that sum, gives exactly the per-pixel rule.
+    // The result depends only on R + G + B (0..765): one entry per sum.
     CSumTable table;
-    for (int nSum = 0; nSum <= 765; ++nSum) {
-        const COLORREF cr = MonotoneColor(m_crTone, RGB(nSum / 3, (nSum + 1) / 3, (nSum + 2) / 3));
-        table[nSum] = PackPixel(GetBValue(cr), GetGValue(cr), GetRValue(cr));
-    }
+    BuildSumTable(table, [this](COLORREF cr) { return MonotoneColor(m_crTone, cr); });
     return walker.WalkRows([&table](BYTE* pRow, int nWidth) { MapRowBySum(pRow, nWidth, table); },
                            [this] { return ReportStepCancelled(); });
 }

@@ -75,7 +75,7 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
     // for a texel of each sum, tabled.
     int change[766];
     for (int s = 0; s <= 765; ++s)
-        change[s] = TextureChange(RGB(s / 3, (s + 1) / 3, (s + 2) / 3));
+        change[s] = TextureChange(PixelOfSum(s));
 
     // Each texel's change split into what it adds and what it takes away,
     // byte for byte as the texel's three channels lie in a row: texel row

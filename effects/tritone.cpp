@@ -25,13 +25,8 @@ CTritoneEffect::CTritoneEffect(COLORREF crDark, COLORREF crMid, COLORREF crLight
 
 void CTritoneEffect::BuildTable(CSumTable& table) const
 {
-    // The result depends only on R + G + B: one table of output pixels,
-    // from a pixel of each sum, exactly as the rule gives them.
-    for (int nSum = 0; nSum <= 765; ++nSum) {
-        const COLORREF cr = TritoneColor(m_darkColor, m_midColor, m_lightColor,
-                                         RGB(nSum / 3, (nSum + 1) / 3, (nSum + 2) / 3));
-        table[nSum] = PackPixel(GetBValue(cr), GetGValue(cr), GetRValue(cr));
-    }
+    // The result depends only on R + G + B: one entry per sum.
+    BuildSumTable(table, [this](COLORREF cr) { return TritoneColor(m_darkColor, m_midColor, m_lightColor, cr); });
 }
 
 BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)

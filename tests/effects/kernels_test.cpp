@@ -21,7 +21,7 @@ namespace {
 COLORREF PixelOfSum(int nSum, bool bSkewed)
 {
     if (!bSkewed)
-        return RGB(nSum / 3, (nSum + 1) / 3, (nSum + 2) / 3);
+        return ::PixelOfSum(nSum);
     const int nBlue = nSum < 255 ? nSum : 255;
     const int nGreen = nSum - nBlue < 255 ? nSum - nBlue : 255;
     return RGB(nSum - nBlue - nGreen, nGreen, nBlue);
