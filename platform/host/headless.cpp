@@ -42,6 +42,25 @@ void CHeadlessScreen::OnFrameDrawn()
         m_frameSink(GetFrameBuffer());
 }
 
+int CHeadlessScreen::GetIndexOnMain()
+{
+    for (int i = 0; i < m_pMain->GetWindowCount(); ++i)
+        if (m_pMain->GetWindowScreen(i) == this)
+            return i;
+    return 0;
+}
+
+void CHeadlessScreen::RequestFrame()
+{
+    if (m_bFrameRequested)
+        return;
+    m_bFrameRequested = true;
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindFrame;
+    ev.nWindow = GetIndexOnMain();
+    m_pMain->m_events.push_back(ev);
+}
+
 CScreen* CHeadlessScreen::GetWindowScreen(int nWindow)
 {
     if (nWindow == 0)
@@ -65,6 +84,9 @@ CScreenEvent CHeadlessScreen::WaitForEvent(std::uint64_t nUntilMillis)
     if (!m_events.empty()) {
         const CScreenEvent ev = m_events.front();
         m_events.pop_front();
+        if (ev.kind == CScreenEvent::kindFrame)
+            if (auto* pWindow = static_cast<CHeadlessScreen*>(GetWindowScreen(ev.nWindow)))
+                pWindow->m_bFrameRequested = false;
         return ev;
     }
     CScreenEvent ev;
@@ -83,9 +105,7 @@ void CHeadlessScreen::Resize(int nWidth, int nHeight)
     ev.kind = CScreenEvent::kindResize;
     ev.x = m_nWidth;
     ev.y = m_nHeight;
-    for (int i = 0; i < m_pMain->GetWindowCount(); ++i)
-        if (m_pMain->GetWindowScreen(i) == this)
-            ev.nWindow = i;
+    ev.nWindow = GetIndexOnMain();
     m_pMain->m_events.push_back(ev);
 }
 

@@ -20,6 +20,7 @@ public:
     CSurface GetFrameBuffer() override;
     void Present(const CRect& rc) override;
     void OnFrameDrawn() override;
+    void RequestFrame() override;
     void Flush() override {}
     std::uint64_t GetTimeMillis() override { return m_pMain->m_nNow; }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
@@ -45,6 +46,7 @@ public:
 
 private:
     void Allocate(int nWidth, int nHeight);
+    int GetIndexOnMain();
 
     int m_nWidth;
     int m_nHeight;
@@ -55,6 +57,7 @@ private:
     int m_nFrames;
     CRect m_rcPresented;
     std::deque<CScreenEvent> m_events;
+    bool m_bFrameRequested = false; // a kindFrame for this window is queued
     FrameSink m_frameSink;
     CHeadlessScreen* m_pMain; // the screen whose clock and events this window shares (itself for window 0)
     std::vector<std::unique_ptr<CHeadlessScreen>> m_windows;

@@ -85,6 +85,7 @@ void CMessageQueue::PostScreenEvent(const CScreenEvent& ev)
         Post(MSG{hWnd, WM_ERASEBKGND, 0, 0});
         break;
     case CScreenEvent::kindExpose: Post(MSG{hWnd, WM_ERASEBKGND, 0, 0}); break;
+    case CScreenEvent::kindFrame: Post(MSG{hWnd, WM_FRAME, 0, 0}); break;
     case CScreenEvent::kindNone: break;
     }
 }

@@ -21,6 +21,7 @@ struct CScreenEvent {
         kindClose,     // the run must end: close button, signal, parent gone, display gone
         kindResize,    // the client area is now x by y pixels; the frame buffer was remade
         kindExpose,    // rc needs redrawing (the framework blackens the whole window)
+        kindFrame,     // the frame nWindow asked for with RequestFrame may be drawn now
     };
     Kind kind = kindNone;
     int x = 0;
@@ -49,6 +50,13 @@ public:
     // the next refresh (one frame per refresh, never skipped); the headless
     // screen hands the frame to its frame sink and returns at once.
     virtual void OnFrameDrawn() = 0;
+
+    // Asks for one kindFrame event for this window when its next frame can
+    // be shown: at the window's next refresh on a real display, at once on
+    // the headless screen (its clock does not move). Asking again before the
+    // event arrives is the same request. The caller draws one frame per
+    // event and asks again for the next; nothing waits here.
+    virtual void RequestFrame() = 0;
 
     // The end of a dispatched message: everything presented reaches the
     // glass. No waiting for a refresh is needed.

@@ -34,6 +34,9 @@ constexpr UINT WM_MOUSEMOVE = 0x0200; // lParam: MAKELPARAM(x, y)
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_APP = 0x8000;
+// The frame a window asked for (CWnd::RequestFrame) may be drawn now.
+constexpr UINT WM_FRAME = WM_APP + 1;
 
 constexpr LPARAM MAKELPARAM(int lo, int hi)
 {

@@ -63,6 +63,7 @@ public:
     CSurface GetFrameBuffer() override;
     void Present(const CRect& rc) override;
     void OnFrameDrawn() override;
+    void RequestFrame() override;
     void Flush() override;
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;

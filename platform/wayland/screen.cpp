@@ -364,6 +364,17 @@ void CWaylandScreen::OnFrameDrawn()
     }
 }
 
+void CWaylandScreen::RequestFrame()
+{
+    // For now the frame is granted at once; OnFrameDrawn still paces it.
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindFrame;
+    for (const CScreenEvent& queued : m_pState->queued)
+        if (queued.kind == CScreenEvent::kindFrame)
+            return;
+    m_pState->queued.push_back(ev);
+}
+
 void CWaylandScreen::Flush()
 {
     m_pState->ShowDirty();

@@ -63,6 +63,7 @@ public:
     CSurface GetFrameBuffer() override { return m_pMain->GetFrameBuffer(m_nIndex); }
     void Present(const CRect& rc) override { m_pMain->Present(m_nIndex, rc); }
     void OnFrameDrawn() override { m_pMain->OnFrameDrawn(m_nIndex); }
+    void RequestFrame() override { m_pMain->RequestFrame(m_nIndex); }
     void Flush() override { m_pMain->Flush(m_nIndex); }
     std::uint64_t GetTimeMillis() override { return m_pMain->GetTimeMillis(); }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override { return m_pMain->WaitForEvent(nUntilMillis); }
@@ -76,6 +77,7 @@ private:
 
 struct CX11Screen::CState {
     CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
+    std::deque<int> pendingFrames; // windows whose kindFrame is due
     Display* pDisplay = nullptr;
     int nScreen = 0;
     std::vector<CX11Output> outputs;                              // outputs[0]: the window of every mode
@@ -487,6 +489,19 @@ int CX11Screen::TakeFrameCount(double* pdSpanMs)
     return n;
 }
 
+void CX11Screen::RequestFrame()
+{
+    RequestFrame(0);
+}
+
+void CX11Screen::RequestFrame(int nWindow)
+{
+    // For now the frame is granted at once; OnFrameDrawn still paces it.
+    std::deque<int>& pending = m_pState->pendingFrames;
+    if (std::find(pending.begin(), pending.end(), nWindow) == pending.end())
+        pending.push_back(nWindow);
+}
+
 void CX11Screen::Flush()
 {
     Flush(0);
@@ -647,6 +662,13 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
     for (;;) {
         if (s.bDisplayGone) {
             return close;
+        }
+        if (!s.pendingFrames.empty()) {
+            CScreenEvent frame;
+            frame.kind = CScreenEvent::kindFrame;
+            frame.nWindow = s.pendingFrames.front();
+            s.pendingFrames.pop_front();
+            return frame;
         }
         for (std::size_t i = 0; i < s.outputs.size(); ++i) {
             CX11Output& out = s.outputs[i];

@@ -33,6 +33,7 @@ public:
     CSurface GetFrameBuffer() override;
     void Present(const CRect& rc) override;
     void OnFrameDrawn() override;
+    void RequestFrame() override;
     void Flush() override;
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
@@ -47,6 +48,7 @@ public:
     CSurface GetFrameBuffer(int nWindow);
     void Present(int nWindow, const CRect& rc);
     void OnFrameDrawn(int nWindow);
+    void RequestFrame(int nWindow);
     void Flush(int nWindow);
 
     // What the display told us (for reports and tests).
