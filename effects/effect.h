@@ -6,6 +6,8 @@
 #include "image/image.h"
 #include "platform/types/wintypes.h"
 
+#include <atomic>
+
 // Implemented by whoever wants progress reports (the tools' progress bar);
 // the saver attaches none.
 class CEffectProgress {
@@ -13,6 +15,14 @@ public:
     virtual ~CEffectProgress() = default;
     virtual void Step() = 0;        // one unit of work done
     virtual BOOL IsCancelled() = 0; // TRUE: stop now
+};
+
+// What one Apply call is given besides the pictures: where its progress
+// goes and a flag another thread sets to stop it. Nothing of it lives in the
+// effect, so one effect object may run on several pictures at once.
+struct CEffectRun {
+    CEffectProgress* pProgress = nullptr;       // Step per unit of work; may cancel
+    const std::atomic<bool>* pCancel = nullptr; // set: stop soon, Apply answers FALSE
 };
 
 class CEffect {
@@ -25,6 +35,9 @@ public:
     // Changes the picture in place; FALSE only when the progress receiver
     // cancels. Only the edge mask uses the extra picture.
     virtual BOOL Apply(CImage* pImage, CImage* pExtra) = 0;
+    // The same with the run's progress and cancel flag in place of
+    // SetProgress's receiver.
+    BOOL Apply(CImage* pImage, CImage* pExtra, const CEffectRun& run);
     virtual void SetProgress(CEffectProgress* pProgress) { m_pProgress = pProgress; }
     // How many times Apply will call Step for this picture: one per row.
     virtual int GetStepCount(CImage* pImage) { return pImage->GetHeight(); }
@@ -42,3 +55,31 @@ protected:
     CString m_strName;
     CEffectProgress* m_pProgress;
 };
+
+// For now the run's flag is asked through a progress receiver.
+inline BOOL CEffect::Apply(CImage* pImage, CImage* pExtra, const CEffectRun& run)
+{
+    class CRunProgress : public CEffectProgress {
+    public:
+        explicit CRunProgress(const CEffectRun& r) : m_run(r) {}
+        void Step() override
+        {
+            if (m_run.pProgress != nullptr)
+                m_run.pProgress->Step();
+        }
+        BOOL IsCancelled() override
+        {
+            return (m_run.pCancel != nullptr && m_run.pCancel->load(std::memory_order_relaxed)) ||
+                   (m_run.pProgress != nullptr && m_run.pProgress->IsCancelled());
+        }
+
+    private:
+        const CEffectRun& m_run;
+    };
+    CRunProgress progress(run);
+    CEffectProgress* pOld = m_pProgress;
+    SetProgress(&progress);
+    const BOOL bDone = Apply(pImage, pExtra);
+    SetProgress(pOld);
+    return bDone;
+}
