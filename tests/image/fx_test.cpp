@@ -312,7 +312,7 @@ TEST(ImageFx, FailedWriteSaysWhyAndLeavesTheOutputAsItWas)
     EXPECT_EQ(WEXITSTATUS(nStatus), 1);
     const std::vector<BYTE> message = ReadBytes(err);
     const std::string strMessage(message.begin(), message.end());
-    EXPECT_NE(strMessage.find(out + ": cannot write: " + std::strerror(EFBIG)), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(out + ": cannot write (" + std::strerror(EFBIG) + ")"), std::string::npos) << strMessage;
     EXPECT_EQ(ReadBytes(out), kept);
     // No temporary file is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))

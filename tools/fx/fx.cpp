@@ -5,10 +5,12 @@
 #include "platform/resources/resource.h"
 #include "resources/module.h"
 #include "show/slidepicture.h"
+#include "tools/cli/cli.h"
 #include "tools/fx/fxeffects.h"
 #include "tools/fx/fxoutput.h"
 #include "tools/fx/fxprogress.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = kExitUsageError;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
@@ -46,11 +48,13 @@ const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.b
                       "\n"
                       "A progress bar is shown on stderr when it is a terminal. Ctrl-C cancels\n"
                       "the effect; nothing is written and the exit status is 130.\n"
-                      "  --help       print this help\n";
+                      "  --help       print this help\n"
+                      "  --version    print the version\n";
 
 struct CFxOptions {
     bool bList = false;
     bool bHelp = false;
+    bool bVersion = false;
     bool bHasTime = false;
     long long nTime = 0;
     bool bHasEffect = false;
@@ -62,10 +66,31 @@ struct CFxOptions {
 
 int UsageError(const char* pszFormat, const char* pszArg)
 {
-    std::fprintf(stderr, "pixsav-fx: ");
-    std::fprintf(stderr, pszFormat, pszArg);
-    std::fprintf(stderr, "\nTry 'pixsav-fx --help'.\n");
-    return kExitUsage;
+    char szWhat[1024];
+    std::snprintf(szWhat, sizeof szWhat, pszFormat, pszArg);
+    return ReportUsageError("pixsav-fx", szWhat);
+}
+
+// The extensions of the picture formats other than BMP: an output so named
+// would hold a BMP under another format's name.
+bool HasOtherPictureExtension(const CString& strPath, CString& strFormat)
+{
+    const size_t nDot = strPath.rfind('.');
+    if (nDot == CString::npos || strPath.find('/', nDot) != CString::npos)
+        return false;
+    CString strExt = strPath.substr(nDot + 1);
+    for (char& ch : strExt)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* psz : {"png", "jpg", "jpeg", "jpe", "gif", "tif", "tiff", "webp", "heic", "heif", "avif", "jxl",
+                            "ppm", "pgm", "pbm",  "pnm", "tga", "ico", "xpm",  "svg",  "pdf",  "jp2",  "exr",  "qoi"}) {
+        if (strExt == psz) {
+            strFormat = strExt;
+            for (char& ch : strFormat)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseTime(const char* psz, long long& rnTime)
@@ -114,29 +139,31 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             bOptionsEnd = true;
         } else if (strArg == "--help" || strArg == "-h") {
             rOptions.bHelp = true;
+        } else if (strArg == "--version") {
+            rOptions.bVersion = true;
         } else if (strArg == "--list") {
             rOptions.bList = true;
         } else if (strArg == "--effect") {
             if (rOptions.bHasEffect)
                 return UsageError("%s given twice", "--effect");
             if (!TakeValue(rOptions.strEffect))
-                return UsageError("%s needs a value", "--effect");
+                return UsageError("%s", DescribeMissingArgument("--effect").c_str());
             rOptions.bHasEffect = true;
         } else if (strArg == "--export-resources") {
             if (rOptions.bExport)
                 return UsageError("%s given twice", "--export-resources");
             if (!TakeValue(rOptions.strExportDir) || rOptions.strExportDir.empty())
-                return UsageError("%s needs a directory", "--export-resources");
+                return UsageError("%s", DescribeMissingArgument("--export-resources").c_str());
             rOptions.bExport = true;
         } else if (strArg == "--time") {
             CString strTime;
             if (!TakeValue(strTime))
-                return UsageError("%s needs a value", "--time");
+                return UsageError("%s", DescribeMissingArgument("--time").c_str());
             if (!ParseTime(strTime.c_str(), rOptions.nTime))
                 return UsageError("--time wants whole seconds, not '%s'", strTime.c_str());
             rOptions.bHasTime = true;
         } else {
-            return UsageError("unknown option '%s'", arg);
+            return UsageError("%s", DescribeUnknownOption(arg).c_str());
         }
         if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources")
             return UsageError("%s takes no value", strArg.c_str());
@@ -182,7 +209,7 @@ int ExportResources(const CString& strDir)
         CString strWhy;
         if (!WriteWholeFile(
                 strPath, [&](CFile& file) { return file.Write(pData, static_cast<UINT>(nSize)); }, strWhy)) {
-            std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strPath.c_str(), strWhy.c_str());
+            std::fprintf(stderr, "pixsav-fx: %s: cannot write (%s)\n", strPath.c_str(), strWhy.c_str());
             return kExitFailed;
         }
     }
@@ -208,7 +235,12 @@ int RunEffect(const CFxOptions& options)
     if (!strWhy.empty()) {
         // A file cut short still gives what the slide would show; one that
         // cannot be read at all gives nothing.
-        std::fprintf(stderr, "pixsav-fx: %s: %s%s\n", strIn.c_str(), strWhy.c_str(),
+        // A photo in another format: which files are read, and what reads the rest.
+        const char* pszHint = strWhy == "not a BMP file"
+                                  ? " (pixsav-fx reads BMP files; pixsav-import converts JPEG, HEIC, PNG, WebP, TIFF "
+                                    "and GIF photos)"
+                                  : "";
+        std::fprintf(stderr, "pixsav-fx: %s: %s%s%s\n", strIn.c_str(), strWhy.c_str(), pszHint,
                      bPartial ? "" : "; nothing written");
         if (!bPartial)
             return kExitFailed;
@@ -237,7 +269,7 @@ int RunEffect(const CFxOptions& options)
     CString strWriteWhy;
     if (!WriteWholeFile(
             strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
-        std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strOut.c_str(), strWriteWhy.c_str());
+        std::fprintf(stderr, "pixsav-fx: %s: cannot write (%s)\n", strOut.c_str(), strWriteWhy.c_str());
         return kExitFailed;
     }
     return nStatus;
@@ -252,10 +284,10 @@ int main(int argc, char** argv)
     int nStatus = ParseArguments(argc, argv, options);
     if (nStatus != kExitOk)
         return nStatus;
-    if (options.bHelp) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
+    if (options.bHelp)
+        return PrintHelp(kUsage);
+    if (options.bVersion)
+        return PrintVersion("pixsav-fx");
     if (options.bExport) {
         if (options.bList || options.bHasEffect || options.bHasTime || !options.paths.empty())
             return UsageError("%s takes nothing else", "--export-resources");
@@ -270,5 +302,12 @@ int main(int argc, char** argv)
         return UsageError("%s is missing", "--effect NAME|INDEX|none");
     if (options.paths.size() != 2)
         return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
+    // Only BMP is written: a name of another format is refused, never given
+    // a BMP under it.
+    if (CString strFormat; HasOtherPictureExtension(options.paths[1], strFormat)) {
+        std::fprintf(stderr, "pixsav-fx: %s: not written (pixsav-fx writes BMP files, not %s; name it .bmp)\n",
+                     options.paths[1].c_str(), strFormat.c_str());
+        return kExitUsage;
+    }
     return RunEffect(options);
 }

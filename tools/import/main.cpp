@@ -7,6 +7,7 @@
 #include "platform/x11/monitors.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "tools/cli/cli.h"
 #include "tools/import/options.h"
 #include "tools/import/picture_list.h"
 #include "tools/import/reports.h"
@@ -197,6 +198,6 @@ int main(int argc, char** argv)
     std::printf("pixsav-import: %d imported, %d unchanged, %d failed", nImported, nUnchanged, nFailures);
     if (options.m_bSync)
         std::printf(", %d dropped", nDropped);
-    std::printf("; the list has %zu pictures\n", images.size());
+    std::printf("; the list has %s\n", CountOf(static_cast<long long>(images.size()), "picture", "pictures").c_str());
     return nFailures > 0 ? kExitFailure : 0;
 }

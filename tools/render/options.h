@@ -31,4 +31,6 @@ constexpr const char* kRenderUsage =
     "clock the effects seed from at T (seconds). --demo shows the built-in pictures in\n"
     "place of the configured ones. --memory-budget keeps at most MIB mebibytes of\n"
     "processed pictures in memory (the rest go to the cache file). --contact-sheet writes the first picture's nine\n"
-    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n";
+    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n"
+    "  --help       print this help\n"
+    "  --version    print the version\n";
