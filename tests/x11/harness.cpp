@@ -170,7 +170,7 @@ int CSaverProcess::WaitForExit(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         ReadAvailable(0);
-        const int n = ReapWithin(m_pid, std::chrono::milliseconds(20));
+        const int n = ReapWithin(m_pid, std::chrono::milliseconds(20), &m_nEndSignal);
         if (n >= 0) {
             m_nStatus = n;
             ReadAvailable(0);
@@ -192,6 +192,24 @@ void CSaverProcess::Signal(int nSignal)
     if (m_pid > 0 && m_nStatus < 0) {
         ::kill(m_pid, nSignal);
     }
+}
+
+::testing::AssertionResult EndsBySignal(CSaverProcess& saver, int nSignal, std::chrono::milliseconds timeout)
+{
+    const int nStatus = saver.WaitForExit(timeout);
+    if (nStatus < 0) {
+        return ::testing::AssertionFailure() << "still running; it said: " << saver.GetOutput();
+    }
+    if (saver.GetEndSignal() != nSignal) {
+        return ::testing::AssertionFailure() << (saver.GetEndSignal() != 0 ? "ended by signal " : "exited with status ")
+                                             << (saver.GetEndSignal() != 0 ? saver.GetEndSignal() : nStatus)
+                                             << ", not by signal " << nSignal << "; it said: " << saver.GetOutput();
+    }
+    if (saver.GetOutput().find("pixsav-trace: WM_DESTROY") == std::string::npos) {
+        return ::testing::AssertionFailure()
+               << "ended by the signal before its window went; it said: " << saver.GetOutput();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 CSaverHome::CSaverHome()
