@@ -158,7 +158,7 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
 
 const char* GetSaverUsage()
 {
-    return "usage: pixsav [MODE]\n"
+    return "Usage: pixsav [MODE]\n"
            "  /s              run full screen; a key, a button, moving the pointer or\n"
            "                  another window taking the focus ends it\n"
            "  /p ID, /l ID    preview in a child of the X window ID (decimal)\n"

@@ -367,6 +367,38 @@ TEST(ImageFx, UsageErrors)
     }
 }
 
+// Only BMP is written: an output named for another format is refused
+// before anything runs, and no file of that name appears.
+TEST(ImageFx, AnOutputNamedForAnotherFormatIsRefused)
+{
+    const std::string in = TempPath("in.bmp");
+    CBmpSpec s;
+    s.pixels = {0, 0, 0, 0};
+    WriteBytes(in, BuildBmp(s));
+    const struct {
+        const char* pszName;
+        const char* pszFormat;
+    } cases[] = {{"out.png", "PNG"}, {"OUT.PNG", "PNG"}, {"out.jpeg", "JPEG"}, {"a.b/out.webp", "WEBP"}};
+    std::filesystem::create_directories(TempPath("a.b"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string out = TempPath(c.pszName);
+        std::string err;
+        EXPECT_EQ(RunFx("--effect none '" + in + "' '" + out + "'", nullptr, &err), 2);
+        EXPECT_EQ(err, "pixsav-fx: " + out + ": not written (pixsav-fx writes BMP files, not " + c.pszFormat +
+                           "; name it .bmp)\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A BMP name, or one of no picture format, is written as before.
+    for (const char* pszName : {"out.bmp", "out.BMP", "out", "out.tmp"}) {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(RunFx("--effect none '" + in + "' '" + TempPath(pszName) + "'"), 0);
+        const std::vector<BYTE> bytes = ReadBytes(TempPath(pszName));
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "BM");
+    }
+}
+
 TEST(ImageFx, ListAndHelp)
 {
     std::string out;
@@ -385,7 +417,7 @@ TEST(ImageFx, ListAndHelp)
         at = end + 1;
     }
     ASSERT_EQ(RunFx("--help", &out), 0);
-    EXPECT_NE(out.find("usage: pixsav-fx"), std::string::npos);
+    EXPECT_NE(out.find("Usage: pixsav-fx"), std::string::npos);
 }
 
 } // namespace

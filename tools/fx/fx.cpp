@@ -26,7 +26,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = kExitUsageError;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+const char kUsage[] = "Usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"

@@ -23,7 +23,7 @@ struct CRenderOptions {
 bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::string& strError);
 
 constexpr const char* kRenderUsage =
-    "usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
+    "Usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
     "                     [--memory-budget MIB] [--contact-sheet FILE.png] --out DIR\n"
     "Runs the saver on a screen in memory: N slide ticks, each timer firing at once.\n"
     "Writes DIR/tick-KKKK.bmp after each tick, DIR/tick-KKKK-frame-FFFF.bmp after each\n"
