@@ -17,10 +17,10 @@ struct CCommandLineCase {
     const char* pszProgram;
     std::vector<std::string> args;
     int nStatus;
-    bool bOnStdout;          // the answer's stream; the other stays empty
-    std::string strFirst;    // the first line, whole, or its start with bPrefix
+    bool bOnStdout;       // the answer's stream; the other stays empty
+    std::string strFirst; // the first line, whole, or its start with bPrefix
     bool bPrefix = false;
-    bool bOneLine = false;   // the answer is that one line
+    bool bOneLine = false; // the answer is that one line
 };
 
 void PrintTo(const CCommandLineCase& c, std::ostream* pOut)
@@ -98,19 +98,31 @@ std::vector<CCommandLineCase> AllCases()
     auto add = [&](std::vector<CCommandLineCase> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     add(CasesOf(PIXSAV_PROGRAM, "SaverVersion", "SaverHelp", "SaverUnknownOption", "SaverMissingArgument",
                 {"--window-id"}, "option '--window-id' needs an argument"));
-    add(CasesOf(PIXSAV_FX_PROGRAM, "FxVersion", "FxHelp", "FxUnknownOption", "FxMissingArgument",
-                {"--effect"}, "option '--effect' needs an argument"));
-    add(CasesOf(PIXSAV_IMPORT_PROGRAM, "ImportVersion", "ImportHelp", "ImportUnknownOption",
-                "ImportMissingArgument", {"--size"}, "option '--size' needs an argument"));
-    add(CasesOf(PIXSAV_RENDER_PROGRAM, "RenderVersion", "RenderHelp", "RenderUnknownOption",
-                "RenderMissingArgument", {"--size"}, "option '--size' needs an argument"));
+    add(CasesOf(PIXSAV_FX_PROGRAM, "FxVersion", "FxHelp", "FxUnknownOption", "FxMissingArgument", {"--effect"},
+                "option '--effect' needs an argument"));
+    add(CasesOf(PIXSAV_IMPORT_PROGRAM, "ImportVersion", "ImportHelp", "ImportUnknownOption", "ImportMissingArgument",
+                {"--size"}, "option '--size' needs an argument"));
+    add(CasesOf(PIXSAV_RENDER_PROGRAM, "RenderVersion", "RenderHelp", "RenderUnknownOption", "RenderMissingArgument",
+                {"--size"}, "option '--size' needs an argument"));
     add(CasesOf(PIXSAV_SETTINGS_PROGRAM, "SettingsVersion", "SettingsHelp", "SettingsUnknownOption",
                 "SettingsMissingArgument", {"set", "speed"}, "set needs a NAME and a VALUE"));
     // The saver's other usage errors, and its --backend's missing argument.
-    cases.push_back({"SaverUnknownMode", PIXSAV_PROGRAM, {"/q"}, 2, false, "pixsav: unknown mode 'q'" + Hint("pixsav"),
-                     false, true});
-    cases.push_back({"SaverBackendMissingArgument", PIXSAV_PROGRAM, {"/s", "--backend"}, 2, false,
-                     "pixsav: option '--backend' needs an argument (x11 or wayland)" + Hint("pixsav"), false, true});
+    cases.push_back({"SaverUnknownMode",
+                     PIXSAV_PROGRAM,
+                     {"/q"},
+                     2,
+                     false,
+                     "pixsav: unknown mode 'q'" + Hint("pixsav"),
+                     false,
+                     true});
+    cases.push_back({"SaverBackendMissingArgument",
+                     PIXSAV_PROGRAM,
+                     {"/s", "--backend"},
+                     2,
+                     false,
+                     "pixsav: option '--backend' needs an argument (x11 or wayland)" + Hint("pixsav"),
+                     false,
+                     true});
     return cases;
 }
 

@@ -1,6 +1,7 @@
 // Full screen on several monitors (XRandR monitors set by the test, beside
 // the server's whole-screen one): a window covering exactly each monitor,
 // each with a whole slide and its caption inside it, and a key ending all.
+#include <ostream>
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
@@ -27,6 +28,12 @@ struct MonitorsCase {
     const char* pszName;
     std::vector<CRect> monitors;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const MonitorsCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
 protected:
