@@ -176,5 +176,5 @@ const char* GetSaverUsage()
            "  --help          this text\n"
            "  --version       the program's version\n"
            "Mode letters may be written /s, -s, s or S alike.\n"
-           "SIGTERM or SIGINT ends any run cleanly.\n";
+           "SIGTERM or SIGINT ends any run cleanly, then the process by that signal.\n";
 }
