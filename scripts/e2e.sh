@@ -224,6 +224,20 @@ for screen in 0 1; do
 done
 step "both screens show a slide"
 
+# Selecting the mode again makes the daemon kill both savers and start new
+# ones: each old one ends by its SIGTERM, which the daemon takes as a display
+# mode's normal end (it logs any other end as "exited abnormally").
+run_user xscreensaver-command -select 1 >/dev/null
+reforked() { [ "$(count_in "$log" "forked \"$prefix/bin/pixsav --root\" in pid")" -ge 4 ]; }
+wait_until 20 reforked || fail "XScreenSaver did not start pixsav again: $(tail -5 "$log")"
+for pid in "${savers[@]}"; do
+    wait_until 5 has_ended "$pid" || fail "pixsav $pid still runs 5 s after the daemon restarted the mode"
+done
+normal_ends() { [ "$(count_in "$log" 'pixsav) exited normally with SIGTERM')" -ge 2 ]; }
+wait_until 5 normal_ends || fail "the daemon did not see both savers end by SIGTERM: $(grep -E 'exited' "$log" | tail -3)"
+mapfile -t savers < <(sed -n "s|.*forked \"$prefix/bin/pixsav --root\" in pid \([0-9]*\).*|\1|p" "$log" | tail -2)
+step "the daemon restarted the mode and saw both savers end normally (pids ${savers[*]})"
+
 run_user xscreensaver-command -deactivate >/dev/null
 t0=$(millis)
 for pid in "${savers[@]}"; do
