@@ -148,7 +148,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), c);
     CRunResult range = RunTool({"remove-image", "2"});
     EXPECT_EQ(range.m_nStatus, 1);
-    EXPECT_NE(range.m_strErr.find("no picture 2"), std::string::npos);
+    EXPECT_EQ(range.m_strErr, "pixsav-settings: no picture 2: the list has 1 picture\n");
 
     ASSERT_EQ(RunTool({"clear-images"}).m_nStatus, 0);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 0u);
