@@ -48,9 +48,10 @@ changes=$work/pixsav_${version}_${arch}.changes
 [ -f "$deb" ] && [ -f "$changes" ] || fail "no $deb and $changes"
 
 step "lintian"
-# Run as root lintian says so on stderr; everything it reports is on stdout.
-lintian --fail-on error,warning --info "$changes" "$deb" 2>/dev/null | tee "$work/lintian.txt" ||
-    fail "lintian reports errors or warnings (above)"
+# Everything lintian reports is on stdout; stderr has only its own troubles
+# (and, run as root, that it is).
+lintian --fail-on error,warning --info "$changes" "$deb" 2>"$work/lintian.err" | tee "$work/lintian.txt" ||
+    fail "lintian reports errors or warnings (above): $(cat "$work/lintian.err")"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
