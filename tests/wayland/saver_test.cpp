@@ -1,7 +1,7 @@
 // pixsav /s under a private headless sway: a slide with its caption on
 // every output, each in its own place; one transition frame per output
-// frame; a key mid-transition ends the run within 100 ms, SIGTERM with
-// status 0; a second start leaves the first alone; a scaled output gets device
+// frame; a key mid-transition ends the run within 100 ms, SIGTERM by the
+// signal once every output's window is gone; a second start leaves the first alone; a scaled output gets device
 // pixels and a matching DPI; an output given a new size gets a new frame
 // buffer; without the layer shell, full-screen windows do the same; the
 // compositor going away ends the run.
