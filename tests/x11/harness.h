@@ -3,8 +3,10 @@
 // for it in a scratch folder. Every wait has a time limit.
 #pragma once
 
-#include <X11/Xlib.h>
+// gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <map>
