@@ -70,6 +70,24 @@ BOOL IsChecked(CDialog* pDlg, int nId)
     return pDlg->IsDlgButtonChecked(nId) == BST_CHECKED ? TRUE : FALSE;
 }
 
+// A settings file that could not be read, or only in part: the dialog
+// shows what was read, and says so.
+void TellLoadProblem(CDialog* pDlg, const CSaverSettings& settings)
+{
+    if (!settings.HasLoadProblem()) {
+        return;
+    }
+    const CRegistryFileStatus& status = settings.GetLoadStatus();
+    if (status.m_lError != ERROR_SUCCESS) {
+        Tell(pDlg, "The settings could not be read from " + status.m_strPath + ": " + status.m_strReason +
+                       ".\nThe dialog shows the default settings.");
+    } else {
+        Tell(pDlg, "Part of the settings could not be read from " + status.m_strPath + ": " + status.m_strReason +
+                       ".\nThe dialog shows the settings that could be read; OK saves them and keeps a copy of the "
+                       "damaged file.");
+    }
+}
+
 void InitDialog(CDialog* pDlg)
 {
     AfxSetResourceHandle(GetPixsavModule());
@@ -94,6 +112,7 @@ void InitDialog(CDialog* pDlg)
         case ESettingKind::Path: pDlg->SetDlgItemText(control.m_nId, pSettings->GetMidiFileName()); break;
         }
     }
+    TellLoadProblem(pDlg, *pSettings);
 }
 
 // Everything OK changes in the settings object, to put back when the save
@@ -140,10 +159,9 @@ void OnOk(CDialog* pDlg)
         }
     }
     if (!pSettings->Save()) {
-        const LONG lError = pSettings->GetSaveError();
+        const CRegistryFileStatus status = pSettings->GetSaveStatus();
         before.Restore(pSettings);
-        Tell(pDlg, "The settings could not be saved to " + GetRegistryFilePath(HKEY_CURRENT_USER) + ": " +
-                       DescribeRegistryError(lError) + ".");
+        Tell(pDlg, "The settings could not be saved to " + status.m_strPath + ": " + status.m_strReason + ".");
         return;
     }
     pDlg->EndDialog(TRUE);
