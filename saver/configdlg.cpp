@@ -6,6 +6,7 @@
 #include "platform/files/file.h"
 #include "platform/host/scrnsave.h"
 #include "platform/registry/registry_store.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "settings/file_path.h"
 #include "settings/registry_access.h"
@@ -15,16 +16,16 @@
 
 namespace {
 
-// Control ids of template 2003.
-constexpr int kIdImages = 150;
-constexpr int kIdAddImage = 151;
-constexpr int kIdRemoveImage = 152;
-constexpr int kIdSound = 153;
-constexpr int kIdTransitions = 154;
-constexpr int kIdMusic = 155;
-constexpr int kIdBrowse = 156;
-constexpr int kIdMidiFile = 157;
-constexpr int kIdSpeed = 158;
+// Control ids of template 2003, as its text form names them.
+constexpr int kIdImages = IDC_IMAGES;
+constexpr int kIdAddImage = IDC_ADD_IMAGE;
+constexpr int kIdRemoveImage = IDC_REMOVE_IMAGE;
+constexpr int kIdSound = IDC_SOUND;
+constexpr int kIdTransitions = IDC_TRANSITIONS;
+constexpr int kIdMusic = IDC_MUSIC;
+constexpr int kIdBrowse = IDC_BROWSE;
+constexpr int kIdMidiFile = IDC_MIDI_FILE;
+constexpr int kIdSpeed = IDC_SPEED;
 
 // The control that shows each setting of the table.
 struct CSettingControl {

@@ -4,6 +4,7 @@
 #include "platform/dialogs/memdialog.h"
 #include "platform/host/scrnsave.h"
 #include "platform/registry/registry_store.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
@@ -21,8 +22,9 @@ namespace fs = std::filesystem;
 
 const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 const char kBmpRefusal[] = "This version only supports the BMP file format.";
-constexpr int kIdImages = 150, kIdAddImage = 151, kIdRemoveImage = 152, kIdSound = 153, kIdTransitions = 154,
-              kIdMusic = 155, kIdBrowse = 156, kIdMidiFile = 157, kIdSpeed = 158;
+constexpr int kIdImages = IDC_IMAGES, kIdAddImage = IDC_ADD_IMAGE, kIdRemoveImage = IDC_REMOVE_IMAGE,
+              kIdSound = IDC_SOUND, kIdTransitions = IDC_TRANSITIONS, kIdMusic = IDC_MUSIC, kIdBrowse = IDC_BROWSE,
+              kIdMidiFile = IDC_MIDI_FILE, kIdSpeed = IDC_SPEED;
 
 class ConfigDialogTest : public testing::Test {
 protected:

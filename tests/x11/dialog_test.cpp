@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/dialogs/dlgtemplate.h"
+#include "platform/dialogs/messagebox.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "tests/registry/temp_config.h"
 #include "tests/x11/harness.h"
@@ -27,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kIdAddImage = 151, kIdSound = 153, kIdOk = 1, kIdSpeed = 158;
+constexpr int kIdAddImage = IDC_ADD_IMAGE, kIdSound = IDC_SOUND, kIdOk = IDOK, kIdSpeed = IDC_SPEED;
 const char kAddPictures[] = "Add Pictures"; // the Add Image chooser's title
 
 // The dialog as the trace reports it once it is on the screen.
