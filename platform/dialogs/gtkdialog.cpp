@@ -197,6 +197,7 @@ private:
     static void OnClicked(GtkWidget* pWidget, gpointer pData);
     static gboolean OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointer pData);
     static gboolean OnDelete(GtkWidget* pWidget, GdkEvent* pEvent, gpointer pData);
+    static gboolean OnMnemonic(GtkWidget* pWidget, gboolean bGroupCycling, gpointer pData);
     static void FitChooser(GtkWidget* pChooser, gpointer pData);
     static gboolean OnListTooltip(GtkWidget* pWidget, gint x, gint y, gboolean bKeyboard, GtkTooltip* pTooltip,
                                   gpointer pData);
@@ -285,6 +286,7 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
     case EControlKind::DefPushButton:
         pWidget = gtk_button_new_with_mnemonic(strMnemonic.c_str());
         g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        g_signal_connect(pWidget, "mnemonic-activate", G_CALLBACK(OnMnemonic), nullptr);
         if (item.m_kind == EControlKind::DefPushButton) {
             gtk_widget_set_can_default(pWidget, TRUE);
             m_nDefaultId = item.m_nId;
@@ -293,6 +295,7 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
     case EControlKind::AutoCheckBox:
         pWidget = gtk_check_button_new_with_mnemonic(strMnemonic.c_str());
         g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        g_signal_connect(pWidget, "mnemonic-activate", G_CALLBACK(OnMnemonic), nullptr);
         break;
     case EControlKind::Edit:
         pWidget = gtk_entry_new();
@@ -410,16 +413,15 @@ void CGtkDialog::SetAccessibility()
             if (pLabel == nullptr) {
                 continue;
             }
+            // A text's mnemonic, if any, goes to the control; a check box
+            // that labels a field keeps its own. GTK relates only the
+            // first of several labels, so each is related here.
             if (GTK_IS_LABEL(pLabel)) {
-                // Also gives both ends their labelled-by and label-for
-                // relations, and the label's mnemonic, if any, its target.
                 gtk_label_set_mnemonic_widget(GTK_LABEL(pLabel), pControl);
-            } else {
-                // A check box that labels a field keeps its own mnemonic.
-                AtkObject* pLabelAccessible = gtk_widget_get_accessible(pLabel);
-                atk_object_add_relationship(pAccessible, ATK_RELATION_LABELLED_BY, pLabelAccessible);
-                atk_object_add_relationship(pLabelAccessible, ATK_RELATION_LABEL_FOR, pAccessible);
             }
+            AtkObject* pLabelAccessible = gtk_widget_get_accessible(pLabel);
+            atk_object_add_relationship(pAccessible, ATK_RELATION_LABELLED_BY, pLabelAccessible);
+            atk_object_add_relationship(pLabelAccessible, ATK_RELATION_LABEL_FOR, pAccessible);
         }
         if (item.m_kind == EControlKind::Trackbar && item.m_nLowEndLabel != -1 && item.m_nHighEndLabel != -1) {
             SetTrackbarEndTexts(pControl, textOf(item.m_nLowEndLabel).c_str(), textOf(item.m_nHighEndLabel).c_str());
@@ -494,6 +496,22 @@ gboolean CGtkDialog::OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointe
     return FALSE;
 }
 
+gboolean CGtkDialog::OnMnemonic(GtkWidget* pWidget, gboolean bGroupCycling, gpointer)
+{
+    // GTK clicks a button a quarter second after its mnemonic, and drops a
+    // second mnemonic meanwhile, so Alt+R and then Down would remove the
+    // line Down moved to. The click is made at once instead; a check box
+    // takes the focus as well, as GTK gives it.
+    if (bGroupCycling || !gtk_widget_is_sensitive(pWidget)) {
+        return FALSE; // several controls share the letter: GTK moves the focus among them
+    }
+    if (GTK_IS_TOGGLE_BUTTON(pWidget) && gtk_widget_get_can_focus(pWidget)) {
+        gtk_widget_grab_focus(pWidget);
+    }
+    gtk_button_clicked(GTK_BUTTON(pWidget));
+    return TRUE;
+}
+
 gboolean CGtkDialog::OnDelete(GtkWidget*, GdkEvent*, gpointer pData)
 {
     // The close button arrives as Cancel; the procedure ends the dialog.
@@ -527,6 +545,10 @@ void CGtkDialog::TraceLayout()
                      nOriginX + x, nOriginY + y, gtk_widget_get_allocated_width(m_items[i]),
                      gtk_widget_get_allocated_height(m_items[i]));
     }
+    GtkWidget* pFocus = gtk_window_get_focus(GTK_WINDOW(m_pWindow));
+    std::fprintf(stderr, "pixsav-trace: focus id %d visible %d\n",
+                 pFocus != nullptr ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(pFocus), "pixsav-id")) : 0,
+                 gtk_window_get_focus_visible(GTK_WINDOW(m_pWindow)) ? 1 : 0);
     // How a list shows a line too long for it, read back from its cell.
     for (const auto& [nId, control] : m_controls) {
         if (control.m_kind == EControlKind::ListBox) {

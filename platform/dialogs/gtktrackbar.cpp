@@ -62,9 +62,9 @@ GType GetAccessibleType()
 {
     static GType type = 0;
     if (type == 0) {
-        type = g_type_register_static_simple(
-            GTK_TYPE_SCALE_ACCESSIBLE, "PixsavTrackbarAccessible", sizeof(CTrackbarAccessibleClass), nullptr,
-            sizeof(CTrackbarAccessible), nullptr, GTypeFlags(0));
+        type = g_type_register_static_simple(GTK_TYPE_SCALE_ACCESSIBLE, "PixsavTrackbarAccessible",
+                                             sizeof(CTrackbarAccessibleClass), nullptr, sizeof(CTrackbarAccessible),
+                                             nullptr, GTypeFlags(0));
         const GInterfaceInfo valueInfo = {InitValue, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_VALUE, &valueInfo);
     }
