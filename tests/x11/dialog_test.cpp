@@ -558,6 +558,34 @@ TEST_F(DialogTest, RemoveByKeysTakesExactlyTheLineMeant)
     EXPECT_NE(strStored.find("\"Image2\"=\"" + pictures[3].string() + "\""), std::string::npos) << strStored;
 }
 
+// A settings file the dialog cannot read whole is told in a box over the
+// dialog when it opens, with its one OK button; the dialog shows what was read.
+TEST_F(DialogTest, ADamagedSettingsFileIsToldOverTheOpenDialog)
+{
+    const fs::path picture = m_pictures / "kept.bmp";
+    StorePictures({picture});
+    CTempConfig::WriteText(m_config.UserFile(), StoredText() + "a damaged line\n");
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+    ASSERT_TRUE(saver.WaitForLine("message box: Part of the settings could not be read from " +
+                                      m_config.UserFile().string() + ": line 6 is damaged",
+                                  10s))
+        << saver.GetOutput();
+    Window box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindTopLevel("Pixwell Screen Saver", shown.m_window)) != 0; }, 10s));
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(m_pDisplay, box, &transientFor));
+    EXPECT_EQ(transientFor, shown.m_window) << "the box belongs to the dialog";
+    Focus(box);
+    Key(XK_Return); // its one button, OK
+    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel("Pixwell Screen Saver", shown.m_window) == 0; }, 10s));
+    ClickCentre(shown.Find(kIdOk)); // what was read is saved
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(StoredText().find("\"Image1\"=\"" + picture.string() + "\""), std::string::npos) << StoredText();
+    EXPECT_TRUE(fs::exists(m_config.UserFile().string() + ".bad")) << "the damaged file is kept aside";
+}
+
 // A photo deep in folders: its line loses its start, never its file name.
 TEST_F(DialogTest, ALongPathKeepsItsFileNameInView)
 {
