@@ -422,6 +422,15 @@ TEST_F(SettingsTest, FailedSavesCarryTheFileAndTheSystemsReason)
          },
          ERROR_WRITE_FAULT, EFBIG},
     };
+    if (::geteuid() != 0) { // (the superuser may write anywhere)
+        std::filesystem::create_directories(m_config.UserFile().parent_path());
+        ::chmod(m_config.UserFile().parent_path().c_str(), 0500);
+        CSaverSettings settings;
+        EXPECT_FALSE(settings.Save());
+        EXPECT_EQ(settings.GetSaveStatus().m_strReason, "Permission denied");
+        ::chmod(m_config.UserFile().parent_path().c_str(), 0700);
+        std::filesystem::remove_all(home);
+    }
     for (const auto& c : cases) {
         c.spoil();
         CSaverSettings settings;
@@ -473,6 +482,13 @@ TEST_F(SettingsTest, ALoadSaysWhenTheFileCouldNotBeReadWhole)
 
     std::filesystem::remove(m_config.UserFile());
     CTempConfig::WriteText(m_config.UserFile(), strHeader + "\"Speed\"=dword:00000020\n");
+    if (::geteuid() != 0) { // (the superuser may read anything)
+        ::chmod(m_config.UserFile().c_str(), 0);
+        CSaverSettings denied;
+        EXPECT_EQ(denied.GetLoadStatus().m_lError, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(denied.GetLoadStatus().m_strReason, "Permission denied");
+        ::chmod(m_config.UserFile().c_str(), 0600);
+    }
     CSaverSettings whole;
     EXPECT_FALSE(whole.HasLoadProblem());
     EXPECT_EQ(whole.GetLoadStatus().m_strReason, "");
