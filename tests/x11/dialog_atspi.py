@@ -30,7 +30,7 @@ try:
     import gi
 
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
 except (ImportError, ValueError) as error:
     print("at-spi is not available: %s" % error, file=sys.stderr)
     sys.exit(77)
@@ -45,7 +45,7 @@ def find_app(pid, timeout):
             try:
                 if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
                     return app
-            except gi.repository.GLib.Error:
+            except GLib.Error:
                 pass
         time.sleep(0.1)
     return None
