@@ -30,12 +30,14 @@ check=(
 )
 # Only for working on the tree: the compiler, the benchmarks, the photo
 # formats and timings they use, the MIDI soundfont, the Wayland tests'
-# compositor and tools (their tests skip without them).
+# compositor and tools, and the accessibility bus and reader of the dialog's
+# screen-reader test (those tests skip without them).
 develop=(
     build-essential
     libbenchmark-dev libheif1 libvips-tools time
     timgm6mb-soundfont
     sway grim wtype
+    at-spi2-core python3-pyatspi dbus-daemon
 )
 
 # "a, b <!nocheck>, ..." as debian/control writes the field, one a line.
