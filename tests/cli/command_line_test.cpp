@@ -3,6 +3,7 @@
 // missing argument as one line on stderr that names it and points to
 // --help, with status 2.
 #include "tests/common/run_program.h"
+#include "tools/cli/cli.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,17 @@ std::vector<CCommandLineCase> AllCases()
                      "pixsav: option '--backend' needs an argument (x11 or wayland)" + Hint("pixsav"),
                      false,
                      true});
+    // A PNG contact sheet is never written under another format's name.
+    cases.push_back({"RenderContactSheetNamedForBmp",
+                     PIXSAV_RENDER_PROGRAM,
+                     {"--demo", "--size", "64x48", "--ticks", "9", "--contact-sheet", "/nonexistent/sheet.bmp"},
+                     2,
+                     false,
+                     "pixsav-render: /nonexistent/sheet.bmp: a PNG contact sheet cannot be named for BMP (name it "
+                     ".png)" +
+                         Hint("pixsav-render"),
+                     false,
+                     true});
     return cases;
 }
 
@@ -130,5 +142,30 @@ INSTANTIATE_TEST_SUITE_P(Programs, CommandLineTest, testing::ValuesIn(AllCases()
                          [](const testing::TestParamInfo<CCommandLineCase>& info) {
                              return std::string(info.param.pszName);
                          });
+
+// The names an output is refused under: a picture format other than the one
+// written, in any case; the written format's own names and names of no
+// picture format pass.
+TEST(OutputNames, OtherPictureFormatsAreNamed)
+{
+    const struct {
+        const char* pszPath;
+        const char* pszWritten;
+        const char* pszFormat;
+    } cases[] = {
+        {"out.png", "bmp", "PNG"}, {"a/b.JPG", "bmp", "JPG"}, {"x.tiff", "bmp", "TIFF"},  {"sheet.bmp", "png", "BMP"},
+        {"out.bmp", "bmp", ""},    {"OUT.BMP", "bmp", ""},    {"old.dib", "bmp", ""},     {"sheet.PNG", "png", ""},
+        {"out", "bmp", ""},        {"out.tmp", "bmp", ""},    {"dir.png/out", "bmp", ""}, {".png", "bmp", "PNG"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetOtherPictureFormat(c.pszPath, c.pszWritten), c.pszFormat) << c.pszPath << " for " << c.pszWritten;
+}
+
+TEST(Counts, TheNounAgreesWithTheNumber)
+{
+    EXPECT_EQ(CountOf(0, "picture", "pictures"), "0 pictures");
+    EXPECT_EQ(CountOf(1, "picture", "pictures"), "1 picture");
+    EXPECT_EQ(CountOf(2, "picture", "pictures"), "2 pictures");
+}
 
 } // namespace

@@ -23,5 +23,11 @@ int ReportUsageError(const char* pszProgram, const std::string& strWhat);
 std::string DescribeUnknownOption(const std::string& strOption);
 std::string DescribeMissingArgument(const std::string& strOption);
 
+// The format an output name's extension names when it is a picture format
+// other than pszWritten ("bmp", "png"), in capitals ("PNG"); empty for the
+// written format's own extension, or one that names no picture format. A
+// tool refuses such a name rather than write one format under another's.
+std::string GetOtherPictureFormat(const std::string& strPath, const char* pszWritten);
+
 // "1 picture", "2 pictures": a count with its noun in agreement.
 std::string CountOf(long long nCount, const char* pszOne, const char* pszMany);

@@ -10,7 +10,6 @@
 #include "tools/fx/fxoutput.h"
 #include "tools/fx/fxprogress.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,28 +68,6 @@ int UsageError(const char* pszFormat, const char* pszArg)
     char szWhat[1024];
     std::snprintf(szWhat, sizeof szWhat, pszFormat, pszArg);
     return ReportUsageError("pixsav-fx", szWhat);
-}
-
-// The extensions of the picture formats other than BMP: an output so named
-// would hold a BMP under another format's name.
-bool HasOtherPictureExtension(const CString& strPath, CString& strFormat)
-{
-    const size_t nDot = strPath.rfind('.');
-    if (nDot == CString::npos || strPath.find('/', nDot) != CString::npos)
-        return false;
-    CString strExt = strPath.substr(nDot + 1);
-    for (char& ch : strExt)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (const char* psz : {"png", "jpg", "jpeg", "jpe", "gif", "tif", "tiff", "webp", "heic", "heif", "avif", "jxl",
-                            "ppm", "pgm", "pbm",  "pnm", "tga", "ico", "xpm",  "svg",  "pdf",  "jp2",  "exr",  "qoi"}) {
-        if (strExt == psz) {
-            strFormat = strExt;
-            for (char& ch : strFormat)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            return true;
-        }
-    }
-    return false;
 }
 
 bool ParseTime(const char* psz, long long& rnTime)
@@ -304,7 +281,7 @@ int main(int argc, char** argv)
         return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
     // Only BMP is written: a name of another format is refused, never given
     // a BMP under it.
-    if (CString strFormat; HasOtherPictureExtension(options.paths[1], strFormat)) {
+    if (const CString strFormat = GetOtherPictureFormat(options.paths[1], "bmp"); !strFormat.empty()) {
         std::fprintf(stderr, "pixsav-fx: %s: not written (pixsav-fx writes BMP files, not %s; name it .bmp)\n",
                      options.paths[1].c_str(), strFormat.c_str());
         return kExitUsage;

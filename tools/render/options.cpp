@@ -108,6 +108,13 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
             if (!needValue())
                 return false;
             options.strContactSheet = pszValue;
+            // The sheet is a PNG file: never under another format's name.
+            if (const std::string strFormat = GetOtherPictureFormat(options.strContactSheet, "png");
+                !strFormat.empty()) {
+                strError = options.strContactSheet + ": a PNG contact sheet cannot be named for " + strFormat +
+                           " (name it .png)";
+                return false;
+            }
         } else {
             strError = DescribeUnknownOption(strArg);
             return false;
