@@ -282,8 +282,11 @@ int main(int argc, char** argv)
     }
     const bool bTrace = IsTracing();
     const int nStatus = chosen == EBackend::wayland ? RunOnWayland(bTrace) : RunOnX11(cmd, bTrace);
-    // Ended by SIGTERM or SIGINT: the windows are gone and the run's files
-    // removed; the process now ends by that signal, as its parent expects.
+    // Ended by SIGTERM or SIGINT: the windows are gone, the display closed
+    // and the run's files removed; the process now ends by that signal, as
+    // its parent expects.
+    if (bTrace && GetStopSignal() != 0)
+        std::fprintf(stderr, "pixsav-trace: cleaned up; ending by signal %d\n", GetStopSignal());
     EndByStopSignal();
     return nStatus;
 }

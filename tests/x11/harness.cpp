@@ -205,9 +205,13 @@ void CSaverProcess::Signal(int nSignal)
                                              << (saver.GetEndSignal() != 0 ? saver.GetEndSignal() : nStatus)
                                              << ", not by signal " << nSignal << "; it said: " << saver.GetOutput();
     }
-    if (saver.GetOutput().find("pixsav-trace: WM_DESTROY") == std::string::npos) {
-        return ::testing::AssertionFailure()
-               << "ended by the signal before its window went; it said: " << saver.GetOutput();
+    // The signal comes again only once the windows are destroyed and the
+    // screen closed.
+    const std::string& strOut = saver.GetOutput();
+    const std::size_t nDestroyed = strOut.find("pixsav-trace: WM_DESTROY");
+    const std::size_t nEnding = strOut.find("pixsav-trace: cleaned up; ending by signal " + std::to_string(nSignal));
+    if (nDestroyed == std::string::npos || nEnding == std::string::npos || nEnding < nDestroyed) {
+        return ::testing::AssertionFailure() << "ended by the signal before its window went; it said: " << strOut;
     }
     return ::testing::AssertionSuccess();
 }
