@@ -9,6 +9,7 @@
 #include "tools/fx/fxeffects.h"
 #include "tools/fx/fxoutput.h"
 #include "tools/fx/fxprogress.h"
+#include "tools/png/png.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,11 +31,12 @@ const char kUsage[] = "Usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.b
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
                       "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
-                      "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
-                      "depth is converted to 24 bits. A file that cannot be read (or a picture of\n"
-                      "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
-                      "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
-                      "only once the new file is complete.\n"
+                      "OUT.bmp as a 24-bit BMP file, or as a PNG file when its name ends in .png\n"
+                      "(a name for another format is refused). IN.bmp is loaded as a slide loads\n"
+                      "it: any depth is converted to 24 bits. A file that cannot be read (or a\n"
+                      "picture of more pixels than a slide takes) writes nothing; one cut short\n"
+                      "gives the rows read; both are reported on stderr with exit status 1.\n"
+                      "OUT.bmp is replaced only once the new file is complete.\n"
                       "\n"
                       "  --effect E   an effect's caption or index from --list, or none\n"
                       "  --time T     seed the effect's random draws from calendar second T\n"
@@ -243,9 +245,16 @@ int RunEffect(const CFxOptions& options)
         return kExitInterrupted;
     }
 
+    // A .png name gets a PNG file, any other a 24-bit BMP.
+    const bool bPng = GetOtherPictureFormat(strOut, "bmp") == "PNG";
+    auto write = [&](CFile& file) -> BOOL {
+        if (!bPng)
+            return pImage->Write(file);
+        return WritePng(*pImage, [&](const BYTE* p, std::size_t n) { return file.Write(p, UINT(n)) != FALSE; }) ? TRUE
+                                                                                                                : FALSE;
+    };
     CString strWriteWhy;
-    if (!WriteWholeFile(
-            strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
+    if (!WriteWholeFile(strOut, write, strWriteWhy)) {
         std::fprintf(stderr, "pixsav-fx: %s: cannot write (%s)\n", strOut.c_str(), strWriteWhy.c_str());
         return kExitFailed;
     }
@@ -279,10 +288,12 @@ int main(int argc, char** argv)
         return UsageError("%s is missing", "--effect NAME|INDEX|none");
     if (options.paths.size() != 2)
         return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
-    // Only BMP is written: a name of another format is refused, never given
-    // a BMP under it.
-    if (const CString strFormat = GetOtherPictureFormat(options.paths[1], "bmp"); !strFormat.empty()) {
-        std::fprintf(stderr, "pixsav-fx: %s: not written (pixsav-fx writes BMP files, not %s; name it .bmp)\n",
+    // BMP is written, and PNG for a .png name; a name of another format is
+    // refused, never given a BMP under it.
+    if (const CString strFormat = GetOtherPictureFormat(options.paths[1], "bmp");
+        !strFormat.empty() && strFormat != "PNG") {
+        std::fprintf(stderr,
+                     "pixsav-fx: %s: not written (pixsav-fx writes BMP and PNG files, not %s; name it .bmp or .png)\n",
                      options.paths[1].c_str(), strFormat.c_str());
         return kExitUsage;
     }

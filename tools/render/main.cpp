@@ -18,9 +18,9 @@
 #include "show/picturestore.h"
 #include "show/showobserver.h"
 #include "tools/cli/cli.h"
+#include "tools/png/png.h"
 #include "tools/render/contactsheet.h"
 #include "tools/render/options.h"
-#include "tools/render/png.h"
 #include "tools/render/recorder.h"
 
 #include <cerrno>
