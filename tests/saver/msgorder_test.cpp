@@ -192,15 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A display's clock in miniature: frames are granted at the next 16 ms
 // slot after they are asked for, and the clock moves only by waiting and
-// by the 10 ms each frame takes to draw.
+// by the 20 ms each frame takes to draw (slower than the refresh).
 class CPacedScreen : public CScreen {
 public:
     static constexpr std::uint64_t kSlot = 16;
+    static constexpr std::uint64_t kFrameCost = 20;
 
     CPacedScreen(CPacedScreen* pMain, int nIndex) : m_pMain(pMain != nullptr ? pMain : this), m_nIndex(nIndex) {}
     CSurface GetFrameBuffer() override { return CSurface(); }
     void Present(const CRect&) override {}
-    void OnFrameDrawn() override { m_pMain->m_nNow += 10; }
+    void OnFrameDrawn() override { m_pMain->m_nNow += kFrameCost; }
     void RequestFrame() override
     {
         if (m_nSlot == 0)
@@ -230,7 +231,10 @@ public:
         return ev;
     }
     int GetWindowCount() override { return int(m_windows.size()); }
-    CScreen* GetWindowScreen(int n) override { return n >= 0 && n < GetWindowCount() ? m_windows[std::size_t(n)] : nullptr; }
+    CScreen* GetWindowScreen(int n) override
+    {
+        return n >= 0 && n < GetWindowCount() ? m_windows[std::size_t(n)] : nullptr;
+    }
 
     std::vector<CPacedScreen*> m_windows; // on the main screen: every window's, itself first
 
@@ -242,8 +246,8 @@ private:
 };
 
 // Window 0 runs 200 frames a slide, window 1 two; window 1's ticks and
-// frames come when they are due although window 0 always has a frame
-// coming, and window 0 keeps one frame per slot meanwhile.
+// frames come when they are due while window 0's run goes on, and window 0
+// keeps its pace (a frame every second slot) meanwhile.
 TEST(MessageOrderPaced, ALongRunStarvesNoOtherWindow)
 {
     CPacedScreen screen(nullptr, 0);
@@ -277,11 +281,12 @@ TEST(MessageOrderPaced, ALongRunStarvesNoOtherWindow)
             break;
         default: break;
         }
-        if (screen.GetTimeMillis() > 5000)
+        if (screen.GetTimeMillis() > 9000)
             PostMessage(hWnd, WM_CLOSE, 0, 0);
         return DefScreenSaverProc(hWnd, message, wParam, lParam);
     };
-    RunScreenSaverWindow(&screen, [](HWND h, UINT m, WPARAM w, LPARAM l) { return s_proc(h, m, w, l); }, FALSE);
+    RunScreenSaverWindow(
+        &screen, [](HWND h, UINT m, WPARAM w, LPARAM l) { return s_proc(h, m, w, l); }, FALSE);
     s_proc = nullptr;
 
     std::vector<std::uint64_t> ticks1;
@@ -295,13 +300,13 @@ TEST(MessageOrderPaced, ALongRunStarvesNoOtherWindow)
     ASSERT_GE(frames0.size(), 200u);
     ASSERT_GE(ticks1.size(), 3u) << "window 1 has had several slides while window 0's one went on";
     EXPECT_LT(ticks1[2], frames0[199]);
-    EXPECT_LE(ticks1[0], 1008 + 10) << "window 1's first tick waits at most for a frame being drawn";
+    EXPECT_LE(ticks1[0], 1008 + CPacedScreen::kFrameCost) << "window 1's first tick waits at most for a frame";
     std::uint64_t nLongestGap0 = 0;
     for (std::size_t i = 1; i < 200; ++i)
         nLongestGap0 = std::max(nLongestGap0, frames0[i] - frames0[i - 1]);
-    // Window 0's frames: one per slot, but a slot taken by a tick or a
-    // frame of window 1 (each 10 ms) may push one into the next.
-    EXPECT_LE(nLongestGap0, 2 * CPacedScreen::kSlot) << "window 0 missed more than one slot";
+    // Window 0's frames: one per two slots, but a frame of window 1 between
+    // them may push one into the next.
+    EXPECT_LE(nLongestGap0, 3 * CPacedScreen::kSlot) << "window 0 waited for more than window 1's frame";
 }
 
 } // namespace
