@@ -77,9 +77,9 @@ void ArmTimer(CSaverWindow& state)
 // The tick has been drawn: the next period counts from now.
 void EndTick(CSaverWindow& state)
 {
+    ArmTimer(state);
     if (g_pTickObserver != nullptr)
         g_pTickObserver->OnTickEnd(state.hWnd);
-    ArmTimer(state);
 }
 
 // The tick's slide is ready: it starts, and draws on at each frame.
@@ -252,6 +252,11 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     const LRESULT lResult = DefScreenSaverProc(hWnd, message, wParam, lParam);
+    if (message == WM_ERASEBKGND && state.ePhase == CSaverWindow::EPhase::Drawing) {
+        // Exposed while the picture comes in: it is drawn again whole.
+        CClientDC dc(pWnd);
+        pShow->RepaintTick(&dc);
+    }
     if (message == WM_DESTROY) {
         // The run is over: the window's entry goes, and with it the show
         // with its slides, effects and processed pictures, so the process

@@ -25,20 +25,20 @@ CSlideLayout GetSlideLayout(CRect rcArea, int nTextHeight);
 struct CSlideJob {
     // Given by the main thread.
     CString strPath;
-    CEffect* pEffect = nullptr;        // run only by this job while it runs; null: the picture as read
-    std::unique_ptr<CImage> pSource;   // the file already decoded, or null: the job reads it
-    CString strSourceWhy;              // why the decoded file is the default, if it is
+    CEffect* pEffect = nullptr;         // run only by this job while it runs; null: the picture as read
+    std::unique_ptr<CImage> pSource;    // the file already decoded, or null: the job reads it
+    CString strSourceWhy;               // why the decoded file is the default, if it is
     const CImage* pProcessed = nullptr; // the slide's picture already made (kept in memory for the job): fit only
-    CRect rcArea;                      // the window's client area
-    int nTextHeight = 0;               // the caption's height, as the window's context measures it
+    CRect rcArea;                       // the window's client area
+    int nTextHeight = 0;                // the caption's height, as the window's context measures it
 
     // Made by the job.
-    BOOL bDone = FALSE;                // FALSE: cancelled, nothing made (the source is still handed back)
-    std::unique_ptr<CImage> pMade;     // the processed picture, when it was made here
-    CString strLoadWhy;                // the reasons to report: after reading, after the effect
+    BOOL bDone = FALSE;            // FALSE: cancelled, nothing made (the source is still handed back)
+    std::unique_ptr<CImage> pMade; // the processed picture, when it was made here
+    CString strLoadWhy;            // the reasons to report: after reading, after the effect
     CString strWhy;
-    CRect rcDest;                      // the picture's place (when the layout has room for one)
-    std::unique_ptr<CImage> pFitted;   // the picture at rcDest's size, null when it has that size already
+    CRect rcDest;                    // the picture's place (when the layout has room for one)
+    std::unique_ptr<CImage> pFitted; // the picture at rcDest's size, null when it has that size already
 };
 
 // Does the job's work on whatever thread calls it; run's cancel flag or

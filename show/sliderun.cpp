@@ -55,21 +55,8 @@ BOOL CSlideRun::Step(CDC* pDC)
 BOOL CSlideRun::Open(CDC* pDC)
 {
     const CRect& rcArea = m_showing.rcArea;
-    const int lh = m_showing.nLineHeight;
     pDC->PatBlt(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height(), BLACKNESS);
-
-    const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
-    const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
-    CRect rcCaption(rcArea.left, rcArea.bottom - lh, rcArea.right, rcArea.bottom);
-    DrawFittingLine(pDC, m_showing.strCaption, rcCaption);
-    // The area always starts at (0, 0): the saver passes the whole client.
-    if (!m_showing.strPromoLine.empty() && rcArea.Width() >= kPromoLineMinWidth) {
-        CRect rcPromo(0, lh, rcArea.right, 2 * lh);
-        DrawFittingLine(pDC, m_showing.strPromoLine, rcPromo);
-        m_drawn.bPromoLine = TRUE;
-    }
-    pDC->SetTextColor(crOldText);
-    pDC->SetBkMode(nOldBkMode);
+    DrawCaptions(pDC);
 
     m_state = EState::Done;
     if (!m_showing.bPicture)
@@ -82,6 +69,34 @@ BOOL CSlideRun::Open(CDC* pDC)
     }
     m_pImage->Draw(pDC, m_showing.rcDest);
     return FALSE;
+}
+
+void CSlideRun::DrawCaptions(CDC* pDC)
+{
+    const CRect& rcArea = m_showing.rcArea;
+    const int lh = m_showing.nLineHeight;
+    const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
+    const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
+    CRect rcCaption(rcArea.left, rcArea.bottom - lh, rcArea.right, rcArea.bottom);
+    DrawFittingLine(pDC, m_showing.strCaption, rcCaption);
+    // The area always starts at (0, 0): the saver passes the whole client.
+    if (!m_showing.strPromoLine.empty() && rcArea.Width() >= kPromoLineMinWidth) {
+        CRect rcPromo(0, lh, rcArea.right, 2 * lh);
+        DrawFittingLine(pDC, m_showing.strPromoLine, rcPromo);
+        m_drawn.bPromoLine = TRUE;
+    }
+    pDC->SetTextColor(crOldText);
+    pDC->SetBkMode(nOldBkMode);
+}
+
+void CSlideRun::Repaint(CDC* pDC)
+{
+    if (m_state != EState::Frames)
+        return;
+    DrawCaptions(pDC);
+    m_pFrames.reset();
+    m_pImage->Draw(pDC, m_showing.rcDest);
+    m_state = EState::Done;
 }
 
 BOOL CSlideRun::DrawFrame(CDC* pDC)

@@ -29,11 +29,11 @@ struct CSlideDrawn {
 // The picture a showing draws, made ready on or off the main thread.
 struct CSlideShowing {
     CString strCaption;
-    CString strPromoLine;         // empty: none
-    CRect rcArea;                 // the whole client area
+    CString strPromoLine; // empty: none
+    CRect rcArea;         // the whole client area
     int nLineHeight = 0;
-    bool bPicture = false;        // the area has room for the picture
-    CRect rcDest;                 // where the picture goes
+    bool bPicture = false;              // the area has room for the picture
+    CRect rcDest;                       // where the picture goes
     const CImage* pProcessed = nullptr; // the slide's picture, pinned in pStore under nKey for the showing
     std::unique_ptr<CImage> pFitted;    // the picture at rcDest's size, or null: pProcessed has it
     CPictureStore* pStore = nullptr;
@@ -59,6 +59,11 @@ public:
     // but the final one, and ends the showing if so.
     BOOL Step(CDC* pDC);
     const CSlideDrawn& GetDrawn() const { return m_drawn; }
+    // The window was blackened (exposed) while the picture came in: the
+    // captions and the whole picture are drawn again at once, and the
+    // showing ends at the next step. Before the blackening of the showing
+    // itself nothing of it is on the screen, and nothing is drawn.
+    void Repaint(CDC* pDC);
 
     // Longest wait for the end of a sound whose device never reports it.
     static constexpr std::chrono::milliseconds kSoundWaitLimit{2000};
@@ -67,6 +72,7 @@ private:
     enum class EState { Sound, Frames, Done };
     // The blackening, the captions, and the picture at once or its first frame.
     BOOL Open(CDC* pDC);
+    void DrawCaptions(CDC* pDC);
     BOOL DrawFrame(CDC* pDC);
 
     CSlideShowing m_showing;

@@ -73,6 +73,12 @@ public:
     // One more frame of the tick under way; FALSE once it is over.
     BOOL StepNext(CDC* pDC);
     bool IsTickUnderWay() const { return m_pRun != nullptr; }
+    // The window was blackened during the tick (CSlideRun::Repaint).
+    void RepaintTick(CDC* pDC)
+    {
+        if (m_pRun != nullptr)
+            m_pRun->Repaint(pDC);
+    }
 
     // What the show holds, for those that watch it.
     int GetTick() const { return m_nTick; } // slides drawn so far
