@@ -39,7 +39,6 @@ public:
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
     CScreenEvent PollEvent() override;
-    CScreenEvent WaitWhileDrawing(std::uint64_t nUntilMillis) override;
     void HideWindow() override;
     void HideWindow(int nWindow);
     // Full screen: a window per monitor (window 0 is this screen).
