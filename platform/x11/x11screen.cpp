@@ -496,13 +496,22 @@ int CX11Screen::TakeFrameCount(double* pdSpanMs, int nWindow)
 
 int CX11Screen::TakeFrameCount(double* pdSpanMs, CScreen* pWindow)
 {
+    const int nWindow = GetWindowIndex(pWindow);
+    if (nWindow < 0) {
+        *pdSpanMs = 0.0;
+        return 0;
+    }
+    return TakeFrameCount(pdSpanMs, nWindow);
+}
+
+int CX11Screen::GetWindowIndex(CScreen* pWindow)
+{
     for (int i = 0; i < GetWindowCount(); ++i) {
         if (GetWindowScreen(i) == pWindow) {
-            return TakeFrameCount(pdSpanMs, i);
+            return i;
         }
     }
-    *pdSpanMs = 0.0;
-    return 0;
+    return -1;
 }
 
 CFrameStats CX11Screen::TakeFrameStats(int nWindow)

@@ -44,6 +44,8 @@ public:
     // Full screen: a window per monitor (window 0 is this screen).
     int GetWindowCount() override;
     CScreen* GetWindowScreen(int nWindow) override;
+    // Which window pWindow is (GetWindowScreen's index), -1 for none.
+    int GetWindowIndex(CScreen* pWindow);
 
     // The CScreen calls for window nWindow.
     CSurface GetFrameBuffer(int nWindow);
