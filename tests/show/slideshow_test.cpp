@@ -220,3 +220,44 @@ TEST_F(SlideShowTest, WithoutPicturesEveryTickWritesTheSameTextAndTheTickStays)
 }
 
 } // namespace
+
+namespace {
+
+struct StartCase {
+    int nPictures;
+    int nWindowCount;
+    std::vector<int> firstSlides; // window m's first slide
+};
+
+class ShowStartTest : public SlideShowTest, public testing::WithParamInterface<StartCase> {};
+
+// With at least as many pictures as windows, window m of M starts on
+// picture floor(m P / M) through the first effect; with fewer, at slide m.
+TEST_P(ShowStartTest, EachWindowStartsWhereItsIndexAndThePictureCountSay)
+{
+    const StartCase& c = GetParam();
+    CStringArray pictures;
+    for (int i = 0; i < c.nPictures; ++i)
+        pictures.push_back(WritePicture("p" + std::to_string(i) + ".bmp"));
+    GetSaverSettings()->SetImages(pictures);
+    for (int m = 0; m < c.nWindowCount; ++m) {
+        CShowOptions options;
+        options.nFirstSlide = m;
+        options.nWindow = m;
+        options.nWindowCount = c.nWindowCount;
+        CSlideShow show(options);
+        show.Initialize();
+        EXPECT_EQ(show.GetSlideOfTick(0), c.firstSlides[static_cast<std::size_t>(m)]) << "window " << m;
+        EXPECT_EQ(show.GetSlideOfTick(1), (c.firstSlides[static_cast<std::size_t>(m)] + 1) % show.GetSlideCount())
+            << "then the show's own order";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowStartTest,
+                         testing::Values(StartCase{1, 1, {0}}, StartCase{5, 1, {0}}, StartCase{2, 2, {0, 9}},
+                                         StartCase{5, 2, {0, 18}}, StartCase{7, 3, {0, 18, 36}},
+                                         StartCase{3, 3, {0, 9, 18}},
+                                         // Fewer pictures than monitors: slide m, one effect apart.
+                                         StartCase{1, 3, {0, 1, 2}}, StartCase{2, 3, {0, 1, 2}}));
+
+} // namespace
