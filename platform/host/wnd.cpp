@@ -42,7 +42,14 @@ BOOL CWnd::DestroyWindow()
     SendMessage(WM_DESTROY, 0, 0);
     m_bDestroyed = TRUE;
     m_pQueue->KillTimers(m_hWnd);
+    m_pQueue->DropFrame(m_hWnd);
     return TRUE;
+}
+
+void CWnd::RequestFrame()
+{
+    if (IsWindow() && !m_pQueue->HasFrame(m_hWnd))
+        m_pScreen->RequestFrame();
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const
@@ -55,7 +62,13 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_bDestroyed || !m_bCreated)
         return 0;
-    return m_pfnWndProc(m_hWnd, message, wParam, lParam);
+    if (message != WM_FRAME)
+        return m_pfnWndProc(m_hWnd, message, wParam, lParam);
+    const BOOL bWasDrawing = m_bDrawingFrame;
+    m_bDrawingFrame = TRUE;
+    const LRESULT lResult = m_pfnWndProc(m_hWnd, message, wParam, lParam);
+    m_bDrawingFrame = bWasDrawing;
+    return lResult;
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -182,9 +182,9 @@ int RunOnX11(const CSaverCommand& cmd, bool bTrace)
     }
     ApplyTestPictureBudget();
     if (bTrace) {
-        g_fnTakeFrames = [&screen](CScreen*) {
+        g_fnTakeFrames = [&screen](CScreen* pScreen) {
             double dSpan = 0.0;
-            const int nFrames = screen.TakeFrameCount(&dSpan);
+            const int nFrames = screen.TakeFrameCount(&dSpan, pScreen);
             char buf[64];
             std::snprintf(buf, sizeof buf, "%d frames in %.0f ms", nFrames, dSpan);
             return std::string(buf);
