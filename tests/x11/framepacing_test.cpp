@@ -135,12 +135,13 @@ TEST_F(X11FrameTest, EachMonitorsFramesComeAtItsRefreshAndInterleave)
         // One frame per refresh: the span is at least the periods between
         // them, less one for the first frame, which may come late in its
         // slot while the others come early in theirs.
-        const double dSpanMs =
-            std::chrono::duration<double, std::milli>(times[std::size_t(w)].back() - times[std::size_t(w)].front())
-                .count();
+        const double dSpanMs = std::chrono::duration<double, std::milli>(times[std::size_t(w)].back() -
+                                                                         times[std::size_t(w)].front())
+                                   .count();
         EXPECT_GE(dSpanMs, (kFramesEach - 2) * dPeriodMs) << "window " << w << ": frames faster than the refresh";
         double dSpan = 0.0;
-        EXPECT_EQ(std::size_t(screen.TakeFrameCount(&dSpan, w)), nDrawn) << "window " << w << "'s frames counted on their own";
+        EXPECT_EQ(std::size_t(screen.TakeFrameCount(&dSpan, w)), nDrawn)
+            << "window " << w << "'s frames counted on their own";
         EXPECT_EQ(screen.TakeFrameCount(&dSpan, w), 0) << "window " << w;
     }
     XCloseDisplay(pDisplay);
