@@ -2,8 +2,6 @@
 // stroke lands near its grid point and which two colours it gets.
 #include "effects/dab.h"
 
-#include "effects/random.h"
-
 namespace {
 
 const double kInvRandMax = 1.0 / 32767.0;
@@ -28,24 +26,33 @@ int VaryChannel(int nChannel, double k, int nDraw)
 
 } // namespace
 
-CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount)
+CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount, CRandom& random)
 {
     int draws[kDabDraws];
-    NextRandomBlock(draws, kDabDraws);
+    random.NextBlock(draws, kDabDraws);
     return PlaceDab(x, y, nRadius, CDabSource(source), nWidth, nHeight, dAmount, draws);
 }
 
 CDab PlaceDab(int x, int y, int nRadius, const CDabSource& source, int nWidth, int nHeight, double dAmount,
               const int* pDraws)
 {
+    const CPoint pt = PlaceDabPoint(x, y, nRadius, nWidth, nHeight, pDraws);
+    return MakeDab(pt, nRadius, source.GetPixel(pt.x, pt.y), dAmount, pDraws);
+}
+
+CPoint PlaceDabPoint(int x, int y, int nRadius, int nWidth, int nHeight, const int* pDraws)
+{
     const double fx = pDraws[0] * kInvRandMax;
     const double fy = pDraws[1] * kInvRandMax;
-    const int px = ClampInt(x + JitterOffset(fx, nRadius), 0, nWidth - 1);
-    const int py = ClampInt(y + JitterOffset(fy, nRadius), 0, nHeight - 1);
+    return CPoint(ClampInt(x + JitterOffset(fx, nRadius), 0, nWidth - 1),
+                  ClampInt(y + JitterOffset(fy, nRadius), 0, nHeight - 1));
+}
 
+CDab MakeDab(CPoint pt, int nRadius, COLORREF crSampled, double dAmount, const int* pDraws)
+{
     CDab dab;
-    dab.rcBox = CRect(px - nRadius, py - nRadius, px + nRadius, py + nRadius);
-    dab.crSampled = source.GetPixel(px, py);
+    dab.rcBox = CRect(pt.x - nRadius, pt.y - nRadius, pt.x + nRadius, pt.y + nRadius);
+    dab.crSampled = crSampled;
 
     // One sign for all three channels: the dab is lighter or darker as a whole.
     const double dSign = pDraws[2] <= 0x3FFF ? 1.0 : -1.0;

@@ -3,6 +3,7 @@
 // version of it.
 #pragma once
 
+#include "effects/random.h"
 #include "image/image.h"
 #include "platform/types/wintypes.h"
 
@@ -49,12 +50,18 @@ private:
 // Draws per dab.
 constexpr int kDabDraws = 6;
 
-// Six draws from the shared random source, always in this order: x jitter,
-// y jitter, sign of the variation, red, green, blue. The point is clamped
+// Six draws from the random source, always in this order: x jitter, y
+// jitter, sign of the variation, red, green, blue. The point is clamped
 // into the W x H picture, which must have at least one pixel.
-CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount);
+CDab PlaceDab(int x, int y, int nRadius, const CImage& source, int nWidth, int nHeight, double dAmount,
+              CRandom& random);
 
 // The same from six draws made beforehand (pDraws, in the order above), for
 // callers that draw a whole row of dabs at once.
 CDab PlaceDab(int x, int y, int nRadius, const CDabSource& source, int nWidth, int nHeight, double dAmount,
               const int* pDraws);
+
+// Its two halves: where the dab lands (the first two draws), and the dab
+// there once its colour has been sampled (the other four).
+CPoint PlaceDabPoint(int x, int y, int nRadius, int nWidth, int nHeight, const int* pDraws);
+CDab MakeDab(CPoint pt, int nRadius, COLORREF crSampled, double dAmount, const int* pDraws);
