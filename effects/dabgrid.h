@@ -34,8 +34,8 @@ private:
 // Grid rows nFirst .. nEnd - 1 of a grid whose rows lie nStep apart from
 // nStart: the first and the end of those that paint within rows
 // [nTop, nBottom) when a dab reaches nReach rows either side of its row.
-inline void FindReachingGridRows(int nStart, int nStep, int nGridRows, int nTop, int nBottom, int nReach,
-                                 int* pnFirst, int* pnEnd)
+inline void FindReachingGridRows(int nStart, int nStep, int nGridRows, int nTop, int nBottom, int nReach, int* pnFirst,
+                                 int* pnEnd)
 {
     // y = nStart + k nStep with y + nReach >= nTop and y - nReach < nBottom.
     const int nLow = nTop - nReach - nStart;
