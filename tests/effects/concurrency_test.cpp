@@ -156,8 +156,9 @@ TEST_F(EffectRuns, EveryEffectInBandsGivesTheOneThreadPicture)
             ASSERT_TRUE(pEffect->Apply(&plain, nullptr, CEffectRun{&plainSteps, nullptr, 1}));
             // Brush Strokes counts with its radius as constructed, which it
             // halves for small pictures; otherwise the count is exact.
-            if (size.nWidth >= 200 || size.nHeight >= 200)
+            if (size.nWidth >= 200 || size.nHeight >= 200) {
                 EXPECT_EQ(plainSteps.m_nSteps, pEffect->GetStepCount(&plain));
+            }
             EXPECT_FALSE(SamePixels(plain, source));
             for (int nThreads : {1, 2, 3, 8}) {
                 CImage banded(source);
