@@ -66,7 +66,7 @@ public:
     static constexpr int kBandsPerThread = 4;
 
 private:
-    const CEffectRun& m_run;
+    CEffectRun m_run; // a copy: a band plan may outlive the run it was made from
     int m_nRows;
     int m_nThreads;
     int m_nBands;

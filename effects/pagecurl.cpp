@@ -145,8 +145,9 @@ bool IsBeyondFarRay(const CCurlGeometry& geo, int x, int y)
     return bVertical ? geo.kP * x > y : geo.kP * x < y;
 }
 
+// Inlined into the row loop, where most of the wedge's time goes.
 template <bool bVertical>
-CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
+[[gnu::always_inline]] inline CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
 {
     if (IsBeyondFoldRay<bVertical>(geo, x, y))
         return CPixelClass::Back;
