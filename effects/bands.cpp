@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <atomic>
 
-CBands::CBands(const CEffectRun& run, int nRows, int nMinRows) : m_run(run), m_nRows(std::max(nRows, 0))
+CBands::CBands(const CEffectRun& run, int nRows, int nMinRows, int nPerThread) : m_run(run), m_nRows(std::max(nRows, 0))
 {
     m_nThreads = run.nThreads > 0 ? run.nThreads : CThreadPool::GetProcessPool().GetThreadCount();
     nMinRows = std::max(nMinRows, 1);
     m_nBands = 1;
     m_nBandRows = m_nRows;
     if (m_nThreads > 1 && m_nRows >= 2 * nMinRows) {
-        const int nMost = std::min(m_nThreads * kBandsPerThread, m_nRows / nMinRows);
+        const int nMost = std::min(m_nThreads * std::max(nPerThread, 1), m_nRows / nMinRows);
         m_nBandRows = (m_nRows + nMost - 1) / nMost;
         m_nBands = (m_nRows + m_nBandRows - 1) / m_nBandRows;
     }

@@ -29,10 +29,12 @@ struct CMemoryRows {
 
 class CBands {
 public:
-    // Bands of at least nMinRows rows, a few per thread the run may use;
-    // one band (the plain pass on the calling thread) for a run kept to its
-    // thread, a pool of one, or a picture of fewer than 2 x nMinRows rows.
-    CBands(const CEffectRun& run, int nRows, int nMinRows = kMinRows);
+    // Bands of at least nMinRows rows, nPerThread per thread the run may
+    // use (more balance the load, fewer repeat less of the work that
+    // crosses band edges); one band (the plain pass on the calling thread)
+    // for a run kept to its thread, a pool of one, or a picture of fewer
+    // than 2 x nMinRows rows.
+    CBands(const CEffectRun& run, int nRows, int nMinRows = kMinRows, int nPerThread = kBandsPerThread);
 
     int GetCount() const { return m_nBands; }
     bool IsSingle() const { return m_nBands <= 1; }

@@ -16,6 +16,10 @@ const double kStrokeVariation = 38.25;
 // 1/32767 rounded to single precision, just below it: e * r * f stays below r.
 const float kStrokeLengthScale = 3.0518509447574615e-05f;
 
+// Two bands per thread: the strokes near a band's edges are painted by both
+// bands, so fewer, taller bands repeat less.
+const int kStrokeBandsPerThread = 2;
+
 enum { styleSlash = 0, styleRandom = 2, styleBrightness = 3, styleDab = 4 };
 
 // The grid spacing of a radius; 0 below a radius of 2.
@@ -103,17 +107,19 @@ BOOL CBrushStrokesEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEf
     const CEffectRun quiet{nullptr, run.pCancel, run.nThreads};
     const CBands gridBands(quiet, nGridRows, 2);
     if (!gridBands.Run([&](int nBand) {
+            // A grid row's draws at once; each stroke's first two place it.
+            std::vector<int> draws;
             for (int g = gridBands.GetFirstRow(nBand); g < gridBands.GetEndRow(nBand); ++g) {
                 const CPass& pass = g < passes[0].nRows ? passes[0] : passes[1];
                 const int k = g < passes[0].nRows ? g : g - passes[0].nRows;
                 CRandom at = startRow(pass, k);
+                draws.resize(static_cast<std::size_t>(pass.nColumns) * nStrokeDraws);
+                at.NextBlock(draws.data(), draws.size());
                 const int y = pass.nStart + k * nStep;
                 std::size_t nDab = pass.nFirstDab + static_cast<std::size_t>(k) * pass.nColumns;
-                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab) {
-                    int draws[kDabDraws];
-                    at.NextBlock(draws, kDabDraws);
-                    at.Skip(nStrokeDraws - kDabDraws);
-                    const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, draws);
+                const int* pDraws = draws.data();
+                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab, pDraws += nStrokeDraws) {
+                    const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, pDraws);
                     samples.Set(nDab, untouched.GetPixel(pt.x, pt.y));
                 }
             }
@@ -121,10 +127,12 @@ BOOL CBrushStrokesEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEf
         }))
         return FALSE;
 
-    // A stroke stays within 3r rows of its grid row, and its pen's width
-    // (r / 3) beyond that.
-    const int nReach = 3 * r + r / 3 + 2;
-    const CBands bands(run, nHeight, 8 * r);
+    // A stroke stays within 2r rows of its point (the box, and the line's
+    // ends up to r - 1 beyond it), and its pen's width (r / 3) beyond that;
+    // the point is within r of its grid row.
+    const int nStrokeReach = 2 * r + r / 3 + 2;
+    const int nReach = nStrokeReach + r;
+    const CBands bands(run, nHeight, 8 * r, kStrokeBandsPerThread);
     auto paintRows = [&](int nTop, int nBottom, auto&& fnRowDone) {
         CImageDC dc(pImage);
         CRgn clip;
@@ -144,6 +152,10 @@ BOOL CBrushStrokesEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEf
                     int draws[kDabDraws];
                     at.NextBlock(draws, kDabDraws);
                     const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, draws);
+                    if (pt.y + nStrokeReach < nTop || pt.y - nStrokeReach >= nBottom) {
+                        at.Skip(nStrokeDraws - kDabDraws); // cannot reach this band
+                        continue;
+                    }
                     const CDab dab = MakeDab(pt, r, samples.Get(nDab), kStrokeVariation, draws);
                     DrawStroke(&dc, dab.rcBox, dab.crSampled, dab.crVaried, r, at);
                 }
