@@ -3,8 +3,10 @@
 // row bands at 1, 2, 3 and 8 threads gives the plain one-thread picture;
 // cancellation stops the bands and leaves nothing running.
 #include "effects/bands.h"
+#include "effects/brushstrokes.h"
 #include "effects/catalogue.h"
 #include "effects/pagecurl.h"
+#include "effects/pointillize.h"
 #include "platform/clock/clock.h"
 #include "resources/module.h"
 #include "tests/effects/fixtures.h"
@@ -122,7 +124,9 @@ TEST_F(EffectRuns, TwoRunsInterleavedOnTwoThreadsGiveTheSequentialPictures)
     }
 }
 
-// The nine effects and the page curl's other corners.
+// The nine effects, the page curl's other corners, and wider strokes,
+// dabs and dots than the catalogue's (a pen 3 pixels wide reaches further
+// across band edges).
 std::vector<std::unique_ptr<CEffect>> MakeBandCases()
 {
     auto effects = CreateEffectCatalogue();
@@ -131,6 +135,13 @@ std::vector<std::unique_ptr<CEffect>> MakeBandCases()
         pCurl->SetName("Page Curl kind " + std::to_string(nKind));
         effects.push_back(std::move(pCurl));
     }
+    auto add = [&](std::unique_ptr<CEffect> pEffect, const char* pszName) {
+        pEffect->SetName(pszName);
+        effects.push_back(std::move(pEffect));
+    };
+    add(std::make_unique<CBrushStrokesEffect>(19, 2, TRUE), "strokes r 19, random direction");
+    add(std::make_unique<CBrushStrokesEffect>(12, 4, FALSE), "round dabs r 12");
+    add(std::make_unique<CPointillizeEffect>(7), "dots r 7");
     return effects;
 }
 
