@@ -3,6 +3,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file.h"
 #include "platform/resources/resource.h"
+#include "platform/threads/threadpool.h"
 #include "resources/module.h"
 #include "show/slidepicture.h"
 #include "tools/cli/cli.h"
@@ -12,6 +13,7 @@
 #include "tools/png/png.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = kExitUsageError;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "Usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+const char kUsage[] = "Usage: pixsav-fx [--time T] [--timing] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
@@ -41,6 +43,8 @@ const char kUsage[] = "Usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.b
                       "  --effect E   an effect's caption or index from --list, or none\n"
                       "  --time T     seed the effect's random draws from calendar second T\n"
                       "               instead of the current time\n"
+                      "  --timing     print \"effect: N ms, T threads\" on stderr: the effect's\n"
+                      "               own wall time, without reading and writing the files\n"
                       "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
                       "  --export-resources DIR\n"
                       "               write the saver's artwork, as embedded, into DIR:\n"
@@ -57,6 +61,7 @@ struct CFxOptions {
     bool bHelp = false;
     bool bVersion = false;
     bool bHasTime = false;
+    bool bTiming = false;
     long long nTime = 0;
     bool bHasEffect = false;
     CString strEffect;
@@ -120,6 +125,8 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             rOptions.bHelp = true;
         } else if (strArg == "--version") {
             rOptions.bVersion = true;
+        } else if (strArg == "--timing") {
+            rOptions.bTiming = true;
         } else if (strArg == "--list") {
             rOptions.bList = true;
         } else if (strArg == "--effect") {
@@ -231,8 +238,13 @@ int RunEffect(const CFxOptions& options)
         progress.Begin(pEffect->GetStepCount(pImage.get()));
         pEffect->SetProgress(&progress);
         CString strEffectWhy;
+        const auto start = std::chrono::steady_clock::now();
         bDone = ApplySlideEffect(pEffect.get(), pImage, strEffectWhy);
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         pEffect->SetProgress(nullptr);
+        if (options.bTiming)
+            std::fprintf(stderr, "effect: %.1f ms, %d threads\n", elapsed.count(),
+                         CThreadPool::GetProcessPool().GetThreadCount());
         if (!strEffectWhy.empty()) {
             std::fprintf(stderr, "pixsav-fx: %s: %s; nothing written\n", strIn.c_str(), strEffectWhy.c_str());
             return kExitFailed;
