@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
-bash scripts/deps.sh debhelper lintian devscripts git
+bash scripts/deps.sh debhelper lintian devscripts git man-db
 
 step() { echo "package: $*" >&2; }
 fail() {
@@ -86,6 +86,12 @@ if [ "$packaged" != "$wanted" ]; then
 fi
 [ "$(readlink -f "$root/usr/libexec/xscreensaver/pixsav")" = "$(readlink -f "$root/usr/bin/pixsav")" ] ||
     fail "/usr/libexec/xscreensaver/pixsav does not lead to /usr/bin/pixsav"
+desktop-file-validate "$root/usr/share/applications/pixsav.desktop" || fail "the desktop entry is not valid (above)"
+xmllint --noout "$root/usr/share/xscreensaver/config/pixsav.xml" || fail "the XScreenSaver description is not XML"
+for page in "$root"/usr/share/man/man*/*.gz; do
+    warnings=$(zcat "$page" | MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null) || fail "${page#"$root"} does not render"
+    [ -z "$warnings" ] || fail "${page#"$root"}: $warnings"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort -u)
 depends_on() { grep -qFx -- "$1" <<<"$depends_names"; }
