@@ -190,7 +190,7 @@ int Change(const std::function<int(CSaverSettings&)>& change)
     if (nResult != 0)
         return nResult;
     if (!pSettings->Save())
-        return Failure(path + ": cannot save the settings");
+        return Failure(path + ": the change was not saved");
     return 0;
 }
 
