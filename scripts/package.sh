@@ -41,6 +41,12 @@ git clone --quiet --no-hardlinks . "$work/pixsav"
 (cd "$work/pixsav" &&
     DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) ||
     fail "dpkg-buildpackage failed: $(tail -20 "$work/build.log")"
+# The distribution's flags stand: no compile line of the build changes the
+# optimisation level or undoes the fortification.
+if grep -E -- ' -(O[013s]|Ofast|U_FORTIFY_SOURCE|D_FORTIFY_SOURCE=[01])( |$)' "$work/build.log" >"$work/flags.txt"; then
+    fail "the build overrides the distribution's flags: $(head -3 "$work/flags.txt")"
+fi
+grep -q -- ' -O2 .*-D_FORTIFY_SOURCE=2' "$work/build.log" || fail "the build log shows no compile line with the distribution's flags"
 version=$(cd "$work/pixsav" && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb=$work/pixsav_${version}_${arch}.deb
