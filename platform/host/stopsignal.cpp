@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXSAV_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PIXSAV_LEAK_CHECK 1
+#endif
+#ifdef PIXSAV_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
@@ -28,6 +39,11 @@ void EndByStopSignal()
     if (nSignal == 0)
         return;
     std::fflush(nullptr);
+#ifdef PIXSAV_LEAK_CHECK
+    // An end by a signal skips the sanitizer's leak check at exit: it runs
+    // here, as it would have (a leak still ends the process with its status).
+    __lsan_do_leak_check();
+#endif
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
