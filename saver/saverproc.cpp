@@ -247,6 +247,12 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         // Nothing of the show runs on the worker once the window is gone.
         pShow->CancelPreparation();
+        if (state.ePhase == CSaverWindow::EPhase::Drawing) {
+            pShow->StopTick();
+            state.ePhase = CSaverWindow::EPhase::Idle;
+            if (g_pTickObserver != nullptr)
+                g_pTickObserver->OnTickEnd(hWnd);
+        }
         break;
     default: break;
     }
@@ -256,6 +262,11 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         // Exposed while the picture comes in: it is drawn again whole.
         CClientDC dc(pWnd);
         pShow->RepaintTick(&dc);
+    }
+    if ((message == WM_SIZE || message == WM_ERASEBKGND) && state.ePhase != CSaverWindow::EPhase::Idle) {
+        // A new frame buffer may come without the frame asked for on the
+        // old one: asking again is the same request.
+        pWnd->RequestFrame();
     }
     if (message == WM_DESTROY) {
         // The run is over: the window's entry goes, and with it the show

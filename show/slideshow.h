@@ -73,6 +73,13 @@ public:
     // One more frame of the tick under way; FALSE once it is over.
     BOOL StepNext(CDC* pDC);
     bool IsTickUnderWay() const { return m_pRun != nullptr; }
+    // The run is over: the tick under way ends where it stands (nothing
+    // more is drawn) and the observer is told, as of a tick that ran out.
+    void StopTick()
+    {
+        if (m_pRun != nullptr)
+            EndTick();
+    }
     // The window was blackened during the tick (CSlideRun::Repaint).
     void RepaintTick(CDC* pDC)
     {
