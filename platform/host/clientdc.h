@@ -1,7 +1,7 @@
 // A drawing context on the whole client area of a window: it draws into the
 // screen's frame buffer, presents each change and reports each picture
-// drawing as a frame; a picture drawn outside WM_FRAME then waits for the
-// window's next frame. Held for one message, as the saver holds it.
+// drawing as a frame (paced by the window's frame requests, not here).
+// Held for one message, as the saver holds it.
 #pragma once
 
 #include "platform/draw/dc.h"
@@ -16,7 +16,7 @@ public:
 
 protected:
     void OnSurfaceChanged(const CRect& rcChanged) override; // CScreen::Present
-    void OnPictureDrawn() override;                         // CScreen::OnFrameDrawn, then the pace
+    void OnPictureDrawn() override;                         // CScreen::OnFrameDrawn
 
 private:
     HWND m_hWnd;

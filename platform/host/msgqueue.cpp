@@ -3,7 +3,6 @@
 // never piles up timer messages behind it.
 #include "platform/host/msgqueue.h"
 
-#include "platform/host/scrnsave.h"
 #include "platform/host/wnd.h"
 
 #include <algorithm>
@@ -164,21 +163,6 @@ void CMessageQueue::PollScreen()
         // A screen that must end says so on every call: once is enough.
         if (ev.kind == CScreenEvent::kindClose)
             return;
-    }
-}
-
-void CMessageQueue::WaitForFrame(HWND hWnd, CScreen* pScreen)
-{
-    if (!HasFrame(hWnd))
-        pScreen->RequestFrame();
-    const std::uint64_t nLimit = m_pScreen->GetTimeMillis() + kFrameWaitLimit;
-    for (;;) {
-        if (TakeFrame(hWnd) || m_bQuit || IsRunOver(hWnd))
-            return;
-        const CScreenEvent ev = m_pScreen->WaitWhileDrawing(nLimit);
-        if (ev.kind == CScreenEvent::kindNone)
-            return;
-        PostScreenEvent(ev);
     }
 }
 

@@ -63,12 +63,6 @@ public:
     BOOL HasFrame(HWND hWnd) const;
     // The window's ready frame is not delivered (its window is going).
     void DropFrame(HWND hWnd) { TakeFrame(hWnd); }
-    // For a picture drawn outside WM_FRAME (a whole transition drawn in one
-    // message): asks pScreen for the window's next frame and waits for it,
-    // taking it, while other events are queued as messages. It returns
-    // early once the run is over (IsRunOver) or after kFrameWaitLimit ms.
-    void WaitForFrame(HWND hWnd, CScreen* pScreen);
-    static constexpr std::uint64_t kFrameWaitLimit = 1000;
     BOOL IsQuitting() const { return m_bQuit; }
 
     // Shortest period a timer runs with.

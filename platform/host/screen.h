@@ -79,11 +79,6 @@ public:
     // (the drawing holds it): a resize is kept for a later WaitForEvent.
     virtual CScreenEvent PollEvent() { return WaitForEvent(GetTimeMillis()); }
 
-    // Waits as WaitForEvent does, for a drawing in progress that waits for
-    // its next frame: like PollEvent it never remakes a frame buffer. By
-    // default it does not wait (the headless screen grants frames at once).
-    virtual CScreenEvent WaitWhileDrawing(std::uint64_t /*nUntilMillis*/) { return PollEvent(); }
-
     // The window is being destroyed: it leaves the glass at once, before
     // WM_DESTROY releases what the run holds (the desktop comes back
     // without waiting for that). Nothing by default.

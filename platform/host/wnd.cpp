@@ -62,13 +62,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_bDestroyed || !m_bCreated)
         return 0;
-    if (message != WM_FRAME)
-        return m_pfnWndProc(m_hWnd, message, wParam, lParam);
-    const BOOL bWasDrawing = m_bDrawingFrame;
-    m_bDrawingFrame = TRUE;
-    const LRESULT lResult = m_pfnWndProc(m_hWnd, message, wParam, lParam);
-    m_bDrawingFrame = bWasDrawing;
-    return lResult;
+    return m_pfnWndProc(m_hWnd, message, wParam, lParam);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)

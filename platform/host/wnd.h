@@ -40,9 +40,7 @@ public:
     // One WM_FRAME for this window when its next frame can be shown (none
     // more while one is ready and not yet taken).
     void RequestFrame();
-    // Whether WM_FRAME is being handled: a picture drawn then is that frame,
-    // and waits for nothing.
-    BOOL IsDrawingFrame() const { return m_bDrawingFrame; }
+
     // The window's place among the run's windows: 0 on the first monitor.
     int GetIndex() const { return m_nIndex; }
     // How many windows the run has (one per monitor), set by the message loop.
@@ -66,7 +64,6 @@ private:
     int m_nRunWindowCount = 1;
     BOOL m_bCreated;
     BOOL m_bDestroyed;
-    BOOL m_bDrawingFrame = FALSE;
 };
 
 // The Win32-style calls on a handle.

@@ -68,7 +68,6 @@ public:
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
     CScreenEvent PollEvent() override;
-    CScreenEvent WaitWhileDrawing(std::uint64_t nUntilMillis) override;
     void HideWindow() override;
     // The first screen opened is the run's: its windows are every output's
     // screen, and its events are theirs.

@@ -429,13 +429,13 @@ bool CWaylandDesktop::CState::TakeQueued(CScreenEvent* pEvent, bool bResizeToo)
     return false;
 }
 
-CScreenEvent CWaylandDesktop::CState::Wait(std::uint64_t nUntilMillis, bool bResizeToo)
+CScreenEvent CWaylandDesktop::CState::Wait(std::uint64_t nUntilMillis)
 {
     CScreenEvent close;
     close.kind = CScreenEvent::kindClose;
     for (;;) {
         CScreenEvent ev;
-        if (TakeQueued(&ev, bResizeToo)) {
+        if (TakeQueued(&ev, true)) {
             return ev;
         }
         if (bGone || bSignalled) {
@@ -444,7 +444,7 @@ CScreenEvent CWaylandDesktop::CState::Wait(std::uint64_t nUntilMillis, bool bRes
         const std::uint64_t nNow = GetMonotonicMillis();
         if (nUntilMillis != CScreen::kWaitForever && nNow >= nUntilMillis) {
             Pump(0);
-            if (!TakeQueued(&ev, bResizeToo)) {
+            if (!TakeQueued(&ev, true)) {
                 return CScreenEvent{};
             }
             return ev;
@@ -456,12 +456,7 @@ CScreenEvent CWaylandDesktop::CState::Wait(std::uint64_t nUntilMillis, bool bRes
 
 CScreenEvent CWaylandScreen::WaitForEvent(std::uint64_t nUntilMillis)
 {
-    return m_pState->pDesk->Wait(nUntilMillis, true);
-}
-
-CScreenEvent CWaylandScreen::WaitWhileDrawing(std::uint64_t nUntilMillis)
-{
-    return m_pState->pDesk->Wait(nUntilMillis, false);
+    return m_pState->pDesk->Wait(nUntilMillis);
 }
 
 CScreenEvent CWaylandScreen::PollEvent()

@@ -35,7 +35,7 @@ struct CWaylandDesktop::CState {
     // input and the rest before any granted frame, frames in the order granted.
     bool TakeQueued(CScreenEvent* pEvent, bool bResizeToo);
     // Pumps until an event can be taken or the clock reaches nUntilMillis.
-    CScreenEvent Wait(std::uint64_t nUntilMillis, bool bResizeToo);
+    CScreenEvent Wait(std::uint64_t nUntilMillis);
 };
 
 struct CWaylandScreen::CState {

@@ -72,10 +72,6 @@ public:
     std::uint64_t GetTimeMillis() override { return m_pMain->GetTimeMillis(); }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override { return m_pMain->WaitForEvent(nUntilMillis); }
     CScreenEvent PollEvent() override { return m_pMain->PollEvent(); }
-    CScreenEvent WaitWhileDrawing(std::uint64_t nUntilMillis) override
-    {
-        return m_pMain->WaitWhileDrawing(nUntilMillis);
-    }
     void HideWindow() override { m_pMain->HideWindow(m_nIndex); }
 
 private:
@@ -393,6 +389,9 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
     // shown against its slot.
     if (const char* pszLog = std::getenv("PIXSAV_TEST_FRAME_LOG"); pszLog != nullptr && *pszLog != '\0') {
         s.pFrameLog = std::fopen(pszLog, "w");
+        if (s.pFrameLog != nullptr) {
+            std::setvbuf(s.pFrameLog, nullptr, _IOLBF, 0);
+        }
     }
     for (std::size_t i = 1; i < s.outputs.size(); ++i) {
         s.outputScreens.push_back(std::make_unique<CX11OutputScreen>(this, int(i)));
@@ -497,13 +496,22 @@ int CX11Screen::TakeFrameCount(double* pdSpanMs, int nWindow)
 
 int CX11Screen::TakeFrameCount(double* pdSpanMs, CScreen* pWindow)
 {
+    const int nWindow = GetWindowIndex(pWindow);
+    if (nWindow < 0) {
+        *pdSpanMs = 0.0;
+        return 0;
+    }
+    return TakeFrameCount(pdSpanMs, nWindow);
+}
+
+int CX11Screen::GetWindowIndex(CScreen* pWindow)
+{
     for (int i = 0; i < GetWindowCount(); ++i) {
         if (GetWindowScreen(i) == pWindow) {
-            return TakeFrameCount(pdSpanMs, i);
+            return i;
         }
     }
-    *pdSpanMs = 0.0;
-    return 0;
+    return -1;
 }
 
 CFrameStats CX11Screen::TakeFrameStats(int nWindow)
@@ -765,16 +773,10 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
 
 CScreenEvent CX11Screen::PollEvent()
 {
-    return WaitWhileDrawing(GetTimeMillis());
-}
-
-CScreenEvent CX11Screen::WaitWhileDrawing(std::uint64_t nUntilMillis)
-{
     CState& s = *m_pState;
-    const bool bWasPolling = s.bPolling;
     s.bPolling = true;
-    const CScreenEvent ev = WaitForEvent(nUntilMillis);
-    s.bPolling = bWasPolling;
+    const CScreenEvent ev = WaitForEvent(GetTimeMillis());
+    s.bPolling = false;
     return ev;
 }
 

@@ -39,12 +39,13 @@ public:
     std::uint64_t GetTimeMillis() override;
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
     CScreenEvent PollEvent() override;
-    CScreenEvent WaitWhileDrawing(std::uint64_t nUntilMillis) override;
     void HideWindow() override;
     void HideWindow(int nWindow);
     // Full screen: a window per monitor (window 0 is this screen).
     int GetWindowCount() override;
     CScreen* GetWindowScreen(int nWindow) override;
+    // Which window pWindow is (GetWindowScreen's index), -1 for none.
+    int GetWindowIndex(CScreen* pWindow);
 
     // The CScreen calls for window nWindow.
     CSurface GetFrameBuffer(int nWindow);

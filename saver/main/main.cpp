@@ -51,7 +51,7 @@ void ApplyTestPictureBudget()
 }
 
 // The frames of a window's screen since the last call, as the trace says
-// them, and which window it is (nothing on X11).
+// them, and which window it is (on X11 only with several windows).
 std::function<std::string(CScreen*)> g_fnTakeFrames;
 std::function<std::string(CScreen*)> g_fnWhere = [](CScreen*) { return std::string(); };
 // Whether the tick being drawn has shown a frame yet.
@@ -188,6 +188,10 @@ int RunOnX11(const CSaverCommand& cmd, bool bTrace)
             char buf[64];
             std::snprintf(buf, sizeof buf, "%d frames in %.0f ms", nFrames, dSpan);
             return std::string(buf);
+        };
+        g_fnWhere = [&screen](CScreen* p) {
+            return screen.GetWindowCount() > 1 ? " on window " + std::to_string(screen.GetWindowIndex(p))
+                                               : std::string();
         };
         // The first frame of each tick: a transition is under way.
         screen.SetFrameObserver([] {
