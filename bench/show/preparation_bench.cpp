@@ -124,7 +124,8 @@ void BM_TransitionFrame(benchmark::State& state)
     for (auto _ : state) {
         if (pFrames == nullptr) {
             bZoom = !bZoom;
-            pFrames = (bZoom ? static_cast<CTransition&>(zoom) : close).Begin(&dc, &picture, CRect(0, 0, nWidth, nHeight));
+            pFrames =
+                (bZoom ? static_cast<CTransition&>(zoom) : close).Begin(&dc, &picture, CRect(0, 0, nWidth, nHeight));
         }
         if (!pFrames->DrawFrame(&dc))
             pFrames.reset();

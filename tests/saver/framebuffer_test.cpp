@@ -48,10 +48,10 @@ TEST(FrameBufferTest, FrameStatisticsCountGapsAndLateFrames)
     constexpr std::int64_t ms = 1000000;
     constexpr std::int64_t period = 16 * ms;
     CFrameBuffer frame(false);
-    frame.CountFrame(1000 * ms);                          // no slot: never late
+    frame.CountFrame(1000 * ms);                             // no slot: never late
     frame.CountFrame(1016 * ms + ms / 2, 1016 * ms, period); // half a millisecond after its slot
-    frame.CountFrame(1060 * ms, 1032 * ms, period);        // a refresh missed
-    frame.CountFrame(1064 * ms, 1048 * ms, period);        // exactly one refresh after: not late
+    frame.CountFrame(1060 * ms, 1032 * ms, period);          // a refresh missed
+    frame.CountFrame(1064 * ms, 1048 * ms, period);          // exactly one refresh after: not late
     const CFrameStats stats = frame.TakeStats();
     EXPECT_EQ(stats.nFrames, 4);
     EXPECT_DOUBLE_EQ(stats.GetSpanMs(), 64.0);
