@@ -243,7 +243,7 @@ TEST_P(ShowStartTest, EachWindowStartsWhereItsIndexAndThePictureCountSay)
     const StartCase& c = GetParam();
     CStringArray pictures;
     for (int i = 0; i < c.nPictures; ++i)
-        pictures.push_back(WritePicture("p" + std::to_string(i) + ".bmp"));
+        pictures.push_back(WritePicture(std::string(1, 'p').append(std::to_string(i)).append(".bmp")));
     GetSaverSettings()->SetImages(pictures);
     for (int m = 0; m < c.nWindowCount; ++m) {
         CShowOptions options;

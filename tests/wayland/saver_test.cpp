@@ -1,10 +1,10 @@
 // pixsav /s under a private headless sway: a slide with its caption on
-// every output, each in its own place; one transition frame per output
-// frame; a key mid-transition ends the run within 100 ms, SIGTERM with
-// status 0; a second start leaves the first alone; a scaled output gets device
-// pixels and a matching DPI; an output given a new size gets a new frame
-// buffer; without the layer shell, full-screen windows do the same; the
-// compositor going away ends the run.
+// every output, each in its own place; the outputs animating at once, one
+// transition frame per output frame; a key mid-transition ends the run
+// within 100 ms, SIGTERM with status 0; a second start leaves the first
+// alone; a scaled output gets device pixels and a matching DPI; an output
+// given a new size gets a new frame buffer; without the layer shell,
+// full-screen windows do the same; the compositor going away ends the run.
 // gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
 
@@ -211,6 +211,10 @@ TEST_F(WaylandSaverTest, EveryOutputShowsItsOwnSlidePacedByItsFrames)
     }
     EXPECT_GE(nLines, 2);
     EXPECT_NE(strOutput.find("layer yes"), std::string::npos) << "sway has the layer shell";
+    // The outputs animate at once: both first slides begin before either is drawn.
+    const std::size_t nFirstDrawn = strOutput.find("slide drawn");
+    EXPECT_LT(strOutput.find("tick on output 0"), nFirstDrawn) << strOutput;
+    EXPECT_LT(strOutput.find("tick on output 1"), nFirstDrawn) << strOutput;
 
     std::string strError;
     ASSERT_TRUE(m_sway.SendKey(&strError)) << strError;
