@@ -12,7 +12,7 @@ EImageCheck CheckImagePath(const CString& path)
     CFileStatus status;
     if (!CFile::GetStatus(path.c_str(), status))
         return EImageCheck::MissingFile;
-    if (!HasBmpExtension(path))
+    if (!HasPictureExtension(path))
         return EImageCheck::NotBmp;
     return EImageCheck::Kept;
 }
@@ -23,7 +23,7 @@ const char* DescribeImageCheck(EImageCheck check)
     case EImageCheck::Kept: return "";
     case EImageCheck::NoValue: return "no value";
     case EImageCheck::MissingFile: return "missing file";
-    case EImageCheck::NotBmp: return "not .bmp";
+    case EImageCheck::NotBmp: return "not .bmp or a photo";
     }
     return "";
 }

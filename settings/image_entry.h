@@ -1,5 +1,6 @@
 // One numbered picture value as stored, and whether the saver keeps it: the
-// path must name something that exists and end in .bmp (any case).
+// path must name something that exists and end in .bmp or a photo format's
+// extension (any case).
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -8,7 +9,7 @@ enum class EImageCheck {
     Kept,
     NoValue,     // the value is missing or empty
     MissingFile, // nothing exists at the path
-    NotBmp,      // the extension is not .bmp
+    NotBmp,      // the extension is neither .bmp nor a photo format's
 };
 
 struct CImageEntry {
@@ -18,5 +19,5 @@ struct CImageEntry {
 };
 
 EImageCheck CheckImagePath(const CString& path);
-// "missing file", "not .bmp" ...; empty for a kept entry.
+// "missing file", "not .bmp or a photo" ...; empty for a kept entry.
 const char* DescribeImageCheck(EImageCheck check);

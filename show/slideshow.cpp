@@ -97,6 +97,8 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
     if (!m_bCompanionInstalled)
         strPromoLine = m_promoLines[k % m_promoLines.size()];
     CSlideDrawn drawn;
+    // Photos are fitted within the whole window, as pixsav-import fitted them.
+    m_sources.SetFitBox(rcArea.Width(), rcArea.Height());
     pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_options.bSound, &drawn);
     // The decoded file stays only while the next slide still needs it.
     const CSlide* pNext = m_slides[(k + 1 + m_options.nFirstSlide % n) % n].get();

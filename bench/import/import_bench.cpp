@@ -165,7 +165,6 @@ void BM_OneJpegInProcess(benchmark::State& state)
 {
     CBenchPhotos& photos = Photos();
     std::string strError;
-    StartPhotoDecoder("bench_import", strError);
     CWrittenFiles files;
     CImportJob job;
     job.m_strFolder = (photos.Root() / "inprocess").string();

@@ -5,7 +5,7 @@
 #include "settings/registry_access.h"
 #include "tests/common/picture_file.h"
 #include "tests/common/run_program.h"
-#include "tests/import/photo_fixtures.h"
+#include "tests/photo/photo_fixtures.h"
 #include "tests/registry/temp_config.h"
 #include "tests/x11/harness.h"
 

@@ -95,7 +95,7 @@ TEST_F(ConfigDialogTest, OpensWithTheStoredValues)
     const CString a = File("a.bmp"), b = File("b.BMP");
     Store("NumImages", 3);
     Store("Image1", b);
-    Store("Image2", File("c.jpg")); // dropped by the load, so not listed
+    Store("Image2", File("c.txt")); // dropped by the load, so not listed
     Store("Image3", a);
     Store("Speed", 37);
     Store("EnableTransitions", 1);

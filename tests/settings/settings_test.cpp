@@ -100,18 +100,23 @@ TEST_F(SettingsTest, LoadReadsEveryValue)
     EXPECT_EQ(settings.GetSpeed(), -1);
 }
 
-TEST_F(SettingsTest, LoadKeepsOnlyExistingBmpPicturesInOrder)
+TEST_F(SettingsTest, LoadKeepsOnlyExistingPicturesInOrder)
 {
-    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.jpg"), readme = Picture("readme"),
+    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.JPG"), heic = Picture("f.heic"),
+                readme = Picture("readme"), text = Picture("g.txt"), twice = Picture("photo.bmp.jpg"),
                 folder = (Pictures() / "e.bmp").string();
     std::filesystem::create_directory(folder);
     const struct {
         std::vector<std::string> stored; // Image1..; "-" leaves the value out
         std::vector<std::string> loaded;
     } cases[] = {
-        {{a, "-", c}, {a, c}},         {{c, a}, {c, a}},
-        {{a, jpg, readme, c}, {a, c}}, {{(Pictures() / "gone.bmp").string(), a}, {a}},
-        {{"", a, a}, {a, a}},          {{folder}, {folder}}, // any existing entry passes
+        {{a, "-", c}, {a, c}},
+        {{c, a}, {c, a}},
+        {{a, jpg, readme, text, c}, {a, jpg, c}},
+        {{(Pictures() / "gone.bmp").string(), a}, {a}},
+        {{heic, twice, (Pictures() / "gone.jpg").string()}, {heic, twice}}, // photos by their extension
+        {{"", a, a}, {a, a}},
+        {{folder}, {folder}}, // any existing entry passes
     };
     for (const auto& c : cases) {
         CTempConfig fresh;

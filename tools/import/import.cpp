@@ -120,13 +120,16 @@ CImportResult ImportPhoto(const CPhotoTask& task, const CImportJob& job)
 
     CPhotoPixels pixels;
     std::string strError;
-    const EPhotoResult decoded = DecodePhoto(bytes.data(), bytes.size(), job.m_nBoxWidth, job.m_nBoxHeight, pixels,
-                                             strError);
     std::string().swap(bytes);
-    if (decoded != EPhotoResult::Ok) {
+    CPhotoFit fit;
+    fit.m_nWidth = job.m_nBoxWidth;
+    fit.m_nHeight = job.m_nBoxHeight;
+    const CPhotoOutcome decoded = DecodePhotoFile(task.m_strPath, fit, pixels);
+    if (decoded.m_result != EPhotoResult::Ok) {
         result.m_state = EImportState::Failed;
-        result.m_strError = decoded == EPhotoResult::Damaged ? "cannot be decoded, truncated or damaged: " + strError
-                                                             : strError;
+        result.m_strError = decoded.m_result == EPhotoResult::Damaged
+                                ? "cannot be decoded, truncated or damaged: " + decoded.m_strError
+                                : decoded.m_strError;
         return result;
     }
     if (Stopping(job))

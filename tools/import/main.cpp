@@ -78,11 +78,6 @@ int main(int argc, char** argv)
     // From here Ctrl-C and a kill end the run with nothing changed.
     CatchStopSignals();
 
-    std::string strError;
-    if (!StartPhotoDecoder(argv[0], strError)) {
-        std::fprintf(stderr, "pixsav-import: cannot start the picture decoder: %s\n", strError.c_str());
-        return kExitFailure;
-    }
     if (LONG lError = MakeFolders(strFolder, 0700); lError != ERROR_SUCCESS) {
         std::fprintf(stderr, "pixsav-import: cannot make the pictures folder %s: %s\n", strFolder.c_str(),
                      DescribeRegistryError(lError));

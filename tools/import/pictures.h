@@ -2,7 +2,7 @@
 // it safely, and the temporary files an interrupted run must not leave.
 #pragma once
 
-#include "tools/import/photo.h"
+#include "photo/photodecoder.h"
 
 #include <mutex>
 #include <set>

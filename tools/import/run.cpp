@@ -90,7 +90,6 @@ void CImportRun::Work()
         ++m_nDone;
         m_changed.notify_one();
     }
-    EndPhotoDecoderThread();
 }
 
 void CImportRun::FlushMessages(CImportProgress& progress, const std::function<void(const std::string&)>& pfnMessage)

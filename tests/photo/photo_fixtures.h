@@ -1,6 +1,7 @@
-// Test photos made through libvips: a small upright picture with a marker
-// in three of its corners, stored in each format and orientation the
-// importer must handle.
+// Test photos made through libvips at test time (nothing large is kept in
+// the repository): a small upright picture with a marker in three of its
+// corners, stored in each format and orientation the photo engine reads,
+// and the hostile files made from them.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,10 @@ enum class EFixture {
     Png16,
     Webp,
     Heic,
+    Avif,
     Tiff,
     Gif,
+    P3Jpeg, // the colours converted to Display P3, its profile embedded
 };
 
 // Writes the picture stored for EXIF orientation nOrientation (1 to 8), so
@@ -35,3 +38,14 @@ enum class EFixture {
 bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFixture format, int nOrientation = 1);
 // A JPEG whose EXIF says it was taken at strDate ("YYYY:MM:DD HH:MM:SS").
 bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture, const std::string& strDate);
+
+// The file with the first ISO media "ispe" box (a HEIF or AVIF picture's
+// size) changed to claim nWidth x nHeight: a few kilobytes that promise a
+// huge picture. FALSE when the file has no such box.
+bool ClaimSize(const std::string& strPath, unsigned nWidth, unsigned nHeight);
+// A bitmap with a 124-byte header, 32 bits per pixel with the bit-field
+// masks in the header (red 0x00FF0000, green 0x0000FF00, blue 0x000000FF),
+// stored top-down; pixels top row first as red, green, blue.
+std::string MakeBitmapV5(int nWidth, int nHeight, const std::vector<std::uint8_t>& rgb);
+// Writes bytes to a file; FALSE when it could not.
+bool WriteBytes(const std::string& strPath, const std::string& bytes);
