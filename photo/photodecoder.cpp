@@ -109,6 +109,70 @@ struct CThreadDone {
     ~CThreadDone() { vips_thread_shutdown(); }
 };
 
+// What the header tells before any pixel is decoded.
+struct CPhotoHeader {
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    bool m_bSwap = false;    // the EXIF orientation turns it a quarter
+    bool m_bProfile = false; // an ICC profile is embedded
+    std::size_t m_nCost = 0; // the estimated working memory of its decode
+};
+
+std::string OverBudget(const CPhotoHeader& header, const CDecodeBudget& budget)
+{
+    return std::to_string(header.m_nWidth) + " x " + std::to_string(header.m_nHeight) +
+           " pixels: decoding it would take about " + DescribeBytes(header.m_nCost) + ", more than the " +
+           DescribeBytes(budget.GetTotal()) + " decoding budget";
+}
+
+// Checks that libvips' loader for the bytes is the format's own, reads the
+// header sequentially and refuses a photo the budget or the pixel limit
+// cannot take. source is left open on the file for the decode.
+CPhotoOutcome ReadHeader(int fd, EPhotoFormat format, CSourceRef& source, CPhotoHeader& header)
+{
+    const char* pszExpected = ExpectedLoader(format);
+    if (pszExpected == nullptr)
+        return Fail(EPhotoResult::NotPhoto, "not a format libvips decodes here", format);
+    StartEngine();
+    if (g_bStartFailed)
+        return Fail(EPhotoResult::System, "cannot start the photo decoder: " + g_strStartError, format);
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return Fail(EPhotoResult::System, std::strerror(errno), format);
+    source.reset(vips_source_new_from_descriptor(fd));
+    if (!source)
+        return Fail(EPhotoResult::System, TakeVipsError(), format);
+    const char* pszLoader = vips_foreign_find_load_source(source.get());
+    if (pszLoader == nullptr || std::strcmp(pszLoader, pszExpected) != 0) {
+        vips_error_clear();
+        return Fail(EPhotoResult::NotPhoto,
+                    std::string("its bytes start as ") + GetFormatName(format) + " but do not decode as one", format);
+    }
+    CImageRef image(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                               VIPS_FAIL_ON_ERROR, nullptr));
+    if (!image)
+        return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
+    header.m_nWidth = image->Xsize;
+    header.m_nHeight = image->Ysize;
+    int nInterlaced = 0;
+    const bool bInterlaced = vips_image_get_typeof(image.get(), "interlaced") != 0 &&
+                             vips_image_get_int(image.get(), "interlaced", &nInterlaced) == 0 && nInterlaced != 0;
+    header.m_bSwap = vips_image_get_orientation_swap(image.get()) != 0;
+    header.m_bProfile = vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
+    header.m_nCost = EstimateDecodeBytes(format, bInterlaced, image->Xsize, image->Ysize, image->Bands,
+                                         static_cast<int>(vips_format_sizeof(image->BandFmt)));
+    const CDecodeBudget& budget = CDecodeBudget::GetProcessBudget();
+    if (header.m_nCost > budget.GetTotal())
+        return Fail(EPhotoResult::TooLarge, OverBudget(header, budget), format);
+    if (static_cast<long long>(header.m_nWidth) * header.m_nHeight >= (1LL << 28))
+        return Fail(EPhotoResult::TooLarge,
+                    std::to_string(header.m_nWidth) + " x " + std::to_string(header.m_nHeight) +
+                        " pixels, more than a picture may have (2^28 pixels)",
+                    format);
+    CPhotoOutcome outcome;
+    outcome.m_format = format;
+    return outcome;
+}
+
 } // namespace
 
 double GetWorkingFactor(EPhotoFormat format, bool bInterlaced)
@@ -128,8 +192,8 @@ double GetWorkingFactor(EPhotoFormat format, bool bInterlaced)
     return 1.0;
 }
 
-std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight,
-                                int nBands, int nBytesPerBand)
+std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight, int nBands,
+                                int nBytesPerBand)
 {
     const double fBytes = static_cast<double>(nWidth) * static_cast<double>(nHeight) * nBands * nBytesPerBand *
                           GetWorkingFactor(format, bInterlaced);
@@ -181,71 +245,28 @@ CPhotoOutcome OpenPhoto(const std::string& strPath, int& fd)
 
 CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPhotoPixels& pixels)
 {
-    const char* pszExpected = ExpectedLoader(format);
-    if (pszExpected == nullptr)
-        return Fail(EPhotoResult::NotPhoto, "not a format libvips decodes here", format);
-    StartEngine();
-    if (g_bStartFailed)
-        return Fail(EPhotoResult::System, "cannot start the photo decoder: " + g_strStartError, format);
-    CThreadDone done;
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        return Fail(EPhotoResult::System, std::strerror(errno), format);
-    CSourceRef source(vips_source_new_from_descriptor(fd));
-    if (!source)
-        return Fail(EPhotoResult::System, TakeVipsError(), format);
-    const char* pszLoader = vips_foreign_find_load_source(source.get());
-    if (pszLoader == nullptr || std::strcmp(pszLoader, pszExpected) != 0) {
-        vips_error_clear();
-        return Fail(EPhotoResult::NotPhoto,
-                    std::string("its bytes start as ") + GetFormatName(format) + " but do not decode as one", format);
-    }
-
-    // The header alone, read sequentially: the size is known before any
-    // pixel is decoded.
-    int nWidth, nHeight, nBands, nBytesPerBand, nSwap;
-    bool bInterlaced, bProfile;
-    {
-        CImageRef header(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                                    VIPS_FAIL_ON_ERROR, nullptr));
-        if (!header)
-            return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
-        nWidth = header->Xsize;
-        nHeight = header->Ysize;
-        nBands = header->Bands;
-        nBytesPerBand = static_cast<int>(vips_format_sizeof(header->BandFmt));
-        int nInterlaced = 0;
-        bInterlaced = vips_image_get_typeof(header.get(), "interlaced") != 0 &&
-                      vips_image_get_int(header.get(), "interlaced", &nInterlaced) == 0 && nInterlaced != 0;
-        nSwap = vips_image_get_orientation_swap(header.get()) ? 1 : 0;
-        bProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
-    }
+    CThreadDone done; // last to go, after every libvips object
+    CPhotoHeader header;
+    CSourceRef source;
+    if (CPhotoOutcome outcome = ReadHeader(fd, format, source, header); outcome.m_result != EPhotoResult::Ok)
+        return outcome;
+    const int nWidth = header.m_nWidth, nHeight = header.m_nHeight;
+    const bool bSwap = header.m_bSwap, bProfile = header.m_bProfile;
     const long long nPixels = static_cast<long long>(nWidth) * nHeight;
-    const std::string strSize = std::to_string(nWidth) + " x " + std::to_string(nHeight) + " pixels";
     CDecodeBudget& budget = CDecodeBudget::GetProcessBudget();
-    const std::size_t nCost = EstimateDecodeBytes(format, bInterlaced, nWidth, nHeight, nBands, nBytesPerBand);
-    if (nCost > budget.GetTotal())
-        return Fail(EPhotoResult::TooLarge,
-                    strSize + ": decoding it would take about " + DescribeBytes(nCost) + ", more than the " +
-                        DescribeBytes(budget.GetTotal()) + " decoding budget",
-                    format);
-    if (nPixels >= (1LL << 28))
-        return Fail(EPhotoResult::TooLarge, strSize + ", more than a picture may have (2^28 pixels)", format);
     // Waits here while other decodes hold the room this one needs.
-    CDecodeReservation reservation(budget, nCost);
+    CDecodeReservation reservation(budget, header.m_nCost);
     if (!reservation.IsHeld())
-        return Fail(EPhotoResult::TooLarge,
-                    strSize + ": decoding it would take about " + DescribeBytes(nCost) + ", more than the " +
-                        DescribeBytes(budget.GetTotal()) + " decoding budget",
-                    format);
+        return Fail(EPhotoResult::TooLarge, OverBudget(header, budget), format);
 
     // The box: the caller's, or the photo's own size (upright); smaller
     // when the result would have more than m_nMaxPixels.
-    const int nUprightW = nSwap ? nHeight : nWidth;
-    const int nUprightH = nSwap ? nWidth : nHeight;
+    const int nUprightW = bSwap ? nHeight : nWidth;
+    const int nUprightH = bSwap ? nWidth : nHeight;
     int nBoxW = fit.m_nWidth > 0 ? fit.m_nWidth : nUprightW;
     int nBoxH = fit.m_nHeight > 0 ? fit.m_nHeight : nUprightH;
-    const double fScale = std::min({1.0, static_cast<double>(nBoxW) / nUprightW,
-                                    static_cast<double>(nBoxH) / nUprightH});
+    const double fScale = std::min(
+        {1.0, static_cast<double>(nBoxW) / nUprightW, static_cast<double>(nBoxH) / nUprightH});
     const double fPixels = fScale * fScale * static_cast<double>(nPixels);
     if (fit.m_nMaxPixels > 0 && fPixels > static_cast<double>(fit.m_nMaxPixels)) {
         const double fCap = fScale * std::sqrt(static_cast<double>(fit.m_nMaxPixels) / fPixels);
@@ -257,11 +278,11 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
     // are taken as sRGB already (CMYK through libvips' own CMYK profile,
     // below), since libvips' fallback would convert sRGB pixels again.
     VipsImage* pOut = nullptr;
-    const int nFailed = bProfile ? vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size",
-                                                         VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_ERROR,
-                                                         "export_profile", "srgb", nullptr)
-                                 : vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size",
-                                                         VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+    const int nFailed = bProfile
+                            ? vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size", VIPS_SIZE_DOWN,
+                                                    "fail_on", VIPS_FAIL_ON_ERROR, "export_profile", "srgb", nullptr)
+                            : vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size", VIPS_SIZE_DOWN,
+                                                    "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
     if (nFailed != 0)
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     CImageRef image(pOut);
@@ -363,4 +384,24 @@ std::string ReadDateTaken(const std::string& strPath)
     }
     vips_error_clear();
     return date;
+}
+
+CPhotoOutcome CheckPhotoFile(const std::string& strPath)
+{
+    int fd = -1;
+    CPhotoOutcome outcome = OpenPhoto(strPath, fd);
+    if (outcome.m_result != EPhotoResult::Ok || outcome.m_format == EPhotoFormat::Bmp) {
+        if (fd >= 0)
+            ::close(fd);
+        return outcome;
+    }
+    CPhotoHeader header;
+    CSourceRef source;
+    {
+        CThreadDone done;
+        outcome = ReadHeader(fd, outcome.m_format, source, header);
+        source.reset();
+    }
+    ::close(fd);
+    return outcome;
 }

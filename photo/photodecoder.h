@@ -39,7 +39,7 @@ enum class EPhotoResult {
 struct CPhotoOutcome {
     EPhotoResult m_result = EPhotoResult::Ok;
     EPhotoFormat m_format = EPhotoFormat::Unknown; // by the signature
-    std::string m_strError; // why not, without the file's name
+    std::string m_strError;                        // why not, without the file's name
     int m_nErrno = 0;
 };
 
@@ -54,6 +54,11 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
 // m_format Bmp, for the bitmap readers.
 CPhotoOutcome DecodePhotoFile(const std::string& strPath, const CPhotoFit& fit, CPhotoPixels& pixels);
 
+// The allow-list and, for the formats libvips decodes, the header: Ok when
+// a decode would be tried (a bitmap is not read), TooLarge when the budget
+// or the pixel limit refuses it. Decodes no pixel.
+CPhotoOutcome CheckPhotoFile(const std::string& strPath);
+
 // "YYYY:MM:DD HH:MM:SS" from the EXIF date taken, read from the header
 // only once the file passed the allow-list; else empty.
 std::string ReadDateTaken(const std::string& strPath);
@@ -65,5 +70,5 @@ bool IsPhotoEngineStarted();
 // width x height x bands x bytes per band, times the working factor of its
 // loader and interlacing (see docs/photo-memory.md).
 double GetWorkingFactor(EPhotoFormat format, bool bInterlaced);
-std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight,
-                                int nBands, int nBytesPerBand);
+std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight, int nBands,
+                                int nBytesPerBand);

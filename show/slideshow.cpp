@@ -3,6 +3,7 @@
 #include "show/slideshow.h"
 
 #include "effects/catalogue.h"
+#include "photo/picturesfolder.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/horzclose.h"
@@ -56,6 +57,8 @@ void CSlideShow::Initialize()
     m_bCompanionInstalled =
         !RegReadString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir").empty();
 
+    // Copies an earlier import made stay on disk while this show may list them.
+    HoldPicturesFolderWhileShowing();
     const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
     CPictureCacheFile::Sweep(strCacheFolder);
     m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare),

@@ -41,8 +41,7 @@ protected:
         std::error_code error;
         fs::remove_all(m_dir, error);
     }
-    std::string Photo(const std::string& name, EFixture format, int nWidth = 64, int nHeight = 48,
-                      int nOrientation = 1)
+    std::string Photo(const std::string& name, EFixture format, int nWidth = 64, int nHeight = 48, int nOrientation = 1)
     {
         const std::string strPath = (m_dir / name).string();
         EXPECT_TRUE(SaveFixture(strPath, MakeMarkedPicture(nWidth, nHeight), format, nOrientation)) << name;
@@ -142,8 +141,8 @@ TEST_F(PhotoEngineTest, EveryFormatAndTurnComesOutUprightInSrgb)
             if (nOrientation != 1 && !c.m_bTurns)
                 continue;
             SCOPED_TRACE(std::string(c.m_pszName) + " orientation " + std::to_string(nOrientation));
-            const std::string strPath =
-                Photo(std::to_string(nOrientation) + "-" + c.m_pszName, c.m_format, 64, 48, nOrientation);
+            const std::string strPath = Photo(std::to_string(nOrientation) + "-" + c.m_pszName, c.m_format, 64, 48,
+                                              nOrientation);
             CString strWhy;
             std::unique_ptr<CImage> pImage = LoadSlidePicture(strPath.c_str(), strWhy, nullptr, 1000, 1000);
             EXPECT_EQ(strWhy, "");
@@ -170,8 +169,8 @@ TEST_F(PhotoEngineTest, PhotosFitTheCallersBoxAndAreNeverEnlarged)
         const std::string& m_strPath;
         int m_nBoxW, m_nBoxH, m_nWidth, m_nHeight;
     } cases[] = {
-        {strPath, 150, 150, 150, 100},  {strPath, 300, 100, 150, 100}, {strPath, 1000, 1000, 300, 200},
-        {strPath, 0, 0, 300, 200},      {strTurned, 150, 150, 150, 100}, // the box holds the upright photo
+        {strPath, 150, 150, 150, 100}, {strPath, 300, 100, 150, 100},   {strPath, 1000, 1000, 300, 200},
+        {strPath, 0, 0, 300, 200},     {strTurned, 150, 150, 150, 100}, // the box holds the upright photo
         {strTurned, 0, 0, 300, 200},
     };
     for (const auto& c : cases) {

@@ -158,3 +158,25 @@ void CSourceIndex::Retain(const std::set<std::string>& names)
 {
     std::erase_if(m_records, [&](const CSourceRecord& r) { return names.count(r.m_strName) == 0; });
 }
+
+std::vector<const CSourceRecord*> CSourceIndex::FindAllByName(const std::string& strName) const
+{
+    std::vector<const CSourceRecord*> records;
+    for (const CSourceRecord& r : m_records)
+        if (r.m_strName == strName)
+            records.push_back(&r);
+    return records;
+}
+
+std::set<std::string> CSourceIndex::GetNames() const
+{
+    std::set<std::string> names;
+    for (const CSourceRecord& r : m_records)
+        names.insert(r.m_strName);
+    return names;
+}
+
+void CSourceIndex::Remove(const std::set<std::string>& names)
+{
+    std::erase_if(m_records, [&](const CSourceRecord& r) { return names.count(r.m_strName) != 0; });
+}

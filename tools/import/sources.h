@@ -1,7 +1,6 @@
-// Which photo each imported picture came from: a small text file in the
-// pictures folder, one line per photo and box size, so --list can name the
-// source and --sync can tell an unchanged photo by its file status alone,
-// without reading it again.
+// Which photo each copy an earlier pixsav-import made came from: a small
+// text file in the pictures folder, one line per photo and box size, read so
+// that those copies' list entries become their photos' paths again.
 #pragma once
 
 #include <set>
@@ -42,6 +41,12 @@ public:
     const CSourceRecord* Find(const std::string& strSource, int nWidth, int nHeight) const;
     // The first record whose picture is strName, or null.
     const CSourceRecord* FindByName(const std::string& strName) const;
+    // Every record whose picture is strName, in the file's order.
+    std::vector<const CSourceRecord*> FindAllByName(const std::string& strName) const;
+    // The pictures recorded, each once.
+    std::set<std::string> GetNames() const;
+    // Drops the records of these pictures.
+    void Remove(const std::set<std::string>& names);
     // Adds or replaces the record of the same photo and box.
     void Put(const CSourceRecord& record);
     // Keeps only the records whose picture is one of names.
