@@ -64,12 +64,8 @@ void CSlideShow::Initialize()
     m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare),
                                                strCacheFolder);
 
-    const std::unique_ptr<CImageIterator> pIterator(GetSaverSettings()->CreateImageIterator());
-    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
-        const CString path = pIterator->CurrentItem();
-        for (const std::unique_ptr<CEffect>& pEffect : m_effects)
-            m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get(), m_pStore.get(), &m_sources));
-    }
+    // The settings' list itself, shared: a long list is not copied.
+    m_slides.Reset(GetSaverSettings()->GetImageList(), m_effects, m_pStore.get(), &m_sources);
 }
 
 void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)

@@ -10,6 +10,7 @@
 #include "show/picturestore.h"
 #include "show/showobserver.h"
 #include "show/slide.h"
+#include "show/slidelist.h"
 #include "show/transition.h"
 
 #include <cstddef>
@@ -69,7 +70,7 @@ private:
     // a photo's consecutive slides share; made by Initialize.
     std::unique_ptr<CPictureStore> m_pStore;
     CDecodedSource m_sources;
-    std::vector<std::unique_ptr<CSlide>> m_slides; // they point into the effects, the store and the sources
+    CSlideList m_slides; // they point into the effects, the store and the sources
 };
 
 // Shown on every tick while there are no slides.

@@ -256,3 +256,9 @@ LONG CRegistryRoot::EndBatch()
     Unlock();
     return result;
 }
+
+void CRegistryRoot::DropCache()
+{
+    m_pCached.reset();
+    m_strCachedPath.clear();
+}

@@ -38,6 +38,10 @@ public:
     LONG BeginBatch();
     LONG EndBatch();
 
+    // Forgets the last tree read (outside a batch); the next Read parses
+    // the file again.
+    void DropCache();
+
 private:
     LONG LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree, bool& bDamaged);
     LONG Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged);

@@ -3,6 +3,7 @@
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry_store.h"
 #include "settings/registry_access.h"
+#include "settings/image_entry.h"
 #include "settings/settings.h"
 #include "tests/registry/temp_config.h"
 
@@ -98,6 +99,51 @@ TEST_F(SettingsTest, LoadReadsEveryValue)
     Set("Speed", 0xFFFFFFFF);
     settings.Load();
     EXPECT_EQ(settings.GetSpeed(), -1);
+}
+
+TEST_F(SettingsTest, ALongListIsCheckedAsEachEntryAlone)
+{
+    // The checker opens each folder once and checks long lists on several
+    // threads: the verdicts must be those of the plain check, in order.
+    const std::string a = Picture("a.bmp"), photo = Picture("b.jpg"), text = Picture("c.txt");
+    std::filesystem::create_directories(Pictures() / "sub");
+    const std::string deep = Picture("sub/d.png"), folder = (Pictures() / "sub").string() + "/../sub";
+    const std::vector<std::string> kinds = {a,
+                                            photo,
+                                            text,
+                                            deep,
+                                            folder,
+                                            (Pictures() / "gone.bmp").string(),
+                                            (Pictures() / "nofolder/x.bmp").string(),
+                                            "relative.bmp",
+                                            "",
+                                            "/",
+                                            a + "/x.bmp"};
+    std::vector<CImageEntry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        CImageEntry entry;
+        entry.m_strPath = kinds[static_cast<size_t>(i * 7 + i / 13) % kinds.size()];
+        entries.push_back(entry);
+    }
+    CheckImageEntries(entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(entries[i].m_check, CheckImagePath(entries[i].m_strPath)) << i << ": " << entries[i].m_strPath;
+}
+
+TEST_F(SettingsTest, AListHandedOutStaysAsItWasWhenTheSettingsChange)
+{
+    const std::string a = Picture("a.bmp"), b = Picture("b.bmp");
+    Set("Image1", a);
+    Set("NumImages", 1);
+    CSaverSettings settings;
+    const std::shared_ptr<const CStringArray> pShown = settings.GetImageList();
+    settings.AddImage(b);
+    EXPECT_EQ(*pShown, (CStringArray{a}));
+    EXPECT_EQ(Images(settings), (CStringArray{a, b}));
+    Set("Image1", b);
+    settings.Load();
+    EXPECT_EQ(*pShown, (CStringArray{a}));
+    EXPECT_EQ(Images(settings), (CStringArray{b}));
 }
 
 TEST_F(SettingsTest, LoadKeepsOnlyExistingPicturesInOrder)

@@ -20,10 +20,10 @@ struct CFoundPhoto {
 };
 
 struct CListPlanInput {
-    std::vector<std::string> m_stored;   // the list's entries as stored, in order
-    std::vector<CFoundPhoto> m_found;    // in the search's order
-    std::vector<std::string> m_folders;  // --sync's folders (absolute); empty without --sync
-    std::string m_strPicturesFolder;     // where earlier imports wrote copies
+    std::vector<std::string> m_stored;      // the list's entries as stored, in order
+    std::vector<CFoundPhoto> m_found;       // in the search's order
+    std::vector<std::string> m_folders;     // --sync's folders (absolute); empty without --sync
+    std::string m_strPicturesFolder;        // where earlier imports wrote copies
     const CSourceIndex* m_pIndex = nullptr; // their sources.txt
     // Whether something is still at the path (a path that cannot be looked
     // at, for a permission, counts as there).
@@ -36,8 +36,8 @@ struct CListPlan {
     std::vector<std::string> m_list; // the list to store
     int m_nAdded = 0;
     int m_nAlreadyListed = 0;
-    int m_nMigrated = 0;  // entries that named a copy and now name its photo
-    int m_nDropped = 0;   // --sync: entries whose files are gone
+    int m_nMigrated = 0;               // entries that named a copy and now name its photo
+    int m_nDropped = 0;                // --sync: entries whose files are gone
     std::vector<std::string> m_failed; // "PATH: why" for photos found but not readable
     int m_nKeptUnreadable = 0;         // of those, ones listed and kept
     // Copies no entry names any more whose photos exist: deleted once no
