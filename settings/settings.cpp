@@ -171,6 +171,7 @@ void CSaverSettings::Load()
         pImages->shrink_to_fit();
         m_pImages = std::move(pImages);
     }
+    m_loadStatus = GetRegistryReadStatus(HKEY_CURRENT_USER);
     // A long list would otherwise be held twice: parsed, and here.
     RegDropCachedTree(HKEY_CURRENT_USER);
 }
@@ -189,9 +190,13 @@ BOOL CSaverSettings::Save()
     CRegistryBatch batch(HKEY_CURRENT_USER);
     const HKEY root = HKEY_CURRENT_USER;
     m_lSaveError = ERROR_SUCCESS;
+    m_saveStatus = CRegistryFileStatus{};
+    m_saveStatus.m_strPath = GetRegistryFilePath(root);
     auto note = [&](LONG lResult) {
-        if (m_lSaveError == ERROR_SUCCESS)
+        if (m_lSaveError == ERROR_SUCCESS && lResult != ERROR_SUCCESS) {
             m_lSaveError = lResult;
+            m_saveStatus = GetRegistryWriteStatus(root); // the failed call's own reason
+        }
     };
     auto dword = [&](const char* name, DWORD value) { note(RegWriteDword(root, m_strKeyPath, name, value)); };
     auto string = [&](const CString& name, const CString& value) {
