@@ -158,8 +158,12 @@ CPhotoOutcome ReadHeader(int fd, EPhotoFormat format, CSourceRef& source, CPhoto
                              vips_image_get_int(image.get(), "interlaced", &nInterlaced) == 0 && nInterlaced != 0;
     header.m_bSwap = vips_image_get_orientation_swap(image.get()) != 0;
     header.m_bProfile = vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
+    const char* pszCompression = nullptr;
+    const bool bAv1 = vips_image_get_typeof(image.get(), "heif-compression") != 0 &&
+                      vips_image_get_string(image.get(), "heif-compression", &pszCompression) == 0 &&
+                      pszCompression != nullptr && std::strcmp(pszCompression, "av1") == 0;
     header.m_nCost = EstimateDecodeBytes(format, bInterlaced, image->Xsize, image->Ysize, image->Bands,
-                                         static_cast<int>(vips_format_sizeof(image->BandFmt)));
+                                         static_cast<int>(vips_format_sizeof(image->BandFmt)), bAv1);
     const CDecodeBudget& budget = CDecodeBudget::GetProcessBudget();
     if (header.m_nCost > budget.GetTotal())
         return Fail(EPhotoResult::TooLarge, OverBudget(header, budget), format);
@@ -175,17 +179,20 @@ CPhotoOutcome ReadHeader(int fd, EPhotoFormat format, CSourceRef& source, CPhoto
 
 } // namespace
 
-double GetWorkingFactor(EPhotoFormat format, bool bInterlaced)
+double GetWorkingFactor(EPhotoFormat format, bool bInterlaced, bool bAv1)
 {
-    // Peak memory of a decode at the photo's own size over width x height x
-    // bands x bytes, measured by bench/photo (docs/photo-memory.md).
+    // Peak memory of a decode at the photo's own size, less the result,
+    // over width x height x bands x bytes per band: measured by
+    // bench_photo_memory on 2400 x 1600 photos and rounded up
+    // (docs/photo-memory.md). WebP and HEIF decode the whole picture in
+    // their libraries before libvips sees a row; JPEG, PNG and TIFF stream.
     switch (format) {
-    case EPhotoFormat::Jpeg: return bInterlaced ? 1.6 : 0.6;
+    case EPhotoFormat::Jpeg: return bInterlaced ? 2.5 : 0.6;
     case EPhotoFormat::Png: return bInterlaced ? 1.4 : 0.6;
-    case EPhotoFormat::Webp: return 0.6;
+    case EPhotoFormat::Webp: return 4.5;
     case EPhotoFormat::Tiff: return 0.6;
-    case EPhotoFormat::Heif: return 2.5;
-    case EPhotoFormat::Gif: return 1.4;
+    case EPhotoFormat::Heif: return bAv1 ? 5.0 : 2.5;
+    case EPhotoFormat::Gif: return 2.0;
     case EPhotoFormat::Bmp:
     case EPhotoFormat::Unknown: return 1.0;
     }
@@ -193,10 +200,10 @@ double GetWorkingFactor(EPhotoFormat format, bool bInterlaced)
 }
 
 std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight, int nBands,
-                                int nBytesPerBand)
+                                int nBytesPerBand, bool bAv1)
 {
     const double fBytes = static_cast<double>(nWidth) * static_cast<double>(nHeight) * nBands * nBytesPerBand *
-                          GetWorkingFactor(format, bInterlaced);
+                          GetWorkingFactor(format, bInterlaced, bAv1);
     return fBytes >= 1e18 ? static_cast<std::size_t>(1e18) : static_cast<std::size_t>(fBytes);
 }
 
@@ -313,16 +320,18 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
             return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     }
 
-    // Decoding happens here; a truncated or corrupt file fails now.
-    std::size_t nBytes = 0;
-    void* pMemory = vips_image_write_to_memory(image.get(), &nBytes);
-    if (pMemory == nullptr)
-        return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
+    // Decoding happens here, straight into the caller's pixels; a
+    // truncated or corrupt file fails now.
     pixels.m_nWidth = image->Xsize;
     pixels.m_nHeight = image->Ysize;
-    const auto* pBytes = static_cast<const std::uint8_t*>(pMemory);
-    pixels.m_rgb.assign(pBytes, pBytes + nBytes);
-    g_free(pMemory);
+    pixels.m_rgb.assign(static_cast<std::size_t>(image->Xsize) * image->Ysize * 3, 0);
+    CImageRef target(vips_image_new_from_memory(pixels.m_rgb.data(), pixels.m_rgb.size(), image->Xsize, image->Ysize, 3,
+                                                VIPS_FORMAT_UCHAR));
+    if (!target || vips_image_write(image.get(), target.get()) != 0) {
+        std::vector<std::uint8_t>().swap(pixels.m_rgb);
+        pixels.m_nWidth = pixels.m_nHeight = 0;
+        return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
+    }
     CPhotoOutcome outcome;
     outcome.m_format = format;
     return outcome;

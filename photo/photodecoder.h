@@ -68,7 +68,8 @@ bool IsPhotoEngineStarted();
 
 // The estimated working memory of decoding a picture of that header:
 // width x height x bands x bytes per band, times the working factor of its
-// loader and interlacing (see docs/photo-memory.md).
-double GetWorkingFactor(EPhotoFormat format, bool bInterlaced);
+// loader, interlacing (progressive JPEG, Adam7 PNG) and, for HEIF, AV1
+// coding (AVIF); see docs/photo-memory.md.
+double GetWorkingFactor(EPhotoFormat format, bool bInterlaced, bool bAv1 = false);
 std::size_t EstimateDecodeBytes(EPhotoFormat format, bool bInterlaced, long long nWidth, long long nHeight, int nBands,
-                                int nBytesPerBand);
+                                int nBytesPerBand, bool bAv1 = false);

@@ -140,6 +140,7 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
         bOk = bOk && Step(&pImage, 0, pOut) && vips_pngsave(pImage, file, nullptr) == 0;
         break;
     }
+    case EFixture::InterlacedPng: bOk = bOk && vips_pngsave(pImage, file, "interlace", TRUE, nullptr) == 0; break;
     case EFixture::Png16:
         bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_RGB16, nullptr), pOut) &&
               vips_pngsave(pImage, file, "bitdepth", 16, nullptr) == 0;

@@ -23,6 +23,7 @@ enum class EFixture {
     CmykJpeg,
     GreyJpeg,
     PngAlpha, // the bottom-right quarter fully transparent
+    InterlacedPng,
     Png16,
     Webp,
     Heic,
