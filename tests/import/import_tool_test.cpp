@@ -4,6 +4,7 @@
 #include "image/image.h"
 #include "photo/picturesfolder.h"
 #include "settings/registry_access.h"
+#include "show/slidepicture.h"
 #include "tests/common/picture_file.h"
 #include "tests/common/run_program.h"
 #include "tests/photo/photo_fixtures.h"
@@ -317,10 +318,14 @@ TEST_F(ImportMigrationTest, AMigrationKilledAfterAnyWriteLosesNothing)
     const std::string n3 = "00000000000000b3.bmp";
     const std::vector<CCopy> copies = {{n1, a}, {n2, b}, {n3, ""}};
     const std::vector<std::string> list = {CopyPath(n1), CopyPath(n2), CopyPath(n3)};
-    // Every entry names a file the saver shows: a copy or its photo.
+    // Every entry names a file the saver shows, as a slide loads it: a copy
+    // or its photo.
     auto expectShowable = [&](const std::string& when) {
-        for (const std::string& entry : List())
-            EXPECT_TRUE(fs::is_regular_file(entry)) << when << ": " << entry;
+        for (const std::string& entry : List()) {
+            CString strWhy;
+            std::unique_ptr<CImage> pImage = LoadSlidePicture(entry.c_str(), strWhy);
+            EXPECT_EQ(strWhy, "") << when << ": " << entry;
+        }
         EXPECT_EQ(List().size(), 3u) << when;
     };
     bool bKilled = true;
