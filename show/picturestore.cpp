@@ -1,4 +1,4 @@
-// The store's budget: the picture being shown always stays; the others leave
+// The store's budget: the picture being shown and pinned ones always stay; the others leave
 // memory least recently shown first. A picture is compressed only the first
 // time it leaves; later it is simply dropped again, since the cache still
 // holds it.
@@ -141,6 +141,18 @@ CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
     return e.pImage.get();
 }
 
+void CPictureStore::Pin(int nKey)
+{
+    if (CEntry* e = Find(nKey))
+        ++e->nPins;
+}
+
+void CPictureStore::Unpin(int nKey)
+{
+    if (CEntry* e = Find(nKey); e != nullptr && e->nPins > 0)
+        --e->nPins;
+}
+
 void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
 {
     auto it = m_inMemory.begin();
@@ -148,7 +160,7 @@ void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
         // The least recently shown picture that can leave memory.
         const int nKey = *it;
         CEntry& e = m_entries.find(nKey)->second;
-        if (nKey == nKeep || (!e.bCached && !m_bCacheWritable)) {
+        if (nKey == nKeep || e.nPins > 0 || (!e.bCached && !m_bCacheWritable)) {
             ++it;
             continue;
         }

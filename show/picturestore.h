@@ -43,6 +43,10 @@ public:
     CImage* Fetch(int nKey);
     // Stores a newly made picture and returns it as Fetch would.
     CImage* Add(int nKey, std::unique_ptr<CImage> pImage);
+    // A pinned picture stays in memory (a transition or a preparation is
+    // reading it) until as many Unpin calls; pin only what is in memory.
+    void Pin(int nKey);
+    void Unpin(int nKey);
     // Before a picture of nBytes is made: the others leave memory until it
     // will fit beside them.
     void MakeRoom(std::size_t nBytes);
@@ -66,6 +70,7 @@ private:
         std::unique_ptr<BITMAPINFO> pInfo;
         std::size_t nBytes = 0; // its pixel array
         std::list<int>::iterator itInMemory;
+        int nPins = 0;
     };
     CEntry* Find(int nKey);
     const CEntry* Find(int nKey) const;

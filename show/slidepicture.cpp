@@ -108,7 +108,7 @@ void SetSlidePhotoFit(int nWidth, int nHeight)
     g_nFitOverride.store((static_cast<long long>(nWidth) << 32) | static_cast<unsigned>(nHeight));
 }
 
-BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy)
+BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy, const CEffectRun* pRun)
 {
     if (pEffect == nullptr)
         return TRUE;
@@ -116,7 +116,7 @@ BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString
     const int nHeight = pImage->GetHeight();
     BOOL bDone = TRUE;
     try {
-        bDone = pEffect->Apply(pImage.get(), nullptr);
+        bDone = pRun != nullptr ? pEffect->Apply(pImage.get(), nullptr, *pRun) : pEffect->Apply(pImage.get(), nullptr);
     } catch (const std::bad_alloc&) {
         bDone = TRUE;
         pImage.reset();

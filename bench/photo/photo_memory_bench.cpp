@@ -34,16 +34,11 @@ struct CCase {
 };
 
 const CCase kCases[] = {
-    {"photo.jpg", EFixture::Jpeg, 3, 1},
-    {"progressive.jpg", EFixture::ProgressiveJpeg, 3, 1},
-    {"alpha.png", EFixture::PngAlpha, 4, 1},
-    {"interlaced.png", EFixture::InterlacedPng, 3, 1},
-    {"deep.png", EFixture::Png16, 3, 2},
-    {"photo.webp", EFixture::Webp, 3, 1},
-    {"scan.tif", EFixture::Tiff, 3, 1},
-    {"photo.heic", EFixture::Heic, 3, 1},
-    {"photo.avif", EFixture::Avif, 3, 1},
-    {"anim.gif", EFixture::Gif, 3, 1},
+    {"photo.jpg", EFixture::Jpeg, 3, 1},     {"progressive.jpg", EFixture::ProgressiveJpeg, 3, 1},
+    {"alpha.png", EFixture::PngAlpha, 4, 1}, {"interlaced.png", EFixture::InterlacedPng, 3, 1},
+    {"deep.png", EFixture::Png16, 3, 2},     {"photo.webp", EFixture::Webp, 3, 1},
+    {"scan.tif", EFixture::Tiff, 3, 1},      {"photo.heic", EFixture::Heic, 3, 1},
+    {"photo.avif", EFixture::Avif, 3, 1},    {"anim.gif", EFixture::Gif, 3, 1},
 };
 
 const fs::path& Folder()
@@ -121,8 +116,10 @@ void BM_WorkingFactor(benchmark::State& state)
     state.counters["factor"] = fWorking / fNominal;
 }
 
-BENCHMARK(BM_WorkingFactor)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_WorkingFactor)
+    ->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOwnSize(benchmark::State& state)
 {

@@ -718,10 +718,18 @@ int CGtkDialog::DeleteListString(int nId, int nIndex)
         return LB_ERR;
     }
     // Removing the cursor's line moves the cursor to the next one, and a
-    // single selection follows it; a list box leaves no line selected. The
+    // single selection follows it. A list box keeps its selection as it
+    // was: none when the selected line went, else that same line. The
     // cursor stays, so the arrow keys go on from where the line was.
+    const int nSelected = GetListSelection(nId);
     gtk_list_store_remove(p->m_pStore, &iter);
-    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(p->m_pWidget)));
+    GtkTreeSelection* pSelection = gtk_tree_view_get_selection(GTK_TREE_VIEW(p->m_pWidget));
+    gtk_tree_selection_unselect_all(pSelection);
+    if (nSelected >= 0 && nSelected != nIndex) {
+        GtkTreePath* pPath = gtk_tree_path_new_from_indices(nSelected > nIndex ? nSelected - 1 : nSelected, -1);
+        gtk_tree_selection_select_path(pSelection, pPath);
+        gtk_tree_path_free(pPath);
+    }
     return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr);
 }
 

@@ -638,10 +638,11 @@ TEST_F(DialogTest, TheDesktopsFontSetsTheDialogUnits)
 // focus on the list.
 TEST_F(DialogTest, AScreenReaderFindsNamesLabelsAndTheSpeedsEnds)
 {
-    for (const char* pszNeeded :
-         {"/usr/bin/dbus-run-session", "/usr/bin/python3", "/usr/libexec/at-spi-bus-launcher"}) {
+    for (const char* pszNeeded : {"/usr/bin/dbus-run-session", "/usr/bin/dbus-daemon", "/usr/bin/python3",
+                                  "/usr/libexec/at-spi-bus-launcher"}) {
         if (!fs::exists(pszNeeded)) {
-            GTEST_SKIP() << pszNeeded << " is not installed (Debian packages dbus, at-spi2-core, python3-pyatspi)";
+            GTEST_SKIP() << pszNeeded
+                         << " is not installed (Debian packages dbus-daemon, at-spi2-core, python3-pyatspi)";
         }
     }
     StorePictures({m_pictures / "a.bmp"});
