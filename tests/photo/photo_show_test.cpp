@@ -14,43 +14,76 @@
 
 namespace {
 
+// A show of one picture through an effect that notes what it was given.
+struct CPhotoShow {
+    CPrivateConfig config;
+    std::string strPhoto;
+    CCountingEffect* pSeen = nullptr;
+    std::unique_ptr<CSlideShow> pShow;
+
+    CPhotoShow()
+    {
+        AfxSetResourceHandle(GetPixsavModule());
+        strPhoto = config.Root() + "/holiday.jpg";
+        EXPECT_TRUE(SaveFixture(strPhoto, MakeMarkedPicture(640, 480), EFixture::Jpeg, 6));
+        const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
+        EXPECT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image1", strPhoto), 0);
+        EXPECT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 1), 0);
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->Load();
+        pSettings->SetEnableSound(FALSE);
+        pSettings->SetEnableTransitions(FALSE);
+        std::vector<std::unique_ptr<CEffect>> effects;
+        auto pEffect = std::make_unique<CCountingEffect>("seen");
+        pSeen = pEffect.get();
+        effects.push_back(std::move(pEffect));
+        std::vector<std::unique_ptr<CTransition>> transitions;
+        transitions.push_back(std::make_unique<CRecordingTransition>());
+        pShow = std::make_unique<CSlideShow>(std::move(effects), std::move(transitions));
+        pShow->Initialize();
+    }
+    // Upright (the photo was stored turned) and within the 320 x 320 window.
+    void ExpectSeenFitted() const
+    {
+        ASSERT_EQ(pSeen->m_nApplied, 1);
+        EXPECT_EQ(pSeen->m_nWidth, 320);
+        EXPECT_EQ(pSeen->m_nHeight, 240);
+        const COLORREF cr = pSeen->m_crTopLeft;
+        EXPECT_GT(GetRValue(cr), 200) << std::hex << cr;
+        EXPECT_LT(GetGValue(cr), 60) << std::hex << cr;
+        EXPECT_LT(GetBValue(cr), 60) << std::hex << cr;
+    }
+};
+
 TEST(PhotoShowTest, AJpegInTheListIsShownFittedToTheWindow)
 {
-    CPrivateConfig config;
-    AfxSetResourceHandle(GetPixsavModule());
-    const std::string strPhoto = config.Root() + "/holiday.jpg";
-    ASSERT_TRUE(SaveFixture(strPhoto, MakeMarkedPicture(640, 480), EFixture::Jpeg, 6));
-    const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
-    ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image1", strPhoto), 0);
-    ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 1), 0);
-    CSaverSettings* pSettings = GetSaverSettings();
-    pSettings->Load();
-    pSettings->SetEnableSound(FALSE);
-    pSettings->SetEnableTransitions(FALSE);
-
-    std::vector<std::unique_ptr<CEffect>> effects;
-    auto pEffect = std::make_unique<CCountingEffect>("seen");
-    CCountingEffect* pSeen = pEffect.get();
-    effects.push_back(std::move(pEffect));
-    std::vector<std::unique_ptr<CTransition>> transitions;
-    transitions.push_back(std::make_unique<CRecordingTransition>());
-    CSlideShow show(std::move(effects), std::move(transitions));
-    show.Initialize();
-    ASSERT_EQ(show.GetSlideCount(), 1);
-    EXPECT_EQ(show.GetSlide(0).GetPath(), strPhoto);
-
+    CPhotoShow show;
+    ASSERT_EQ(show.pShow->GetSlideCount(), 1);
+    EXPECT_EQ(show.pShow->GetSlide(0).GetPath(), show.strPhoto);
     CImage screen;
     screen.Create(320, 320, 0);
     CFrameCountingDC dc(&screen);
-    show.ShowNext(&dc, CRect(0, 0, 320, 320));
-    // Upright (the photo was stored turned) and within the 320 x 320 window.
-    ASSERT_EQ(pSeen->m_nApplied, 1);
-    EXPECT_EQ(pSeen->m_nWidth, 320);
-    EXPECT_EQ(pSeen->m_nHeight, 240);
-    const COLORREF cr = pSeen->m_crTopLeft;
-    EXPECT_GT(GetRValue(cr), 200) << std::hex << cr;
-    EXPECT_LT(GetGValue(cr), 60) << std::hex << cr;
-    EXPECT_LT(GetBValue(cr), 60) << std::hex << cr;
+    show.pShow->ShowNext(&dc, CRect(0, 0, 320, 320));
+    show.ExpectSeenFitted();
+}
+
+TEST(PhotoShowTest, APhotoPreparedOnTheWorkerIsFittedToTheWindowToo)
+{
+    CPhotoShow show;
+    CSlideWorker worker;
+    show.pShow->SetWorker(&worker);
+    CImage screen;
+    screen.Create(320, 320, 0);
+    CFrameCountingDC dc(&screen);
+    show.pShow->PrepareNext(&dc, CRect(0, 0, 320, 320));
+    ASSERT_TRUE(show.pShow->WaitForNext(&dc));
+    show.ExpectSeenFitted();
+    if (show.pShow->BeginNext(&dc, CRect(0, 0, 320, 320)))
+        while (show.pShow->StepNext(&dc)) {
+        }
+    EXPECT_EQ(show.pShow->GetTick(), 1);
+    // The next tick's preparation ends before the worker does.
+    show.pShow.reset();
 }
 
 } // namespace
