@@ -54,10 +54,12 @@ EImageCheck CImagePathChecker::Check(const CString& path)
 
 void CheckImageEntries(std::vector<CImageEntry>& entries)
 {
-    // A thread per 16,384 entries, at most four: a warm lookup is a couple
-    // of microseconds, so only long lists are worth the threads.
-    constexpr size_t kPerThread = 16384;
-    const size_t nThreads = std::min<size_t>(4, (entries.size() + kPerThread - 1) / kPerThread);
+    // A thread per 12,500 entries, at most eight and one per core: a warm
+    // lookup is a couple of microseconds, so only long lists are worth it.
+    constexpr size_t kPerThread = 12500;
+    const size_t nCores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t nThreads = std::min<size_t>(std::min<size_t>(8, nCores),
+                                             (entries.size() + kPerThread - 1) / kPerThread);
     auto checkRange = [&](size_t nFrom, size_t nTo) {
         CImagePathChecker checker;
         for (size_t i = nFrom; i < nTo; ++i)
