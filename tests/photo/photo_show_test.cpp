@@ -3,6 +3,7 @@
 // the slide's effect upright at that size.
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "show/slidejob.h"
 #include "show/slideshow.h"
 #include "tests/photo/photo_fixtures.h"
 #include "tests/show/show_fixtures.h"
@@ -11,6 +12,11 @@
 #include "resources/module.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +90,33 @@ TEST(PhotoShowTest, APhotoPreparedOnTheWorkerIsFittedToTheWindowToo)
     EXPECT_EQ(show.pShow->GetTick(), 1);
     // The next tick's preparation ends before the worker does.
     show.pShow.reset();
+}
+
+TEST(PhotoShowTest, PeekingAtAPictureNeverWaitsOnAPipe)
+{
+    CPrivateConfig config;
+    const std::string strFifo = config.Root() + "/pipe.bmp";
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    auto peek = std::async(std::launch::async, [&] { return PeekSlidePictureBytes(strFifo); });
+    if (peek.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Release the blocked reader before failing.
+        const int fd = ::open(strFifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the peek waited for a writer";
+        peek.wait();
+        ::close(fd);
+        return;
+    }
+    EXPECT_EQ(peek.get(), 0u);
+    // A bitmap says its 24-bit size; a photo, read by the engine, nothing.
+    CImage image;
+    image.Create(5, 3, 0);
+    CFile file;
+    ASSERT_TRUE(file.Open((config.Root() + "/five.bmp").c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(image.Write(file));
+    file.Close();
+    EXPECT_EQ(PeekSlidePictureBytes(config.Root() + "/five.bmp"), 16u * 3);
+    ASSERT_TRUE(SaveFixture(config.Root() + "/a.jpg", MakeMarkedPicture(8, 8), EFixture::Jpeg));
+    EXPECT_EQ(PeekSlidePictureBytes(config.Root() + "/a.jpg"), 0u);
 }
 
 } // namespace
