@@ -1,6 +1,7 @@
 // The show with a photo in its list: the entry is kept by the settings'
 // load, decoded by the engine fitted within the show's window, and reaches
 // the slide's effect upright at that size.
+#include "photo/picturesfolder.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/slidejob.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,26 @@ TEST(PhotoShowTest, APhotoPreparedOnTheWorkerIsFittedToTheWindowToo)
     EXPECT_EQ(show.pShow->GetTick(), 1);
     // The next tick's preparation ends before the worker does.
     show.pShow.reset();
+}
+
+TEST(PhotoShowTest, ARunningShowKeepsTheCopiesAnEarlierImportMade)
+{
+    // The import deletes an earlier version's copies only when it can hold
+    // the pictures folder exclusively; a show holds it shared from its start.
+    CPrivateConfig config;
+    ::setenv("XDG_DATA_HOME", (config.Root() + "/data").c_str(), 1);
+    std::filesystem::create_directories(GetPicturesFolder());
+    {
+        CPicturesFolderLock before(GetPicturesFolder(), CPicturesFolderLock::EMode::Exclusive);
+        EXPECT_TRUE(before.IsHeld());
+    }
+    AfxSetResourceHandle(GetPixsavModule());
+    GetSaverSettings()->Load();
+    CSlideShow show;
+    show.Initialize();
+    CPicturesFolderLock import(GetPicturesFolder(), CPicturesFolderLock::EMode::Exclusive);
+    EXPECT_FALSE(import.IsHeld());
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(PhotoShowTest, PeekingAtAPictureNeverWaitsOnAPipe)
