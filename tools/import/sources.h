@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-// What tells an unchanged photo: the same file, size and modification time.
+// The photo's file as it was recorded: device, inode, size and time.
 struct CSourceStamp {
     unsigned long long m_nDev = 0;
     unsigned long long m_nIno = 0;
@@ -16,7 +16,6 @@ struct CSourceStamp {
     long long m_nMtimeNs = 0;
     bool operator==(const CSourceStamp&) const = default;
 };
-CSourceStamp MakeStamp(const struct stat& st);
 
 // Whether strName in strFolder is a regular file, as a picture must be.
 bool IsPictureFile(const std::string& strFolder, const std::string& strName);
@@ -37,8 +36,6 @@ public:
     void Parse(const std::string& strText);
     std::string Format() const;
 
-    // The record of the photo at that path fitted to that box, or null.
-    const CSourceRecord* Find(const std::string& strSource, int nWidth, int nHeight) const;
     // The first record whose picture is strName, or null.
     const CSourceRecord* FindByName(const std::string& strName) const;
     // Every record whose picture is strName, in the file's order.
@@ -49,13 +46,6 @@ public:
     void Remove(const std::set<std::string>& names);
     // Adds or replaces the record of the same photo and box.
     void Put(const CSourceRecord& record);
-    // Keeps only the records whose picture is one of names.
-    void Retain(const std::set<std::string>& names);
-    // The record of a photo unchanged since it was imported at that box:
-    // its status st is as recorded and its picture is still a file in
-    // strFolder. Null when it must be read again.
-    const CSourceRecord* FindUnchanged(const std::string& strSource, const struct stat& st, int nWidth, int nHeight,
-                                       const std::string& strFolder) const;
 
 private:
     std::vector<CSourceRecord> m_records;
