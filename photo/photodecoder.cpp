@@ -1,12 +1,12 @@
-// libvips behind the allow-list: started once per process with its
-// untrusted loaders blocked, one thread per decode and no operation cache;
+// libvips behind the allow-list: loaded and started once per process, on
+// the first photo that needs it, with its untrusted loaders blocked, one thread per decode and no operation cache;
 // each decode reads from its own source over the open file, so nothing is
 // read whole and nothing is shared between threads but the budget.
 #include "photo/photodecoder.h"
 
 #include "photo/decodebudget.h"
 
-#include <vips/vips.h>
+#include "photo/vipsapi.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,21 +22,22 @@
 namespace {
 
 std::once_flag g_started;
+const CVipsApi* g_pVips = nullptr; // set once, before g_bStarted
 std::atomic<bool> g_bStarted{false};
 bool g_bStartFailed = false;
 std::string g_strStartError;
 
 struct CUnref {
-    void operator()(void* p) const { g_object_unref(p); }
+    void operator()(void* p) const { g_pVips->g_object_unref(p); }
 };
 using CImageRef = std::unique_ptr<VipsImage, CUnref>;
 using CSourceRef = std::unique_ptr<VipsSource, CUnref>;
 
 std::string TakeVipsError()
 {
-    char* p = vips_error_buffer_copy();
+    char* p = g_pVips->vips_error_buffer_copy();
     std::string text = p != nullptr ? p : "";
-    g_free(p);
+    g_pVips->g_free(p);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     for (char& c : text)
@@ -48,21 +49,35 @@ std::string TakeVipsError()
 void StartEngine()
 {
     std::call_once(g_started, [] {
-        if (VIPS_INIT("pixsav") != 0) {
+        const char* pszError = nullptr;
+        const CVipsApi* pVips = LoadVipsApi(&pszError);
+        if (pVips == nullptr) {
+            g_bStartFailed = true;
+            g_strStartError = pszError != nullptr ? pszError : "cannot load libvips";
+            return;
+        }
+        g_pVips = pVips;
+        // The library the build compiled against, or one of the same ABI.
+        if (g_pVips->vips_version(3) - g_pVips->vips_version(5) != VIPS_LIBRARY_CURRENT - VIPS_LIBRARY_AGE) {
+            g_bStartFailed = true;
+            g_strStartError = "libvips has another ABI version than the saver was built for";
+            return;
+        }
+        if (g_pVips->vips_init("pixsav") != 0) {
             g_bStartFailed = true;
             g_strStartError = TakeVipsError();
             return;
         }
         // Loaders libvips does not vouch for (ImageMagick, SVG, PDF, ...)
         // never run, whatever the bytes.
-        vips_block_untrusted_set(TRUE);
-        g_log_set_handler(
+        g_pVips->vips_block_untrusted_set(TRUE);
+        g_pVips->g_log_set_handler(
             "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-        vips_cache_set_max_mem(0);
-        vips_cache_set_max_files(0);
+        g_pVips->vips_concurrency_set(1);
+        g_pVips->vips_cache_set_max(0);
+        g_pVips->vips_cache_set_max_mem(0);
+        g_pVips->vips_cache_set_max_files(0);
         g_bStarted.store(true);
     });
 }
@@ -106,7 +121,11 @@ std::string DescribeBytes(std::size_t nBytes)
 // libvips' own thread state goes at the end of each decode, so a worker
 // thread that ends leaves nothing behind.
 struct CThreadDone {
-    ~CThreadDone() { vips_thread_shutdown(); }
+    ~CThreadDone()
+    {
+        if (g_bStarted.load())
+            g_pVips->vips_thread_shutdown();
+    }
 };
 
 // What the header tells before any pixel is decoded.
@@ -138,32 +157,33 @@ CPhotoOutcome ReadHeader(int fd, EPhotoFormat format, CSourceRef& source, CPhoto
         return Fail(EPhotoResult::System, "cannot start the photo decoder: " + g_strStartError, format);
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return Fail(EPhotoResult::System, std::strerror(errno), format);
-    source.reset(vips_source_new_from_descriptor(fd));
+    source.reset(g_pVips->vips_source_new_from_descriptor(fd));
     if (!source)
         return Fail(EPhotoResult::System, TakeVipsError(), format);
-    const char* pszLoader = vips_foreign_find_load_source(source.get());
+    const char* pszLoader = g_pVips->vips_foreign_find_load_source(source.get());
     if (pszLoader == nullptr || std::strcmp(pszLoader, pszExpected) != 0) {
-        vips_error_clear();
+        g_pVips->vips_error_clear();
         return Fail(EPhotoResult::NotPhoto,
                     std::string("its bytes start as ") + GetFormatName(format) + " but do not decode as one", format);
     }
-    CImageRef image(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                               VIPS_FAIL_ON_ERROR, nullptr));
+    CImageRef image(g_pVips->vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                                        VIPS_FAIL_ON_ERROR, nullptr));
     if (!image)
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     header.m_nWidth = image->Xsize;
     header.m_nHeight = image->Ysize;
     int nInterlaced = 0;
-    const bool bInterlaced = vips_image_get_typeof(image.get(), "interlaced") != 0 &&
-                             vips_image_get_int(image.get(), "interlaced", &nInterlaced) == 0 && nInterlaced != 0;
-    header.m_bSwap = vips_image_get_orientation_swap(image.get()) != 0;
-    header.m_bProfile = vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
+    const bool bInterlaced = g_pVips->vips_image_get_typeof(image.get(), "interlaced") != 0 &&
+                             g_pVips->vips_image_get_int(image.get(), "interlaced", &nInterlaced) == 0 &&
+                             nInterlaced != 0;
+    header.m_bSwap = g_pVips->vips_image_get_orientation_swap(image.get()) != 0;
+    header.m_bProfile = g_pVips->vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
     const char* pszCompression = nullptr;
-    const bool bAv1 = vips_image_get_typeof(image.get(), "heif-compression") != 0 &&
-                      vips_image_get_string(image.get(), "heif-compression", &pszCompression) == 0 &&
+    const bool bAv1 = g_pVips->vips_image_get_typeof(image.get(), "heif-compression") != 0 &&
+                      g_pVips->vips_image_get_string(image.get(), "heif-compression", &pszCompression) == 0 &&
                       pszCompression != nullptr && std::strcmp(pszCompression, "av1") == 0;
     header.m_nCost = EstimateDecodeBytes(format, bInterlaced, image->Xsize, image->Ysize, image->Bands,
-                                         static_cast<int>(vips_format_sizeof(image->BandFmt)), bAv1);
+                                         static_cast<int>(g_pVips->vips_format_sizeof(image->BandFmt)), bAv1);
     const CDecodeBudget& budget = CDecodeBudget::GetProcessBudget();
     if (header.m_nCost > budget.GetTotal())
         return Fail(EPhotoResult::TooLarge, OverBudget(header, budget), format);
@@ -286,10 +306,11 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
     // below), since libvips' fallback would convert sRGB pixels again.
     VipsImage* pOut = nullptr;
     const int nFailed = bProfile
-                            ? vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size", VIPS_SIZE_DOWN,
-                                                    "fail_on", VIPS_FAIL_ON_ERROR, "export_profile", "srgb", nullptr)
-                            : vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size", VIPS_SIZE_DOWN,
-                                                    "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+                            ? g_pVips->vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size",
+                                                             VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_ERROR,
+                                                             "export_profile", "srgb", nullptr)
+                            : g_pVips->vips_thumbnail_source(source.get(), &pOut, nBoxW, "height", nBoxH, "size",
+                                                             VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
     if (nFailed != 0)
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     CImageRef image(pOut);
@@ -300,23 +321,24 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
         return true;
     };
     // Transparency on black, then 8-bit sRGB with three bands.
-    if (vips_image_hasalpha(image.get()) && !step(vips_flatten(image.get(), &pOut, nullptr)))
+    if (g_pVips->vips_image_hasalpha(image.get()) && !step(g_pVips->vips_flatten(image.get(), &pOut, nullptr)))
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     if (image->Type != VIPS_INTERPRETATION_sRGB || image->BandFmt != VIPS_FORMAT_UCHAR) {
         // A 16-bit picture that calls itself sRGB is 16-bit RGB.
         VipsInterpretation from = image->Type;
         if (from == VIPS_INTERPRETATION_sRGB && image->BandFmt == VIPS_FORMAT_USHORT)
             from = VIPS_INTERPRETATION_RGB16;
-        if (!step(vips_colourspace(image.get(), &pOut, VIPS_INTERPRETATION_sRGB, "source_space", from, nullptr)))
+        if (!step(
+                g_pVips->vips_colourspace(image.get(), &pOut, VIPS_INTERPRETATION_sRGB, "source_space", from, nullptr)))
             return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     }
-    if (image->BandFmt != VIPS_FORMAT_UCHAR && !step(vips_cast_uchar(image.get(), &pOut, nullptr)))
+    if (image->BandFmt != VIPS_FORMAT_UCHAR && !step(g_pVips->vips_cast_uchar(image.get(), &pOut, nullptr)))
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
-    if (image->Bands > 3 && !step(vips_extract_band(image.get(), &pOut, 0, "n", 3, nullptr)))
+    if (image->Bands > 3 && !step(g_pVips->vips_extract_band(image.get(), &pOut, 0, "n", 3, nullptr)))
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     if (image->Bands < 3) {
         VipsImage* pGrey[3] = {image.get(), image.get(), image.get()};
-        if (!step(vips_bandjoin(pGrey, &pOut, 3, nullptr)))
+        if (!step(g_pVips->vips_bandjoin(pGrey, &pOut, 3, nullptr)))
             return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
     }
 
@@ -325,9 +347,9 @@ CPhotoOutcome DecodePhoto(int fd, EPhotoFormat format, const CPhotoFit& fit, CPh
     pixels.m_nWidth = image->Xsize;
     pixels.m_nHeight = image->Ysize;
     pixels.m_rgb.assign(static_cast<std::size_t>(image->Xsize) * image->Ysize * 3, 0);
-    CImageRef target(vips_image_new_from_memory(pixels.m_rgb.data(), pixels.m_rgb.size(), image->Xsize, image->Ysize, 3,
-                                                VIPS_FORMAT_UCHAR));
-    if (!target || vips_image_write(image.get(), target.get()) != 0) {
+    CImageRef target(g_pVips->vips_image_new_from_memory(pixels.m_rgb.data(), pixels.m_rgb.size(), image->Xsize,
+                                                         image->Ysize, 3, VIPS_FORMAT_UCHAR));
+    if (!target || g_pVips->vips_image_write(image.get(), target.get()) != 0) {
         std::vector<std::uint8_t>().swap(pixels.m_rgb);
         pixels.m_nWidth = pixels.m_nHeight = 0;
         return Fail(EPhotoResult::Damaged, TakeVipsError(), format);
@@ -366,32 +388,32 @@ std::string ReadDateTaken(const std::string& strPath)
         return date;
     }
     CThreadDone done;
-    CSourceRef source(vips_source_new_from_descriptor(fd));
+    CSourceRef source(g_pVips->vips_source_new_from_descriptor(fd));
     ::close(fd);
     if (!source) {
-        vips_error_clear();
+        g_pVips->vips_error_clear();
         return date;
     }
-    const char* pszLoader = vips_foreign_find_load_source(source.get());
+    const char* pszLoader = g_pVips->vips_foreign_find_load_source(source.get());
     if (pszLoader == nullptr || std::strcmp(pszLoader, pszExpected) != 0) {
-        vips_error_clear();
+        g_pVips->vips_error_clear();
         return date;
     }
-    CImageRef header(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    CImageRef header(g_pVips->vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
     if (!header) {
-        vips_error_clear();
+        g_pVips->vips_error_clear();
         return date;
     }
     for (const char* pszField : {"exif-ifd2-DateTimeOriginal", "exif-ifd2-DateTimeDigitized", "exif-ifd0-DateTime"}) {
         const char* pszValue = nullptr;
-        if (vips_image_get_typeof(header.get(), pszField) != 0 &&
-            vips_image_get_string(header.get(), pszField, &pszValue) == 0 && pszValue != nullptr &&
+        if (g_pVips->vips_image_get_typeof(header.get(), pszField) != 0 &&
+            g_pVips->vips_image_get_string(header.get(), pszField, &pszValue) == 0 && pszValue != nullptr &&
             std::strlen(pszValue) >= 19 && pszValue[0] >= '1' && pszValue[0] <= '9') {
             date.assign(pszValue, 19);
             break;
         }
     }
-    vips_error_clear();
+    g_pVips->vips_error_clear();
     return date;
 }
 

@@ -251,6 +251,30 @@ TEST_F(PhotoEngineTest, BitmapsAreReadWithoutStartingLibvips)
     EXPECT_EQ(CountThreads(), nThreads);
 }
 
+TEST_F(PhotoEngineTest, AProcessShowingBitmapsNeverLoadsLibvips)
+{
+    // The loader's own account of the files it maps: libvips comes in by
+    // dlopen on the first photo, never for a bitmap.
+    CImage image;
+    image.Create(8, 8, 90);
+    CFile file;
+    ASSERT_TRUE(file.Open(Path("plain.bmp").c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(image.Write(file));
+    file.Close();
+    const std::string strPhoto = Photo("photo.jpg", EFixture::Jpeg);
+    auto run = [&](const std::string& strIn) {
+        return RunProgram(PIXSAV_FX_PATH, {"--effect", "none", strIn, Path("out.bmp")}, "/",
+                          [] { ::setenv("LD_DEBUG", "files", 1); });
+    };
+    const CRunResult bitmap = run(Path("plain.bmp"));
+    EXPECT_EQ(bitmap.m_nStatus, 0) << bitmap.m_strErr.substr(bitmap.m_strErr.size() -
+                                                             std::min<size_t>(400, bitmap.m_strErr.size()));
+    EXPECT_EQ(bitmap.m_strErr.find("libvips"), std::string::npos);
+    const CRunResult photo = run(strPhoto);
+    EXPECT_EQ(photo.m_nStatus, 0);
+    EXPECT_NE(photo.m_strErr.find("libvips"), std::string::npos) << "the photo needs it";
+}
+
 TEST_F(PhotoEngineTest, ABitmapWithA124ByteHeaderIsDecodedWithItsMasks)
 {
     std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 1, 2, 3};
