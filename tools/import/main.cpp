@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -114,6 +115,13 @@ int main(int argc, char** argv)
         input.m_strPicturesFolder = strFolder;
         input.m_pIndex = &index;
         input.m_pfnExists = Exists;
+        std::map<std::string, bool> showable; // each recorded photo checked once
+        input.m_pfnShowable = [&](const std::string& strPath) {
+            auto it = showable.find(strPath);
+            if (it == showable.end())
+                it = showable.emplace(strPath, CheckPhotoFile(strPath).m_result == EPhotoResult::Ok).first;
+            return it->second;
+        };
         input.m_pfnIsPicture = [&](const std::string& strName) { return IsPictureFile(strFolder, strName); };
         plan = MakeListPlan(input);
         for (const std::string& failure : plan.m_failed)
