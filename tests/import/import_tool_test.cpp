@@ -318,7 +318,7 @@ TEST_F(ImportMigrationTest, NoCopyIsDeletedWhileASaverHoldsTheFolder)
     r = Import({"old"});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
     EXPECT_FALSE(fs::exists(CopyPath(n1)));
-    EXPECT_NE(r.m_strOut.find("deleted 1 copies"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("deleted 1 copy earlier versions made"), std::string::npos) << r.m_strOut;
 }
 
 TEST_F(ImportMigrationTest, AMigrationKilledAfterAnyWriteLosesNothing)

@@ -9,6 +9,7 @@
 #include "tests/common/picture_file.h"
 #include "tests/saver/saver_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,6 +61,11 @@ struct PeriodCase {
     std::uint64_t nPeriod; // ms
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* pOut)
+{
+    *pOut << "speed " << c.nSpeed << ", " << c.nPeriod << " ms";
+}
+
 class SaverPeriodTest : public SaverProcTest, public testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(SaverPeriodTest, TicksComeOnePeriodApart)
@@ -76,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SaverPeriodTest,
                          testing::Values(PeriodCase{0, 6500}, PeriodCase{50, 4000}, PeriodCase{100, 1500},
                                          // Outside 0..100 only by editing the registry: the nearest end.
                                          PeriodCase{-1, 6500}, PeriodCase{-100000, 6500}, PeriodCase{101, 1500},
-                                         PeriodCase{130, 1500}, PeriodCase{1000000, 1500}));
+                                         PeriodCase{130, 1500}, PeriodCase{1000000, 1500}),
+                         [](const testing::TestParamInfo<PeriodCase>& info) {
+                             const int n = info.param.nSpeed;
+                             return std::string(n < 0 ? "SpeedMinus" : "Speed") + std::to_string(n < 0 ? -n : n);
+                         });
 
 TEST_F(SaverProcTest, TheSpeedIsReadAgainOnEveryTick)
 {
@@ -460,4 +470,36 @@ TEST_F(SaverProcTest, OnAScreenTheFirstSlideComesAtOnce)
     SetSaverRunOptions(CSaverRunOptions());
     EXPECT_EQ(run.tickTimes, (std::vector<std::uint64_t>{0, 1500, 3000}));
     EXPECT_EQ(black, (std::vector<bool>{true, false, false}));
+}
+
+// An expose in the middle of a transition blackens the window; the slide
+// is drawn again whole at once, and the tick ends as it would have.
+TEST_F(SaverProcTest, AnExposeMidTransitionRedrawsTheSlideWhole)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 300, 200, RGB(200, 30, 30))});
+    GetSaverSettings()->SetSpeed(100);
+    std::vector<std::vector<BYTE>> ends;
+    std::vector<std::size_t> frameCounts;
+    for (bool bExpose : {false, true}) {
+        CSaverRun run(320, 240);
+        run.nTicksWanted = 1;
+        int nFrames = 0;
+        run.beforeTick = [&](int) {
+            run.screen.SetFrameSink([&](const CSurface&) {
+                if (++nFrames == 5 && bExpose) {
+                    CScreenEvent ev;
+                    ev.kind = CScreenEvent::kindExpose;
+                    ev.rc = CRect(0, 0, 320, 240);
+                    run.screen.QueueEvent(ev);
+                }
+            });
+        };
+        run.afterTick = [&](int) { ends.push_back(CopyFrame(run.screen)); };
+        run.Run();
+        frameCounts.push_back(static_cast<std::size_t>(nFrames));
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1], ends[0]) << "the slide as its transition would have left it";
+    EXPECT_GT(frameCounts[0], 20u);
+    EXPECT_LT(frameCounts[1], 10u) << "the transition ended at the expose";
 }
