@@ -148,8 +148,7 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     // The area always starts at (0, 0): the saver passes the whole client.
     if (!strPromoLine.empty() && nWidth >= kPromoLineMinWidth) {
         CRect rcPromo(0, lh, rcArea.right, 2 * lh);
-        DrawFittingLine(pDC, strPromoLine, rcPromo);
-        pDrawn->bPromoLine = TRUE;
+        pDrawn->bPromoLine = DrawFittingLine(pDC, strPromoLine, rcPromo);
     }
 
     if (bPicture) {
