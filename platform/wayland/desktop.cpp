@@ -64,6 +64,15 @@ gboolean OnTerminate(gpointer pData)
     return G_SOURCE_CONTINUE;
 }
 
+gboolean OnEndRequest(gint, GIOCondition, gpointer pData)
+{
+    auto* pDesk = static_cast<CWaylandDesktop::CState*>(pData);
+    if (pDesk->fnTakeEndRequest()) {
+        pDesk->EndOnRequest();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 gboolean OnTimeout(gpointer pData)
 {
     *static_cast<bool*>(pData) = true;
@@ -114,6 +123,26 @@ void CWaylandDesktop::CState::EndRun()
     }
 }
 
+void CWaylandDesktop::CState::EndOnRequest()
+{
+    EndRun();
+    if (!screens.empty()) {
+        CScreenEvent ev;
+        ev.kind = CScreenEvent::kindClose;
+        screens.front()->GetState()->queued.push_back(ev);
+    }
+}
+
+void CWaylandDesktop::EndOnRequest(int fd, std::function<bool()> fnTake)
+{
+    CState& s = *m_pState;
+    if (fd < 0 || s.nEndRequests != 0) {
+        return;
+    }
+    s.fnTakeEndRequest = std::move(fnTake);
+    s.nEndRequests = g_unix_fd_add(fd, G_IO_IN, &OnEndRequest, &s);
+}
+
 void CWaylandDesktop::CState::Pump(int nTimeoutMs)
 {
     // GDK ends the process when it cannot flush to a lost compositor, and it
@@ -139,6 +168,9 @@ CWaylandDesktop::~CWaylandDesktop()
     if (s.nSigTerm != 0) {
         g_source_remove(s.nSigTerm);
         g_source_remove(s.nSigInt);
+    }
+    if (s.nEndRequests != 0) {
+        g_source_remove(s.nEndRequests);
     }
     // Without a compositor every request would go nowhere: the surfaces are
     // left to the process's end.

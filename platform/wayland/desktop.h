@@ -6,8 +6,8 @@
 // a desktop shares one event loop, and the first screen opened reports the
 // events of all of them (CScreenEvent::nWindow: the output's index).
 //
-// Input on any surface, SIGTERM or SIGINT, or losing the compositor ends the
-// run: every surface is hidden at once, so the desktop comes back within a
+// Input on any surface, SIGTERM or SIGINT, a request to end (pixsav --quit)
+// or losing the compositor ends the run: every surface is hidden at once, so the desktop comes back within a
 // frame, and a transition under way stops at its next frame. An
 // output unplugged takes its surface away; its window goes on unseen until
 // the run ends, the last output gone ends it.
@@ -15,6 +15,7 @@
 
 #include "platform/host/screen.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // How many outputs the compositor has.
     int GetOutputCount() const;
     bool HasLayerShell() const;
+
+    // Watches fd (readable) for requests to end the run: when fnTake says one
+    // came, the run ends as on input. Once the screens are open.
+    void EndOnRequest(int fd, std::function<bool()> fnTake);
 
     // A surface covering output nOutput (0 to GetOutputCount() - 1), shown
     // and sized by the compositor when this returns; the desktop owns it.

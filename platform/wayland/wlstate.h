@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 struct CWaylandDesktop::CState {
@@ -20,10 +21,14 @@ struct CWaylandDesktop::CState {
     bool bEnding = false;    // surfaces hidden; frames go unseen
     guint nSigTerm = 0;
     guint nSigInt = 0;
+    guint nEndRequests = 0; // the watch on the quit requests' socket
+    std::function<bool()> fnTakeEndRequest;
     std::vector<std::unique_ptr<CWaylandScreen>> screens;
 
     // Hides every surface at once.
     void EndRun();
+    // Ends the run as input does: every surface hidden, the first window closed.
+    void EndOnRequest();
     // One turn of the event loop: blocks up to nTimeoutMs (0: does not block).
     void Pump(int nTimeoutMs);
     // Runs the loop until bDone() holds or nLimitMs pass; answers bDone().

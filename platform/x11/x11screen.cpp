@@ -95,6 +95,7 @@ struct CX11Screen::CState {
     Atom atomDelete = None;
     Atom atomProtocols = None;
     Atom atomRaise = None;
+    Atom atomQuit = None;
     int nDpi = 96;
     std::optional<CFramePacer> pacer;
     CSignalPipe signals;
@@ -350,6 +351,7 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
     s.atomDelete = XInternAtom(s.pDisplay, "WM_DELETE_WINDOW", False);
     s.atomProtocols = XInternAtom(s.pDisplay, "WM_PROTOCOLS", False);
     s.atomRaise = CSingleInstance::GetRaiseAtom(s.pDisplay);
+    s.atomQuit = CSingleInstance::GetQuitAtom(s.pDisplay);
 
     bool bMade = false;
     switch (cmd.m_nMode) {
@@ -628,6 +630,11 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
     }
     case ClientMessage:
         if (ev.xclient.message_type == atomProtocols && Atom(ev.xclient.data.l[0]) == atomDelete) {
+            out.kind = CScreenEvent::kindClose;
+            return out;
+        }
+        // pixsav --quit: the run ends as on input, on every monitor.
+        if (ev.xclient.message_type == atomQuit && bFullScreen) {
             out.kind = CScreenEvent::kindClose;
             return out;
         }

@@ -11,6 +11,7 @@
 #include "platform/wayland/instance.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/cmdline.h"
+#include "platform/x11/quit.h"
 #include "platform/x11/x11screen.h"
 #include "resources/module.h"
 #include "saver/main/backend.h"
@@ -191,6 +192,10 @@ int RunOnWayland(bool bTrace)
     case CWaylandInstance::resultOtherRunning: return 0; // its surfaces are on top already
     case CWaylandInstance::resultOwner: break;
     }
+    if (!strError.empty()) {
+        std::fprintf(stderr, "pixsav: --quit cannot reach this run: %s\n", strError.c_str());
+        strError.clear();
+    }
     CWaylandDesktop desktop;
     if (!desktop.Open(&strError)) {
         std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
@@ -241,7 +246,58 @@ int RunOnWayland(bool bTrace)
                          out.dRefreshHz, screens[m]->IsLayerSurface() ? "yes" : "no");
         }
     }
+    desktop.EndOnRequest(instance.GetQuitFd(), [&instance] { return instance.TakeQuitRequest(); });
     return RunSaverOn(screens.front(), TRUE, bTrace);
+}
+
+// pixsav --quit: the full-screen saver of this Wayland compositor and of
+// this X display (or of the one --backend names) is asked to end, and
+// waited for.
+int RunQuit(EBackend asked)
+{
+    constexpr int kWaitMs = 5000;
+    bool bEnded = false;
+    bool bFailed = false;
+    const std::string strSocket = GetWaylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    if (asked != EBackend::x11 && !strSocket.empty()) {
+        std::string strError;
+        switch (CWaylandInstance::Quit(strSocket, kWaitMs, &strError)) {
+        case CWaylandInstance::quitEnded: bEnded = true; break;
+        case CWaylandInstance::quitNoneRunning: break;
+        case CWaylandInstance::quitStillRunning:
+            std::fprintf(stderr, "pixsav: the saver on Wayland did not end within %d s\n", kWaitMs / 1000);
+            bFailed = true;
+            break;
+        case CWaylandInstance::quitFailed:
+            std::fprintf(stderr, "pixsav: cannot ask the saver on Wayland to end: %s\n", strError.c_str());
+            bFailed = true;
+            break;
+        }
+    }
+    if (asked != EBackend::wayland) {
+        std::string strError;
+        switch (QuitX11Saver(kWaitMs, &strError)) {
+        case EX11Quit::ended: bEnded = true; break;
+        case EX11Quit::noneRunning:
+            if (asked == EBackend::x11 && !strError.empty()) {
+                std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+                return 1;
+            }
+            break;
+        case EX11Quit::stillRunning:
+            std::fprintf(stderr, "pixsav: the saver on X11 did not end within %d s\n", kWaitMs / 1000);
+            bFailed = true;
+            break;
+        }
+    }
+    if (bFailed) {
+        return 1;
+    }
+    if (!bEnded) {
+        std::fprintf(stderr, "pixsav: no full-screen saver is running\n");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -267,6 +323,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
         return 1;
     case CSaverCommand::modeConfigure: return RunConfiguration(cmd);
+    case CSaverCommand::modeQuit: return RunQuit(asked);
     case CSaverCommand::modePassword:
         std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
         return 0;

@@ -1,4 +1,4 @@
-// Input and SIGTERM during a transition of a 12-megapixel photograph on a
+// Input, SIGTERM and pixsav --quit during a transition of a 12-megapixel photograph on a
 // 1920 x 1080 full screen: the run ends within a tenth of a second, without
 // drawing the rest of the transition.
 #include <gtest/gtest.h>
@@ -158,9 +158,21 @@ void Terminate(Display*, CSaverProcess& saver)
     saver.Signal(SIGTERM);
 }
 
+// pixsav --quit, which returns once the running saver has ended.
+void AskToQuit(Display* pDisplay, CSaverProcess&)
+{
+    CSaverProcess quit;
+    ASSERT_TRUE(
+        quit.Start({PIXSAV_PROGRAM, "--quit"},
+                   {{"DISPLAY", DisplayString(pDisplay)},
+                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS}}));
+    EXPECT_EQ(quit.WaitForExit(10s), 0) << quit.GetOutput();
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
                          testing::Values(InterruptCase{"Key", &PressKey}, InterruptCase{"Button", &PressButton},
-                                         InterruptCase{"Motion", &MovePointer}, InterruptCase{"Sigterm", &Terminate}),
+                                         InterruptCase{"Motion", &MovePointer}, InterruptCase{"Sigterm", &Terminate},
+                                         InterruptCase{"Quit", &AskToQuit}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.pszName);
                          });

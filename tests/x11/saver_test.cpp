@@ -576,6 +576,11 @@ TEST_F(SaverTest, FailuresSayWhyAndExit)
         {{}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display :4711"},
         {{"/a", "123"}, {}, 0, "screen locker"},
         {{"/q"}, {}, 1, "usage"},
+        {{"--stop"}, {}, 1, "unknown option or mode \"--stop\""},
+        {{"/save"}, {}, 1, "usage"},
+        {{"--quit"}, {}, 1, "no full-screen saver is running"},
+        {{"--quit"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1, "no full-screen saver is running"},
+        {{"--backend", "x11", "--quit"}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display \":4711\""},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;
