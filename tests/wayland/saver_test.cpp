@@ -4,7 +4,7 @@
 // status 0; a second start leaves the first alone; a scaled output gets device
 // pixels and a matching DPI; an output given a new size gets a new frame
 // buffer; without the layer shell, full-screen windows do the same; the
-// compositor going away ends the run.
+// compositor going away ends the run; pixsav --quit ends it as a key does.
 // gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +172,23 @@ protected:
         return true;
     }
 
+    // pixsav --quit (with its arguments) as a client of the compositor: its
+    // exit status and what it said.
+    int RunQuit(std::string* pstrOutput, std::vector<std::string> args = {"--quit"})
+    {
+        std::map<std::string, std::string> env = m_sway.GetClientEnvironment();
+        env["DISPLAY"] = "";
+        env["LSAN_OPTIONS"] = std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS;
+        args.insert(args.begin(), PIXSAV_PROGRAM);
+        CSaverProcess quit;
+        if (!quit.Start(args, env)) {
+            return -1;
+        }
+        const int nExit = quit.WaitForExit(10s);
+        *pstrOutput = quit.GetOutput();
+        return nExit;
+    }
+
     // The run ended through each window's close, not by a crash.
     void ExpectEveryOutputDestroyed(CSaverProcess& saver)
     {
@@ -255,6 +275,73 @@ TEST_F(WaylandSaverTest, AKeyMidTransitionEndsTheRunWithin100Ms)
         ASSERT_TRUE(m_sway.Screenshot(pszOutput, &shot, &strError)) << strError;
         EXPECT_EQ(CountColoured(shot), 0) << pszOutput << " still shows the slide";
     }
+    ExpectEveryOutputDestroyed(saver);
+}
+
+// The locker that follows the saver: pixsav --quit ends every output's show
+// mid-transition and returns once the desktop is back; with no saver
+// running it says so and fails.
+TEST_F(WaylandSaverTest, QuitEndsEveryOutputMidTransitionAndReturnsWhenTheDesktopIsBack)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartOnTwoOutputs(saver, true));
+    std::string strSaid;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunQuit(&strSaid), 0) << strSaid;
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_TRUE(Expect(saver, "WM_DESTROY on output " + std::to_string(m), 100ms)) << "not ended by --quit";
+    }
+    // A process start and a run's end: well under a slide period.
+    EXPECT_LT(took, 1000ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    std::string strError;
+    for (const char* pszOutput : {"HEADLESS-1", "HEADLESS-2"}) {
+        CShot shot;
+        ASSERT_TRUE(m_sway.Screenshot(pszOutput, &shot, &strError)) << strError;
+        EXPECT_EQ(CountColoured(shot), 0) << pszOutput << " still shows the slide";
+    }
+    ExpectEveryOutputDestroyed(saver);
+    EXPECT_EQ(saver.GetOutput().find("signal"), std::string::npos) << saver.GetOutput();
+
+    EXPECT_EQ(RunQuit(&strSaid), 1);
+    EXPECT_NE(strSaid.find("no full-screen saver is running"), std::string::npos) << strSaid;
+}
+
+// A compositor that sends no frames (as under a session lock, whose surface
+// covers the saver's; here it is stopped outright): the saver neither spins
+// nor stops, it waits for its frames with little CPU and ends at once on
+// --quit, which does not go through the compositor.
+TEST_F(WaylandSaverTest, WithoutFramesTheSaverWaitsQuietlyAndStillEndsOnQuit)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartOnTwoOutputs(saver, true));
+    m_sway.Freeze(true);
+    // The CPU time the process took over two seconds, in clock ticks.
+    auto cpuTicks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(saver.GetPid()) + "/stat");
+        std::string strStat((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(strStat.substr(strStat.rfind(')') + 2));
+        std::string strField;
+        long nTicks = 0;
+        for (int i = 3; i <= 15 && fields >> strField; ++i) {
+            if (i == 14 || i == 15) {
+                nTicks += std::stol(strField); // utime, stime
+            }
+        }
+        return nTicks;
+    };
+    std::this_thread::sleep_for(500ms);
+    const long nBefore = cpuTicks();
+    std::this_thread::sleep_for(2s);
+    const long nUsed = cpuTicks() - nBefore;
+    EXPECT_TRUE(saver.IsRunning()) << saver.GetOutput();
+    EXPECT_LT(nUsed, ::sysconf(_SC_CLK_TCK) / 2) << "busy while no frames come: " << nUsed << " ticks in 2 s";
+    std::string strSaid;
+    EXPECT_EQ(RunQuit(&strSaid), 0) << strSaid;
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_TRUE(Expect(saver, "WM_DESTROY on output " + std::to_string(m), 100ms));
+    }
+    m_sway.Freeze(false);
     ExpectEveryOutputDestroyed(saver);
 }
 

@@ -208,6 +208,13 @@ bool CSway::Stop()
     return bWasRunning;
 }
 
+void CSway::Freeze(bool bFrozen)
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, bFrozen ? SIGSTOP : SIGCONT);
+    }
+}
+
 std::map<std::string, std::string> CSway::GetClientEnvironment() const
 {
     return {{"XDG_RUNTIME_DIR", m_strRuntimeDir}, {"WAYLAND_DISPLAY", m_strDisplay}};

@@ -43,6 +43,9 @@ public:
     bool Screenshot(const std::string& strOutput, CShot* pShot, std::string* pstrError);
     // A key pressed and released on the seat; returns when it was sent.
     bool SendKey(std::string* pstrError);
+    // Stops the compositor's process (SIGSTOP) or lets it go on (SIGCONT):
+    // a compositor that sends no frames and takes no input meanwhile.
+    void Freeze(bool bFrozen);
     // A sway command through its IPC socket.
     bool Command(const std::string& strCommand, std::string* pstrOutput = nullptr);
 
