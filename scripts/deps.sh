@@ -13,7 +13,7 @@ packages=(
     libvips-dev libheif1 libvips-tools time
     libgtk-3-dev libgtk-layer-shell-dev libwayland-dev
     xvfb xauth x11-utils
-    sway grim wtype
+    sway grim wtype phoc weston
     groff-base libxml2-utils desktop-file-utils
     "$@"
 )

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -34,6 +35,50 @@ bool HasHungUp(int fd, short nRevents)
     char ch = 0;
     const ssize_t n = ::recv(fd, &ch, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// What the compositor offers, read on a connection of its own before GTK
+// starts: GTK and gtk-layer-shell print a critical and a warning when they
+// look for a seat or the layer shell that is not there.
+struct CGlobals {
+    bool bSeat = false;
+    bool bLayerShell = false;
+};
+
+void OnGlobal(void* pData, wl_registry*, uint32_t, const char* pszInterface, uint32_t)
+{
+    auto* pGlobals = static_cast<CGlobals*>(pData);
+    pGlobals->bSeat |= std::strcmp(pszInterface, "wl_seat") == 0;
+    pGlobals->bLayerShell |= std::strcmp(pszInterface, "zwlr_layer_shell_v1") == 0;
+}
+
+void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+CGlobals ReadGlobals()
+{
+    CGlobals globals;
+    wl_display* pDisplay = wl_display_connect(nullptr);
+    if (pDisplay == nullptr) {
+        globals.bSeat = true; // GTK will say what is wrong
+        return globals;
+    }
+    static const wl_registry_listener listener = {&OnGlobal, &OnGlobalRemoved};
+    wl_registry* pRegistry = wl_display_get_registry(pDisplay);
+    wl_registry_add_listener(pRegistry, &listener, &globals);
+    wl_display_roundtrip(pDisplay);
+    wl_registry_destroy(pRegistry);
+    wl_display_disconnect(pDisplay);
+    return globals;
+}
+
+// Without a seat GDK asks for the keyboard of no seat while it starts (and
+// may again later); that is known, and said once with PIXSAV_DEBUG instead.
+void DropSeatlessCriticals(const gchar* pszDomain, GLogLevelFlags nLevel, const gchar* pszMessage, gpointer pData)
+{
+    if (pszMessage != nullptr && std::strstr(pszMessage, "GDK_IS_SEAT") != nullptr) {
+        return;
+    }
+    g_log_default_handler(pszDomain, nLevel, pszMessage, pData);
 }
 
 void MarkCompositorGone(CWaylandDesktop::CState* pDesk)
@@ -196,6 +241,12 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     // costs a second when there is none.
     setenv("NO_AT_BRIDGE", "1", 0);
     gdk_set_allowed_backends("wayland");
+    const CGlobals globals = ReadGlobals();
+    s.bSeat = globals.bSeat;
+    if (!globals.bSeat) {
+        g_log_set_handler("Gdk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          &DropSeatlessCriticals, nullptr);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* pszName = std::getenv("WAYLAND_DISPLAY");
         *pstrError = std::string("cannot connect to the Wayland compositor \"") + (pszName != nullptr ? pszName : "") +
@@ -218,7 +269,8 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     // Tests set PIXSAV_TEST_NO_LAYER_SHELL=1 to see the windows a compositor
     // without the layer shell gets.
     const char* pszNoLayer = std::getenv("PIXSAV_TEST_NO_LAYER_SHELL");
-    s.bLayerShell = gtk_layer_is_supported() && !(pszNoLayer != nullptr && std::string(pszNoLayer) == "1");
+    s.bLayerShell = globals.bLayerShell && !(pszNoLayer != nullptr && std::string(pszNoLayer) == "1") &&
+                    gtk_layer_is_supported();
     return true;
 }
 
@@ -231,6 +283,11 @@ int CWaylandDesktop::GetOutputCount() const
 bool CWaylandDesktop::HasLayerShell() const
 {
     return m_pState->bLayerShell;
+}
+
+bool CWaylandDesktop::HasSeat() const
+{
+    return m_pState->bSeat;
 }
 
 // OpenScreen is in screen.cpp, beside the surface it makes.

@@ -46,6 +46,9 @@ public:
     // How many outputs the compositor has.
     int GetOutputCount() const;
     bool HasLayerShell() const;
+    // Whether the compositor has a seat: without one no input reaches the
+    // run (a headless compositor), only --quit and the signals end it.
+    bool HasSeat() const;
 
     // Watches fd (readable) for requests to end the run: when fnTake says one
     // came, the run ends as on input. Once the screens are open.

@@ -15,6 +15,7 @@
 struct CWaylandDesktop::CState {
     GdkDisplay* pDisplay = nullptr;
     bool bLayerShell = false;
+    bool bSeat = true; // false: no input can reach the run
     int fdCompositor = -1;
     bool bGone = false;      // the compositor's connection was lost
     bool bSignalled = false; // SIGTERM or SIGINT arrived

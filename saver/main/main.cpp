@@ -37,6 +37,13 @@ bool IsTracing()
     return psz != nullptr && std::string(psz) == "1";
 }
 
+// PIXSAV_DEBUG=1 asks for notices of how the saver runs on this desktop.
+bool IsDebugging()
+{
+    const char* psz = std::getenv("PIXSAV_DEBUG");
+    return psz != nullptr && *psz != '\0' && std::string(psz) != "0";
+}
+
 // Tests set PIXSAV_TEST_PICTURE_BUDGET_KB to a small budget to see
 // processed pictures go to the cache file within a short run.
 void ApplyTestPictureBudget()
@@ -206,8 +213,11 @@ int RunOnWayland(bool bTrace)
         std::fprintf(stderr, "pixsav: the Wayland compositor has no outputs\n");
         return 1;
     }
-    if (!desktop.HasLayerShell()) {
-        std::fputs("pixsav: the compositor has no layer shell; using a full-screen window on each output\n", stderr);
+    if (IsDebugging() && (!desktop.HasLayerShell() || !desktop.HasSeat())) {
+        std::fprintf(stderr, "pixsav: the compositor has %s%s\n",
+                     desktop.HasLayerShell() ? "a layer shell"
+                                             : "no layer shell; using a full-screen window on each output",
+                     desktop.HasSeat() ? "" : "; it has no seat, so only pixsav --quit or a signal ends the run");
     }
     ApplyTestPictureBudget();
     std::vector<CWaylandScreen*> screens;
