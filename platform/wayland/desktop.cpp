@@ -290,4 +290,24 @@ bool CWaylandDesktop::HasSeat() const
     return m_pState->bSeat;
 }
 
+bool CWaylandDesktop::PlacesWindowOnItsOutput(const CWaylandScreen* pScreen) const
+{
+    // Where a window lies is the compositor's secret on Wayland; its size is
+    // not: a window stretched beyond its output lies over others too.
+    const CWaylandScreen::CState& s = *pScreen->GetState();
+    if (s.bLayer || s.pWindow == nullptr) {
+        return true;
+    }
+    return gtk_widget_get_allocated_width(s.pWindow) <= s.output.nWidth &&
+           gtk_widget_get_allocated_height(s.pWindow) <= s.output.nHeight;
+}
+
+void CWaylandDesktop::CloseScreensFrom(int nFirst)
+{
+    CState& s = *m_pState;
+    while (int(s.screens.size()) > std::max(nFirst, 1)) {
+        s.screens.pop_back();
+    }
+}
+
 // OpenScreen is in screen.cpp, beside the surface it makes.

@@ -54,6 +54,14 @@ public:
     // came, the run ends as on input. Once the screens are open.
     void EndOnRequest(int fd, std::function<bool()> fnTake);
 
+    // Without the layer shell: whether the compositor kept the screen's
+    // full-screen window within its output's size. A kiosk that stretches
+    // every window over all its outputs does not; one window is then all the
+    // run uses, the others closed (from nFirst on, never the first) before
+    // the run starts.
+    bool PlacesWindowOnItsOutput(const CWaylandScreen* pScreen) const;
+    void CloseScreensFrom(int nFirst);
+
     // A surface covering output nOutput (0 to GetOutputCount() - 1), shown
     // and sized by the compositor when this returns; the desktop owns it.
     CWaylandScreen* OpenScreen(int nOutput, std::string* pstrError);

@@ -229,6 +229,17 @@ int RunOnWayland(bool bTrace)
         }
         screens.push_back(pScreen);
     }
+    // A kiosk puts every window over all its outputs: one is enough.
+    for (CWaylandScreen* pScreen : screens) {
+        if (screens.size() > 1 && !desktop.PlacesWindowOnItsOutput(pScreen)) {
+            if (IsDebugging()) {
+                std::fputs("pixsav: the compositor puts every window over all its outputs; using one window\n", stderr);
+            }
+            desktop.CloseScreensFrom(1);
+            screens.resize(1);
+            break;
+        }
+    }
     if (bTrace) {
         auto indexOf = [screens](CScreen* pScreen) {
             for (std::size_t m = 0; m < screens.size(); ++m) {
