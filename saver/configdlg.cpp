@@ -39,6 +39,8 @@ constexpr CSettingControl kSettingControls[] = {
 const char kCaption[] = "Pixwell Screen Saver";
 const char kBitmapFilter[] = "Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||";
 const char kMidiFilter[] = "Midi File (*.mid)|*.mid|All files (*.*)|*.*||";
+const char kAddImageTitle[] = "Add Pictures";
+const char kBrowseTitle[] = "Choose a MIDI File";
 
 void Tell(CDialog* pDlg, const CString& strText)
 {
@@ -150,7 +152,7 @@ void OnOk(CDialog* pDlg)
 void OnAddImage(CDialog* pDlg)
 {
     CString strPath;
-    if (!pDlg->GetOpenFileName(kBitmapFilter, &strPath)) {
+    if (!pDlg->GetOpenFileName(kBitmapFilter, &strPath, kAddImageTitle)) {
         return;
     }
     if (!HasBmpExtension(strPath)) {
@@ -181,7 +183,7 @@ void OnRemoveImage(CDialog* pDlg)
 void OnBrowse(CDialog* pDlg)
 {
     CString strPath;
-    if (pDlg->GetOpenFileName(kMidiFilter, &strPath) && !RefuseLongPath(pDlg, strPath)) {
+    if (pDlg->GetOpenFileName(kMidiFilter, &strPath, kBrowseTitle) && !RefuseLongPath(pDlg, strPath)) {
         pDlg->SetDlgItemText(kIdMidiFile, strPath);
     }
 }

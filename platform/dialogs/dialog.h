@@ -23,6 +23,15 @@ constexpr UINT BST_CHECKED = 1;
 constexpr int kTrackbarDefaultMin = 0;
 constexpr int kTrackbarDefaultMax = 100;
 
+// What an open-file dialog shows and lets the user pick.
+struct COpenFileRequest {
+    CString m_strTitle; // the chooser's title; "Open" when empty
+    // "Description|pattern|...||": one or more filters, the first shown
+    // first; several patterns of one filter separated by ';'.
+    CString m_strFilter;
+    BOOL m_bMultiSelect = FALSE; // several files may be picked at once
+};
+
 using DLGPROC = BOOL (*)(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr WORD LOWORD(WPARAM w)
@@ -71,10 +80,20 @@ public:
     // A modal message box owned by the dialog; MB_OK only: answers IDOK.
     virtual int MessageBox(const CString& strText, const CString& strCaption, UINT nType) = 0;
 
-    // The open-file dialog, without an owner. strFilter is the
-    // "Description|pattern|...||" list. TRUE with the chosen full path,
-    // FALSE when the user cancels.
-    virtual BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath) = 0;
+    // The open-file dialog, without an owner. TRUE with the chosen full
+    // paths (exactly one unless the request allows several, in the order
+    // the chooser gives them), FALSE when the user cancels.
+    virtual BOOL GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths) = 0;
+    // One file: the chooser titled strTitle ("Open" when empty).
+    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath, const CString& strTitle = CString())
+    {
+        CStringArray paths;
+        if (!GetOpenFileNames(COpenFileRequest{strTitle, strFilter, FALSE}, &paths) || paths.empty()) {
+            return FALSE;
+        }
+        *pstrPath = paths.front();
+        return TRUE;
+    }
 
 private:
     HWND m_hWnd;

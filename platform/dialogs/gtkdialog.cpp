@@ -153,7 +153,7 @@ public:
     void SetDlgItemText(int nId, const CString& strText) override;
     void EndDialog(INT_PTR nResult) override;
     int MessageBox(const CString& strText, const CString& strCaption, UINT nType) override;
-    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath) override;
+    BOOL GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths) override;
 
 private:
     struct CControl {
@@ -671,13 +671,15 @@ void CGtkDialog::FitChooser(GtkWidget* pChooser, gpointer pData)
     }
 }
 
-BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
+BOOL CGtkDialog::GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths)
 {
     // The procedure names no owner; the chooser is kept above the dialog
     // so it cannot get lost behind it.
-    GtkWidget* pChooser = gtk_file_chooser_dialog_new("Open", GetTransientParent(), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                                      nullptr);
+    const CString strTitle = request.m_strTitle.empty() ? CString("Open") : request.m_strTitle;
+    GtkWidget* pChooser = gtk_file_chooser_dialog_new(strTitle.c_str(), GetTransientParent(),
+                                                      GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                      "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(pChooser), request.m_bMultiSelect);
     gtk_dialog_set_default_response(GTK_DIALOG(pChooser), GTK_RESPONSE_ACCEPT);
     // GTK sizes its chooser when it maps it, sometimes beyond a small
     // screen; this size fits on any and grows with the DPI as text does.
@@ -687,7 +689,7 @@ BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
     // It opens where the last file was chosen, at first in the home folder.
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(pChooser),
                                         m_strLastFolder.empty() ? g_get_home_dir() : m_strLastFolder.c_str());
-    for (const CFileFilter& filter : ParseFileFilter(strFilter)) {
+    for (const CFileFilter& filter : ParseFileFilter(request.m_strFilter)) {
         GtkFileFilter* pFilter = gtk_file_filter_new();
         gtk_file_filter_set_name(pFilter, filter.m_strDescription.c_str());
         gtk_file_filter_add_custom(
@@ -700,19 +702,23 @@ BOOL CGtkDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(pChooser), pFilter);
     }
     if (m_options.m_bTrace) {
-        std::fprintf(stderr, "pixsav-trace: open-file dialog: %s\n", strFilter.c_str());
+        std::fprintf(stderr, "pixsav-trace: open-file dialog: %s: %s\n", strTitle.c_str(), request.m_strFilter.c_str());
         std::fflush(stderr);
     }
-    BOOL bChosen = FALSE;
+    CStringArray paths;
     if (gtk_dialog_run(GTK_DIALOG(pChooser)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* pszPath = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(pChooser))) {
-            *pstrPath = pszPath;
-            gchar* pszFolder = g_path_get_dirname(pszPath);
-            m_strLastFolder = pszFolder;
-            g_free(pszFolder);
-            g_free(pszPath);
-            bChosen = TRUE;
+        GSList* pNames = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(pChooser));
+        for (GSList* p = pNames; p != nullptr; p = p->next) {
+            paths.emplace_back(static_cast<const char*>(p->data));
         }
+        g_slist_free_full(pNames, g_free);
+    }
+    const BOOL bChosen = paths.empty() ? FALSE : TRUE;
+    if (bChosen) {
+        gchar* pszFolder = g_path_get_dirname(paths.front().c_str());
+        m_strLastFolder = pszFolder;
+        g_free(pszFolder);
+        *pPaths = std::move(paths);
     }
     gtk_widget_destroy(pChooser);
     while (gtk_events_pending()) {

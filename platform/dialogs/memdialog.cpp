@@ -62,7 +62,16 @@ void CMemoryDialog::TypeText(int nId, const CString& strText)
 
 void CMemoryDialog::QueueChosenFile(std::optional<CString> strPath)
 {
-    m_chosenFiles.push_back(std::move(strPath));
+    if (strPath) {
+        m_chosenFiles.push_back(CStringArray{std::move(*strPath)});
+    } else {
+        m_chosenFiles.push_back(std::nullopt);
+    }
+}
+
+void CMemoryDialog::QueueChosenFiles(std::optional<CStringArray> paths)
+{
+    m_chosenFiles.push_back(std::move(paths));
 }
 
 const CStringArray& CMemoryDialog::GetListLines(int nId) const
@@ -180,17 +189,21 @@ int CMemoryDialog::MessageBox(const CString& strText, const CString& strCaption,
     return GetDefaultMessageBoxAnswer(nType);
 }
 
-BOOL CMemoryDialog::GetOpenFileName(const CString& strFilter, CString* pstrPath)
+BOOL CMemoryDialog::GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths)
 {
-    m_fileFilters.push_back(strFilter);
+    m_fileFilters.push_back(request.m_strFilter);
+    m_openFileRequests.push_back(request);
     if (m_chosenFiles.empty()) {
         return FALSE;
     }
-    std::optional<CString> strChosen = std::move(m_chosenFiles.front());
+    std::optional<CStringArray> chosen = std::move(m_chosenFiles.front());
     m_chosenFiles.pop_front();
-    if (!strChosen) {
+    if (!chosen || chosen->empty()) {
         return FALSE;
     }
-    *pstrPath = *strChosen;
+    if (!request.m_bMultiSelect) {
+        chosen->resize(1);
+    }
+    *pPaths = std::move(*chosen);
     return TRUE;
 }

@@ -34,10 +34,14 @@ public:
     // The next open-file dialog answers with this path, or cancels when
     // given nothing. An open-file dialog with nothing queued cancels.
     void QueueChosenFile(std::optional<CString> strPath);
+    // The next open-file dialog answers with these paths; one that allows
+    // a single file answers with the first only, as a chooser would.
+    void QueueChosenFiles(std::optional<CStringArray> paths);
 
     const CStringArray& GetListLines(int nId) const;
     const std::vector<CShownMessage>& GetShownMessages() const { return m_messages; }
     const CStringArray& GetFileFilters() const { return m_fileFilters; } // one per open-file dialog
+    const std::vector<COpenFileRequest>& GetOpenFileRequests() const { return m_openFileRequests; }
     bool IsEnded() const { return m_bEnded; }
     INT_PTR GetResult() const { return m_nResult; }
 
@@ -55,7 +59,7 @@ public:
     void SetDlgItemText(int nId, const CString& strText) override;
     void EndDialog(INT_PTR nResult) override;
     int MessageBox(const CString& strText, const CString& strCaption, UINT nType) override;
-    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath) override;
+    BOOL GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths) override;
 
 private:
     struct CControl {
@@ -73,9 +77,10 @@ private:
 
     DLGPROC m_pfnProc;
     std::map<int, CControl> m_controls;
-    std::deque<std::optional<CString>> m_chosenFiles;
+    std::deque<std::optional<CStringArray>> m_chosenFiles;
     std::vector<CShownMessage> m_messages;
     CStringArray m_fileFilters;
+    std::vector<COpenFileRequest> m_openFileRequests;
     bool m_bEnded = false;
     INT_PTR m_nResult = 0;
 };

@@ -269,6 +269,10 @@ TEST_F(ConfigDialogTest, ChoosersUseTheirFiltersAndCancellingChangesNothing)
     pDlg->Command(kIdBrowse);
     EXPECT_EQ(pDlg->GetFileFilters(), (CStringArray{"Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||",
                                                     "Midi File (*.mid)|*.mid|All files (*.*)|*.*||"}));
+    ASSERT_EQ(pDlg->GetOpenFileRequests().size(), 2u);
+    EXPECT_EQ(pDlg->GetOpenFileRequests()[0].m_strTitle, "Add Pictures");
+    EXPECT_EQ(pDlg->GetOpenFileRequests()[1].m_strTitle, "Choose a MIDI File");
+    EXPECT_FALSE(pDlg->GetOpenFileRequests()[1].m_bMultiSelect) << "one MIDI file";
     EXPECT_TRUE(pDlg->GetListLines(kIdImages).empty());
     EXPECT_EQ(pDlg->GetDlgItemText(kIdMidiFile), "/music/old.mid");
     EXPECT_TRUE(pDlg->GetShownMessages().empty());

@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kIdAddImage = 151, kIdSound = 153, kIdOk = 1, kIdSpeed = 158;
+const char kAddPictures[] = "Add Pictures"; // the Add Image chooser's title
 
 // The dialog as the trace reports it once it is on the screen.
 struct CShownDialog {
@@ -185,7 +186,7 @@ protected:
         }
     }
 
-    // Types path, relative to the home folder the chooser opens in, into
+    // Types path, relative to the home folder the Add Image chooser opens in, into
     // its location field (Ctrl+L) and presses Enter, until taken() says the
     // dialog acted on it. A key that comes while the field opens may be
     // lost, so the whole path is typed over it, and again should nothing
@@ -194,7 +195,7 @@ protected:
     void ChooseFile(const fs::path& path, const std::function<bool()>& taken)
     {
         Window chooser = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel("Open")) != 0; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return (chooser = FindTopLevel(kAddPictures)) != 0; }, 10s));
         const std::string strTyped = path.lexically_relative(m_config.Root()).string();
         for (int nTry = 0; nTry < 3; ++nTry) {
             Focus(chooser);
@@ -209,7 +210,7 @@ protected:
                     pixels.Save(std::string(pszShots) + "/chooser-" + std::to_string(nTry) + ".ppm");
                 }
             }
-            for (int nEnter = 0; nEnter < 2 && FindTopLevel("Open") == chooser; ++nEnter) {
+            for (int nEnter = 0; nEnter < 2 && FindTopLevel(kAddPictures) == chooser; ++nEnter) {
                 Key(XK_Return);
                 if (taken()) {
                     return;
@@ -313,7 +314,7 @@ TEST_F(DialogTest, OneRoundOfPictureBoxScaleAndOkReachesTheStore)
     ClickCentre(shown.Find(kIdAddImage));
     ASSERT_TRUE(saver.WaitForLine("open-file dialog", 10s)) << saver.GetOutput();
     ASSERT_NO_FATAL_FAILURE(
-        ChooseFile(picture, [&] { return WaitUntil([&] { return FindTopLevel("Open") == 0; }, 3s); }));
+        ChooseFile(picture, [&] { return WaitUntil([&] { return FindTopLevel(kAddPictures) == 0; }, 3s); }));
     Focus(shown.m_window);
 
     // The box's pixels change when it is ticked.
