@@ -118,3 +118,47 @@ bool GetLargestMonitorSize(const char* pszDisplay, int& nWidth, int& nHeight)
     XCloseDisplay(pDisplay);
     return nBest > 0;
 }
+
+CMonitorChanges CompareMonitors(const std::vector<CRect>& before, const std::vector<CRect>& after)
+{
+    CMonitorChanges changes;
+    changes.kept.assign(before.size(), -1);
+    std::vector<bool> taken(after.size(), false);
+    // Unchanged ones first, so that a resize never takes another's place.
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            if (!taken[j] && after[j] == before[i]) {
+                changes.kept[i] = int(j);
+                taken[j] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        for (std::size_t j = 0; j < after.size() && changes.kept[i] < 0; ++j) {
+            if (!taken[j] && after[j].left == before[i].left && after[j].top == before[i].top) {
+                changes.kept[i] = int(j);
+                taken[j] = true;
+            }
+        }
+    }
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        if (!taken[j]) {
+            changes.added.push_back(int(j));
+        }
+    }
+    return changes;
+}
+
+bool CMonitorChanges::IsNone(const std::vector<CRect>& before, const std::vector<CRect>& after) const
+{
+    if (!added.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] < 0 || after[std::size_t(kept[i])] != before[i]) {
+            return false;
+        }
+    }
+    return true;
+}
