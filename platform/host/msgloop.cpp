@@ -29,9 +29,31 @@ int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInpu
             p->Flush();
     };
     flushAll();
+    // A monitor that comes gets a window of its own at the end; one that
+    // goes takes only its window away.
+    auto addWindow = [&](int nIndex) {
+        CScreen* pWindowScreen = pScreen->GetWindowScreen(nIndex);
+        if (pWindowScreen == nullptr || nIndex != static_cast<int>(windows.size()))
+            return;
+        screens.push_back(pWindowScreen);
+        windows.push_back(std::make_unique<CWnd>(pWindowScreen, &queue, pfnWndProc, bCloseOnInput));
+        for (const std::unique_ptr<CWnd>& pWnd : windows)
+            pWnd->SetRunWindowCount(static_cast<int>(windows.size()));
+        windows.back()->Create();
+    };
     MSG msg;
     while (queue.GetMessage(&msg)) {
+        if (msg.message == WM_SCREENADDED) {
+            addWindow(static_cast<int>(msg.wParam));
+            flushAll();
+            continue;
+        }
         CWnd* pTarget = CWnd::FromHandle(msg.hwnd);
+        if (pTarget != nullptr && msg.message == WM_SCREENREMOVED) {
+            pTarget->DestroyAlone();
+            flushAll();
+            continue;
+        }
         if (pTarget != nullptr)
             pTarget->SendMessage(msg.message, msg.wParam, msg.lParam);
         flushAll();

@@ -45,6 +45,14 @@ BOOL CWnd::DestroyWindow()
     return TRUE;
 }
 
+BOOL CWnd::DestroyAlone()
+{
+    if (!IsWindow())
+        return FALSE;
+    m_bAlone = TRUE;
+    return DestroyWindow();
+}
+
 void CWnd::GetClientRect(LPRECT lpRect) const
 {
     const CSurface frame = m_pScreen->GetFrameBuffer();
