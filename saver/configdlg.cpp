@@ -6,6 +6,7 @@
 #include "platform/files/file.h"
 #include "platform/host/scrnsave.h"
 #include "platform/registry/registry_store.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "settings/file_path.h"
 #include "settings/registry_access.h"
@@ -15,16 +16,16 @@
 
 namespace {
 
-// Control ids of template 2003.
-constexpr int kIdImages = 150;
-constexpr int kIdAddImage = 151;
-constexpr int kIdRemoveImage = 152;
-constexpr int kIdSound = 153;
-constexpr int kIdTransitions = 154;
-constexpr int kIdMusic = 155;
-constexpr int kIdBrowse = 156;
-constexpr int kIdMidiFile = 157;
-constexpr int kIdSpeed = 158;
+// Control ids of template 2003, as its text form names them.
+constexpr int kIdImages = IDC_IMAGES;
+constexpr int kIdAddImage = IDC_ADD_IMAGE;
+constexpr int kIdRemoveImage = IDC_REMOVE_IMAGE;
+constexpr int kIdSound = IDC_SOUND;
+constexpr int kIdTransitions = IDC_TRANSITIONS;
+constexpr int kIdMusic = IDC_MUSIC;
+constexpr int kIdBrowse = IDC_BROWSE;
+constexpr int kIdMidiFile = IDC_MIDI_FILE;
+constexpr int kIdSpeed = IDC_SPEED;
 
 // The control that shows each setting of the table.
 struct CSettingControl {
@@ -70,6 +71,24 @@ BOOL IsChecked(CDialog* pDlg, int nId)
     return pDlg->IsDlgButtonChecked(nId) == BST_CHECKED ? TRUE : FALSE;
 }
 
+// A settings file that could not be read, or only in part: the dialog
+// shows what was read, and says so.
+void TellLoadProblem(CDialog* pDlg, const CSaverSettings& settings)
+{
+    if (!settings.HasLoadProblem()) {
+        return;
+    }
+    const CRegistryFileStatus& status = settings.GetLoadStatus();
+    if (status.m_lError != ERROR_SUCCESS) {
+        Tell(pDlg, "The settings could not be read from " + status.m_strPath + ": " + status.m_strReason +
+                       ".\nThe dialog shows the default settings.");
+    } else {
+        Tell(pDlg, "Part of the settings could not be read from " + status.m_strPath + ": " + status.m_strReason +
+                       ".\nThe dialog shows the settings that could be read; OK saves them and keeps a copy of the "
+                       "damaged file.");
+    }
+}
+
 void InitDialog(CDialog* pDlg)
 {
     AfxSetResourceHandle(GetPixsavModule());
@@ -94,6 +113,7 @@ void InitDialog(CDialog* pDlg)
         case ESettingKind::Path: pDlg->SetDlgItemText(control.m_nId, pSettings->GetMidiFileName()); break;
         }
     }
+    TellLoadProblem(pDlg, *pSettings);
 }
 
 // Everything OK changes in the settings object, to put back when the save
@@ -140,10 +160,9 @@ void OnOk(CDialog* pDlg)
         }
     }
     if (!pSettings->Save()) {
-        const LONG lError = pSettings->GetSaveError();
+        const CRegistryFileStatus status = pSettings->GetSaveStatus();
         before.Restore(pSettings);
-        Tell(pDlg, "The settings could not be saved to " + GetRegistryFilePath(HKEY_CURRENT_USER) + ": " +
-                       DescribeRegistryError(lError) + ".");
+        Tell(pDlg, "The settings could not be saved to " + status.m_strPath + ": " + status.m_strReason + ".");
         return;
     }
     pDlg->EndDialog(TRUE);

@@ -13,6 +13,7 @@ packages=(
     libvips-dev libheif1 libvips-tools time
     libgtk-3-dev libgtk-layer-shell-dev libwayland-dev
     xvfb xauth x11-utils
+    at-spi2-core python3-pyatspi dbus-daemon
     sway grim wtype phoc weston
     groff-base libxml2-utils desktop-file-utils
     "$@"

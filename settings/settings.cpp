@@ -96,6 +96,7 @@ void CSaverSettings::Load()
         if (entry.m_check == EImageCheck::Kept)
             AddImage(entry.m_strPath);
     }
+    m_loadStatus = GetRegistryReadStatus(HKEY_CURRENT_USER);
 }
 
 std::vector<CImageEntry> CSaverSettings::ReadImageEntries() const
@@ -123,9 +124,13 @@ BOOL CSaverSettings::Save()
     CRegistryBatch batch(HKEY_CURRENT_USER);
     const HKEY root = HKEY_CURRENT_USER;
     m_lSaveError = ERROR_SUCCESS;
+    m_saveStatus = CRegistryFileStatus{};
+    m_saveStatus.m_strPath = GetRegistryFilePath(root);
     auto note = [&](LONG lResult) {
-        if (m_lSaveError == ERROR_SUCCESS)
+        if (m_lSaveError == ERROR_SUCCESS && lResult != ERROR_SUCCESS) {
             m_lSaveError = lResult;
+            m_saveStatus = GetRegistryWriteStatus(root); // the failed call's own reason
+        }
     };
     auto dword = [&](const char* name, DWORD value) { note(RegWriteDword(root, m_strKeyPath, name, value)); };
     auto string = [&](const CString& name, const CString& value) {

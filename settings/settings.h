@@ -2,6 +2,7 @@
 // the MIDI file, loaded from the user's registry and saved back on request.
 #pragma once
 
+#include "platform/registry/registry_store.h"
 #include "platform/types/wintypes.h"
 #include "settings/image_entry.h"
 #include "settings/image_iterator.h"
@@ -27,6 +28,17 @@ public:
     // Why the last Save failed: the first registry error code it met,
     // ERROR_SUCCESS after a Save that stored everything.
     LONG GetSaveError() const { return m_lSaveError; }
+    // The same failure with its file and the system's errno and words
+    // ("No space left on device").
+    const CRegistryFileStatus& GetSaveStatus() const { return m_saveStatus; }
+    // How the last Load read the file: TRUE when it could not be read, or
+    // only in part (damaged lines left out); the file and the reason are
+    // in the status.
+    BOOL HasLoadProblem() const
+    {
+        return m_loadStatus.m_lError != ERROR_SUCCESS || m_loadStatus.m_nSkippedLines > 0 ? TRUE : FALSE;
+    }
+    const CRegistryFileStatus& GetLoadStatus() const { return m_loadStatus; }
 
     // A number or switch of the table by its row; a Path row reads as 0.
     int GetValue(ESetting setting) const { return m_anValues[static_cast<int>(setting)]; }
@@ -63,6 +75,8 @@ private:
     CString m_strMidiFileName;
     CString m_strKeyPath;
     LONG m_lSaveError;
+    CRegistryFileStatus m_saveStatus;
+    CRegistryFileStatus m_loadStatus;
 };
 
 // The slide speed's range: 0 the slowest, 100 the fastest.

@@ -2,6 +2,7 @@
 // separated by blanks, texts in double quotes ("" for a quote inside).
 #include "platform/dialogs/dlgtemplate.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -129,6 +130,85 @@ bool ParseStyles(const std::vector<CString>& words, std::size_t nFirst, UINT* pn
     return true;
 }
 
+// A symbolic name: a capital letter or '_', then capitals, digits and '_'.
+bool IsSymbol(const CString& strWord)
+{
+    if (strWord.empty() || !(std::isupper(static_cast<unsigned char>(strWord[0])) || strWord[0] == '_')) {
+        return false;
+    }
+    for (const char c : strWord) {
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "150" or "IDC_IMAGES=150".
+bool ParseNamedId(const CString& strWord, CString* pstrName, int* pnId)
+{
+    const std::size_t nEquals = strWord.find('=');
+    if (nEquals != CString::npos) {
+        *pstrName = strWord.substr(0, nEquals);
+        if (!IsSymbol(*pstrName)) {
+            return false;
+        }
+    }
+    return ParseInt(nEquals == CString::npos ? strWord : strWord.substr(nEquals + 1), -1, 65535, pnId);
+}
+
+// ACCESSIBLE NAME ["TEXT"] [LABELS NAME...] [ENDS LOW HIGH]: the named
+// control's accessible name, the controls whose text labels it, and for a
+// trackbar the labels of its two ends.
+bool ParseAccessible(const std::vector<CString>& words, CDialogTemplate* pTemplate, CString* pstrWhy)
+{
+    const CString strUsage = "expected ACCESSIBLE NAME [\"TEXT\"] [LABELS NAME...] [ENDS LOW HIGH]";
+    const int nItem = words.size() >= 2 ? pTemplate->FindNamedItem(words[1]) : -1;
+    if (nItem == -1) {
+        *pstrWhy = words.size() >= 2 && IsSymbol(words[1]) ? "no control named " + words[1] : strUsage;
+        return false;
+    }
+    CDialogItemTemplate& item = pTemplate->m_items[static_cast<std::size_t>(nItem)];
+    auto find = [&](const CString& strName, int* pnIndex) {
+        *pnIndex = pTemplate->FindNamedItem(strName);
+        if (*pnIndex == -1) {
+            *pstrWhy = IsSymbol(strName) ? "no control named " + strName : strUsage;
+        }
+        return *pnIndex != -1;
+    };
+    std::size_t i = 2;
+    if (i < words.size() && IsText(words[i])) {
+        item.m_strAccessibleName = words[i++].substr(1);
+    }
+    if (i < words.size() && words[i] == "LABELS") {
+        for (++i; i < words.size() && words[i] != "ENDS"; ++i) {
+            int nLabel = -1;
+            if (!find(words[i], &nLabel)) {
+                return false;
+            }
+            item.m_labels.push_back(nLabel);
+        }
+    }
+    if (i < words.size() && words[i] == "ENDS") {
+        if (item.m_kind != EControlKind::Trackbar || words.size() != i + 3) {
+            *pstrWhy = "ENDS names two labels, and only of a trackbar";
+            return false;
+        }
+        if (!find(words[i + 1], &item.m_nLowEndLabel) || !find(words[i + 2], &item.m_nHighEndLabel)) {
+            return false;
+        }
+        for (const int nEnd : {item.m_nLowEndLabel, item.m_nHighEndLabel}) {
+            item.m_labels.push_back(nEnd);
+        }
+        i += 3;
+    }
+    if (i != words.size()) {
+        *pstrWhy = strUsage;
+        return false;
+    }
+    return true;
+}
+
 bool ParseStatement(const std::vector<CString>& words, bool* pbDialogSeen, CDialogTemplate* pTemplate, CString* pstrWhy)
 {
     const CString& strKey = words[0];
@@ -166,9 +246,13 @@ bool ParseStatement(const std::vector<CString>& words, bool* pbDialogSeen, CDial
     if (strKey == "CONTROL") {
         CDialogItemTemplate item;
         unsigned nKind = 0;
-        if (words.size() < 8 || !ParseInt(words[1], -1, 65535, &item.m_nId) || !Lookup(kKinds, words[2], &nKind) ||
-            !ParseUnits(words, 3, &item.m_units) || !IsText(words[7])) {
-            *pstrWhy = "expected CONTROL ID KIND X Y WIDTH HEIGHT \"TEXT\" STYLES...";
+        if (words.size() < 8 || !ParseNamedId(words[1], &item.m_strName, &item.m_nId) ||
+            !Lookup(kKinds, words[2], &nKind) || !ParseUnits(words, 3, &item.m_units) || !IsText(words[7])) {
+            *pstrWhy = "expected CONTROL [NAME=]ID KIND X Y WIDTH HEIGHT \"TEXT\" STYLES...";
+            return false;
+        }
+        if (!item.m_strName.empty() && pTemplate->FindNamedItem(item.m_strName) != -1) {
+            *pstrWhy = "control name " + item.m_strName + " is used twice";
             return false;
         }
         item.m_kind = static_cast<EControlKind>(nKind);
@@ -182,6 +266,9 @@ bool ParseStatement(const std::vector<CString>& words, bool* pbDialogSeen, CDial
         }
         pTemplate->m_items.push_back(item);
         return true;
+    }
+    if (strKey == "ACCESSIBLE") {
+        return ParseAccessible(words, pTemplate, pstrWhy);
     }
     *pstrWhy = "unknown statement " + strKey;
     return false;
@@ -197,6 +284,16 @@ const CDialogItemTemplate* CDialogTemplate::FindItem(int nId) const
         }
     }
     return nullptr;
+}
+
+int CDialogTemplate::FindNamedItem(const CString& strName) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (!strName.empty() && m_items[i].m_strName == strName) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 BOOL ParseDialogTemplate(const char* pText, std::size_t nSize, CDialogTemplate* pTemplate, CString* pstrError)

@@ -46,11 +46,18 @@ struct CDialogUnits {
 };
 
 struct CDialogItemTemplate {
-    int m_nId = -1; // -1: a control the procedure never addresses
+    int m_nId = -1;    // -1: a control the procedure never addresses
+    CString m_strName; // its symbolic name (IDC_IMAGES), empty when it has none
     EControlKind m_kind = EControlKind::LeftText;
     CDialogUnits m_units;
     CString m_strText; // with its & mnemonics
     UINT m_nStyle = 0;
+
+    // What a screen reader is told, from the template's ACCESSIBLE lines.
+    CString m_strAccessibleName; // empty: its own text names it
+    std::vector<int> m_labels;   // the items (indexes) whose text labels it
+    int m_nLowEndLabel = -1;     // a trackbar: the item whose text names its lowest position
+    int m_nHighEndLabel = -1;    // ... and its highest
 };
 
 struct CDialogTemplate {
@@ -61,6 +68,8 @@ struct CDialogTemplate {
     CString m_strFace;
     std::vector<CDialogItemTemplate> m_items; // tab order
     const CDialogItemTemplate* FindItem(int nId) const;
+    // The index of the item of that symbolic name, or -1.
+    int FindNamedItem(const CString& strName) const;
 };
 
 constexpr const char* RT_DIALOG = "DIALOG";

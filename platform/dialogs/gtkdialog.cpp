@@ -1,10 +1,12 @@
 // The GTK 3 dialog: one widget per template control on a fixed layout,
 // dialog units turned into pixels from the dialog font's average character
-// size, "MS Sans Serif" replaced by the desktop's sans-serif, and the
-// paddings made small enough that every control keeps its template size.
+// size, the template's font replaced by the desktop's (gtk-font-name), the
+// paddings made small enough that every control keeps its template size,
+// and the template's accessible names and labels given to the controls.
 #include "platform/dialogs/gtkdialog.h"
 
 #include "platform/dialogs/filefilter.h"
+#include "platform/dialogs/gtktrackbar.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/x11/displayinfo.h"
 
@@ -48,18 +50,12 @@ int MulDivRound(int n, int nMul, int nDiv)
     return static_cast<int>(l >= 0 ? (l + nDiv / 2) / nDiv : -((-l + nDiv / 2) / nDiv));
 }
 
-// The dialog's own look: the template's font at the screen's DPI, and
-// paddings scaled by it, so a control is never larger than its template.
-CString MakeStyleSheet(const CDialogTemplate& dialogTemplate, int nDpi)
+// The dialog's own look: paddings scaled by the logical DPI, so a control
+// is never larger than its template. The text keeps the desktop's font.
+CString MakeStyleSheet(int nDpi)
 {
     auto px = [nDpi](int n) { return std::to_string(static_cast<int>(std::lround(n * nDpi / 96.0))) + "px"; };
-    // The face the template was drawn for is not on this system.
-    const CString strFace = dialogTemplate.m_strFace.empty() || dialogTemplate.m_strFace == "MS Sans Serif"
-                                ? CString("Sans")
-                                : dialogTemplate.m_strFace;
     CString strCss;
-    strCss += ".pixsav-dialog, .pixsav-dialog * { font-family: \"" + strFace +
-              "\"; font-size: " + std::to_string(dialogTemplate.m_nPointSize) + "pt; }\n";
     strCss += ".pixsav-dialog button { padding: 0 " + px(4) + "; min-height: 0; min-width: 0; }\n";
     strCss += ".pixsav-dialog checkbutton { padding: 0; min-height: 0; }\n";
     strCss += ".pixsav-dialog check { min-width: " + px(12) + "; min-height: " + px(12) + "; margin: 0 " + px(4) +
@@ -71,6 +67,31 @@ CString MakeStyleSheet(const CDialogTemplate& dialogTemplate, int nDpi)
     strCss += ".pixsav-dialog treeview { padding: 0 " + px(2) + "; }\n";
     strCss += ".pixsav-dialog frame > border { border-radius: 0; }\n";
     return strCss;
+}
+
+// Puts a list's cursor on its first line without selecting it, as a list
+// box shows its focus; a GtkTreeView would otherwise select the first line
+// when it gets the focus.
+void PlaceCursorUnselected(GtkTreeView* pView)
+{
+    GtkTreePath* pCursor = nullptr;
+    gtk_tree_view_get_cursor(pView, &pCursor, nullptr);
+    if (pCursor != nullptr) {
+        gtk_tree_path_free(pCursor);
+        return;
+    }
+    if (gtk_tree_model_iter_n_children(gtk_tree_view_get_model(pView), nullptr) == 0) {
+        return;
+    }
+    GtkTreeSelection* pSelection = gtk_tree_view_get_selection(pView);
+    gtk_tree_selection_set_select_function(
+        pSelection,
+        [](GtkTreeSelection*, GtkTreeModel*, GtkTreePath*, gboolean, gpointer) -> gboolean { return FALSE; }, nullptr,
+        nullptr);
+    GtkTreePath* pFirst = gtk_tree_path_new_first();
+    gtk_tree_view_set_cursor(pView, pFirst, nullptr, FALSE);
+    gtk_tree_path_free(pFirst);
+    gtk_tree_selection_set_select_function(pSelection, nullptr, nullptr, nullptr);
 }
 
 // The window that has the focus, as the window manager knows it: the
@@ -160,6 +181,7 @@ private:
         EControlKind m_kind;
         GtkWidget* m_pWidget; // what the procedure addresses; focus lands here
         GtkListStore* m_pStore = nullptr;
+        GtkCellRenderer* m_pCell = nullptr; // a list's text cell
     };
 
     void MeasureBaseUnits();
@@ -175,7 +197,12 @@ private:
     static void OnClicked(GtkWidget* pWidget, gpointer pData);
     static gboolean OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointer pData);
     static gboolean OnDelete(GtkWidget* pWidget, GdkEvent* pEvent, gpointer pData);
+    static gboolean OnMnemonic(GtkWidget* pWidget, gboolean bGroupCycling, gpointer pData);
     static void FitChooser(GtkWidget* pChooser, gpointer pData);
+    static gboolean OnListTooltip(GtkWidget* pWidget, gint x, gint y, gboolean bKeyboard, GtkTooltip* pTooltip,
+                                  gpointer pData);
+    void SetAccessibility();
+    void ShowDeferredMessages();
 
     const CDialogTemplate& m_template;
     DLGPROC m_pfnProc;
@@ -183,10 +210,21 @@ private:
     GtkWidget* m_pWindow = nullptr;
     GtkWidget* m_pLayout = nullptr;
     std::map<int, CControl> m_controls;
-    std::vector<GtkWidget*> m_items; // the outer widget of each template item
+    std::vector<GtkWidget*> m_items;          // the outer widget of each template item
+    std::vector<GtkWidget*> m_controlWidgets; // the control itself (a list's view, not its scroller)
+    // Message boxes asked for before the dialog is on the screen, shown
+    // once it is, above it.
+    struct CDeferredMessage {
+        CString m_strText;
+        CString m_strCaption;
+        UINT m_nType;
+    };
+    std::vector<CDeferredMessage> m_deferred;
+    bool m_bShown = false;
     int m_nBaseX = 6;
     int m_nBaseY = 13;
-    int m_nDpi = 96;
+    int m_nDpi = 96;  // logical: what GTK multiplies by the window scale
+    int m_nScale = 1; // the monitor's scale factor
     int m_nDefaultId = IDOK;
     CString m_strLastFolder; // of the last file an open-file dialog gave
     bool m_bEnded = false;
@@ -223,11 +261,19 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
         g_object_unref(pControl->m_pStore); // the view holds it
         gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(pWidget), FALSE);
         gtk_tree_view_set_enable_search(GTK_TREE_VIEW(pWidget), FALSE);
-        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(pWidget), -1, "", gtk_cell_renderer_text_new(),
-                                                    "text", 0, nullptr);
+        // A line too long for the list loses its start, so a picture's
+        // file name always shows; the full line is its tooltip.
+        pControl->m_pCell = gtk_cell_renderer_text_new();
+        g_object_set(pControl->m_pCell, "ellipsize", PANGO_ELLIPSIZE_START, nullptr);
+        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(pWidget), -1, "", pControl->m_pCell, "text", 0,
+                                                    nullptr);
+        gtk_widget_set_has_tooltip(pWidget, TRUE);
+        g_signal_connect(pWidget, "query-tooltip", G_CALLBACK(OnListTooltip), nullptr);
         gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(pWidget)), GTK_SELECTION_SINGLE);
         pOuter = gtk_scrolled_window_new(nullptr, nullptr);
-        const GtkPolicyType h = item.m_nStyle & styleHScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+        // Lines are shortened to the list's width, so no line needs the
+        // horizontal scroll bar the template asks for.
+        const GtkPolicyType h = GTK_POLICY_NEVER;
         const GtkPolicyType v = item.m_nStyle & styleVScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pOuter), h, v);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(pOuter),
@@ -240,6 +286,7 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
     case EControlKind::DefPushButton:
         pWidget = gtk_button_new_with_mnemonic(strMnemonic.c_str());
         g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        g_signal_connect(pWidget, "mnemonic-activate", G_CALLBACK(OnMnemonic), nullptr);
         if (item.m_kind == EControlKind::DefPushButton) {
             gtk_widget_set_can_default(pWidget, TRUE);
             m_nDefaultId = item.m_nId;
@@ -248,6 +295,7 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
     case EControlKind::AutoCheckBox:
         pWidget = gtk_check_button_new_with_mnemonic(strMnemonic.c_str());
         g_signal_connect(pWidget, "clicked", G_CALLBACK(OnClicked), this);
+        g_signal_connect(pWidget, "mnemonic-activate", G_CALLBACK(OnMnemonic), nullptr);
         break;
     case EControlKind::Edit:
         pWidget = gtk_entry_new();
@@ -271,10 +319,10 @@ GtkWidget* CGtkDialog::MakeControl(const CDialogItemTemplate& item, CControl* pC
         gtk_label_set_yalign(GTK_LABEL(pWidget), 0.0f);
         break;
     case EControlKind::Trackbar:
-        pWidget = gtk_scale_new_with_range(item.m_nStyle & styleHorz || !(item.m_nStyle & styleVScroll)
-                                               ? GTK_ORIENTATION_HORIZONTAL
-                                               : GTK_ORIENTATION_VERTICAL,
-                                           kTrackbarDefaultMin, kTrackbarDefaultMax, 1);
+        pWidget = CreateTrackbarWidget(item.m_nStyle & styleHorz || !(item.m_nStyle & styleVScroll)
+                                           ? GTK_ORIENTATION_HORIZONTAL
+                                           : GTK_ORIENTATION_VERTICAL,
+                                       kTrackbarDefaultMin, kTrackbarDefaultMax);
         gtk_scale_set_draw_value(GTK_SCALE(pWidget), FALSE);
         gtk_scale_set_digits(GTK_SCALE(pWidget), 0);
         gtk_range_set_round_digits(GTK_RANGE(pWidget), 0);
@@ -305,6 +353,7 @@ void CGtkDialog::Build()
     // Frames go on the layout first, so the controls they frame draw over
     // them; the focus still moves in template order.
     m_items.assign(m_template.m_items.size(), nullptr);
+    m_controlWidgets.assign(m_template.m_items.size(), nullptr);
     GList* pFocusChain = nullptr;
     for (int nPass = 0; nPass < 2; ++nPass) {
         for (std::size_t i = 0; i < m_template.m_items.size(); ++i) {
@@ -318,6 +367,7 @@ void CGtkDialog::Build()
             gtk_widget_set_size_request(pOuter, ToPixelsX(u.cx), ToPixelsY(u.cy));
             gtk_fixed_put(GTK_FIXED(m_pLayout), pOuter, ToPixelsX(u.x), ToPixelsY(u.y));
             m_items[i] = pOuter;
+            m_controlWidgets[i] = control.m_pWidget;
             if (item.m_nId != -1) {
                 m_controls.emplace(item.m_nId, control);
             }
@@ -333,6 +383,72 @@ void CGtkDialog::Build()
     if (CControl* pDefault = Find(m_nDefaultId, EControlKind::DefPushButton)) {
         gtk_widget_grab_default(pDefault->m_pWidget);
     }
+    SetAccessibility();
+}
+
+void CGtkDialog::SetAccessibility()
+{
+    // The widget whose text labels item i: a static text itself, a group
+    // box's title, or a control with a text of its own (a check box).
+    auto labelOf = [this](int i) -> GtkWidget* {
+        GtkWidget* pWidget = m_controlWidgets[static_cast<std::size_t>(i)];
+        return GTK_IS_FRAME(pWidget) ? gtk_frame_get_label_widget(GTK_FRAME(pWidget)) : pWidget;
+    };
+    auto textOf = [&](int i) -> CString {
+        GtkWidget* pLabel = labelOf(i);
+        if (GTK_IS_LABEL(pLabel)) {
+            return gtk_label_get_text(GTK_LABEL(pLabel));
+        }
+        return CString();
+    };
+    for (std::size_t i = 0; i < m_template.m_items.size(); ++i) {
+        const CDialogItemTemplate& item = m_template.m_items[i];
+        GtkWidget* pControl = m_controlWidgets[i];
+        AtkObject* pAccessible = gtk_widget_get_accessible(pControl);
+        if (!item.m_strAccessibleName.empty()) {
+            atk_object_set_name(pAccessible, item.m_strAccessibleName.c_str());
+        }
+        for (const int nLabel : item.m_labels) {
+            GtkWidget* pLabel = labelOf(nLabel);
+            if (pLabel == nullptr) {
+                continue;
+            }
+            // A text's mnemonic, if any, goes to the control; a check box
+            // that labels a field keeps its own. GTK relates only the
+            // first of several labels, so each is related here.
+            if (GTK_IS_LABEL(pLabel)) {
+                gtk_label_set_mnemonic_widget(GTK_LABEL(pLabel), pControl);
+            }
+            AtkObject* pLabelAccessible = gtk_widget_get_accessible(pLabel);
+            atk_object_add_relationship(pAccessible, ATK_RELATION_LABELLED_BY, pLabelAccessible);
+            atk_object_add_relationship(pLabelAccessible, ATK_RELATION_LABEL_FOR, pAccessible);
+        }
+        if (item.m_kind == EControlKind::Trackbar && item.m_nLowEndLabel != -1 && item.m_nHighEndLabel != -1) {
+            SetTrackbarEndTexts(pControl, textOf(item.m_nLowEndLabel).c_str(), textOf(item.m_nHighEndLabel).c_str());
+        }
+    }
+}
+
+gboolean CGtkDialog::OnListTooltip(GtkWidget* pWidget, gint x, gint y, gboolean bKeyboard, GtkTooltip* pTooltip,
+                                   gpointer)
+{
+    GtkTreeView* pView = GTK_TREE_VIEW(pWidget);
+    GtkTreeModel* pModel = nullptr;
+    GtkTreePath* pPath = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_view_get_tooltip_context(pView, &x, &y, bKeyboard, &pModel, &pPath, &iter)) {
+        return FALSE;
+    }
+    gchar* pszLine = nullptr;
+    gtk_tree_model_get(pModel, &iter, 0, &pszLine, -1);
+    const gboolean bShown = pszLine != nullptr && *pszLine != '\0';
+    if (bShown) {
+        gtk_tooltip_set_text(pTooltip, pszLine); // plain text: a path may hold '<' or '&'
+        gtk_tree_view_set_tooltip_row(pView, pTooltip, pPath);
+    }
+    g_free(pszLine);
+    gtk_tree_path_free(pPath);
+    return bShown;
 }
 
 CGtkDialog::CControl* CGtkDialog::Find(int nId, EControlKind kind)
@@ -380,6 +496,22 @@ gboolean CGtkDialog::OnKeyPress(GtkWidget* pWidget, GdkEventKey* pEvent, gpointe
     return FALSE;
 }
 
+gboolean CGtkDialog::OnMnemonic(GtkWidget* pWidget, gboolean bGroupCycling, gpointer)
+{
+    // GTK clicks a button a quarter second after its mnemonic, and drops a
+    // second mnemonic meanwhile, so Alt+R and then Down would remove the
+    // line Down moved to. The click is made at once instead; a check box
+    // takes the focus as well, as GTK gives it.
+    if (bGroupCycling || !gtk_widget_is_sensitive(pWidget)) {
+        return FALSE; // several controls share the letter: GTK moves the focus among them
+    }
+    if (GTK_IS_TOGGLE_BUTTON(pWidget) && gtk_widget_get_can_focus(pWidget)) {
+        gtk_widget_grab_focus(pWidget);
+    }
+    gtk_button_clicked(GTK_BUTTON(pWidget));
+    return TRUE;
+}
+
 gboolean CGtkDialog::OnDelete(GtkWidget*, GdkEvent*, gpointer pData)
 {
     // The close button arrives as Cancel; the procedure ends the dialog.
@@ -401,8 +533,11 @@ void CGtkDialog::TraceLayout()
     GdkWindow* pGdkWindow = gtk_widget_get_window(m_pWindow);
     gdk_window_get_origin(pGdkWindow, &nOriginX, &nOriginY);
     const unsigned long nXid = GDK_IS_X11_WINDOW(pGdkWindow) ? GDK_WINDOW_XID(pGdkWindow) : 0;
-    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d\n", nXid, nOriginX,
-                 nOriginY, m_nBaseX, m_nBaseY, m_nDpi);
+    gchar* pszFont = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &pszFont, nullptr);
+    std::fprintf(stderr, "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d scale %d font %s\n", nXid,
+                 nOriginX, nOriginY, m_nBaseX, m_nBaseY, m_nDpi, m_nScale, pszFont != nullptr ? pszFont : "");
+    g_free(pszFont);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(m_items[i], m_pWindow, 0, 0, &x, &y);
@@ -410,21 +545,50 @@ void CGtkDialog::TraceLayout()
                      nOriginX + x, nOriginY + y, gtk_widget_get_allocated_width(m_items[i]),
                      gtk_widget_get_allocated_height(m_items[i]));
     }
+    GtkWidget* pFocus = gtk_window_get_focus(GTK_WINDOW(m_pWindow));
+    std::fprintf(stderr, "pixsav-trace: focus id %d visible %d\n",
+                 pFocus != nullptr ? GPOINTER_TO_INT(g_object_get_data(G_OBJECT(pFocus), "pixsav-id")) : 0,
+                 gtk_window_get_focus_visible(GTK_WINDOW(m_pWindow)) ? 1 : 0);
+    // How a list shows a line too long for it, read back from its cell.
+    for (const auto& [nId, control] : m_controls) {
+        if (control.m_kind == EControlKind::ListBox) {
+            PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+            g_object_get(control.m_pCell, "ellipsize", &mode, nullptr);
+            std::fprintf(stderr, "pixsav-trace: list %d ellipsize %s\n", nId,
+                         mode == PANGO_ELLIPSIZE_START    ? "start"
+                         : mode == PANGO_ELLIPSIZE_MIDDLE ? "middle"
+                         : mode == PANGO_ELLIPSIZE_END    ? "end"
+                                                          : "none");
+        }
+    }
     std::fflush(stderr);
 }
 
 INT_PTR CGtkDialog::Run()
 {
     GdkDisplay* pGdkDisplay = gdk_display_get_default();
-    if (GDK_IS_X11_DISPLAY(pGdkDisplay)) {
-        Display* pDisplay = GDK_DISPLAY_XDISPLAY(pGdkDisplay);
-        m_nDpi = GetX11Dpi(pDisplay, DefaultScreen(pDisplay));
-        // Text, paddings and so dialog units follow the DPI the saver's
-        // own text follows.
+    GdkMonitor* pMonitor = gdk_display_get_primary_monitor(pGdkDisplay);
+    if (pMonitor == nullptr && gdk_display_get_n_monitors(pGdkDisplay) > 0) {
+        pMonitor = gdk_display_get_monitor(pGdkDisplay, 0);
+    }
+    m_nScale = pMonitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(pMonitor)) : 1;
+    // GTK multiplies every size by the window scale itself, so it takes the
+    // DPI per scale unit: a desktop's Xft.dpi of 192 at scale 2 is 96.
+    // Given as such, a HiDPI desktop is not scaled twice. Without Xft.dpi,
+    // GTK's own value stands.
+    const int nXftDpi = GDK_IS_X11_DISPLAY(pGdkDisplay)
+                            ? ParseXftDpi(XResourceManagerString(GDK_DISPLAY_XDISPLAY(pGdkDisplay)))
+                            : 0;
+    if (nXftDpi > 0) {
+        m_nDpi = std::max(1, static_cast<int>(std::lround(static_cast<double>(nXftDpi) / m_nScale)));
         g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", m_nDpi * 1024, nullptr);
+    } else {
+        int nGtkDpi = -1;
+        g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &nGtkDpi, nullptr);
+        m_nDpi = nGtkDpi > 0 ? std::max(1, static_cast<int>(std::lround(nGtkDpi / 1024.0))) : 96;
     }
     GtkCssProvider* pCss = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(pCss, MakeStyleSheet(m_template, m_nDpi).c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(pCss, MakeStyleSheet(m_nDpi).c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(pCss),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(pCss);
@@ -474,9 +638,13 @@ INT_PTR CGtkDialog::Run()
             }
         }
         gtk_widget_show(m_pWindow);
+        // The focus shows from the start, not only after a first key.
+        gtk_window_set_focus_visible(GTK_WINDOW(m_pWindow), TRUE);
+        m_bShown = true;
         if (m_options.m_bTrace) {
             TraceLayout();
         }
+        ShowDeferredMessages();
     }
     while (!m_bEnded) {
         gtk_main_iteration();
@@ -499,6 +667,7 @@ int CGtkDialog::AddListString(int nId, const CString& strText)
     }
     GtkTreeIter iter;
     gtk_list_store_insert_with_values(p->m_pStore, &iter, -1, 0, strText.c_str(), -1);
+    PlaceCursorUnselected(GTK_TREE_VIEW(p->m_pWidget));
     return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr) - 1;
 }
 
@@ -548,7 +717,19 @@ int CGtkDialog::DeleteListString(int nId, int nIndex)
         !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(p->m_pStore), &iter, nullptr, nIndex)) {
         return LB_ERR;
     }
+    // Removing the cursor's line moves the cursor to the next one, and a
+    // single selection follows it. A list box keeps its selection as it
+    // was: none when the selected line went, else that same line. The
+    // cursor stays, so the arrow keys go on from where the line was.
+    const int nSelected = GetListSelection(nId);
     gtk_list_store_remove(p->m_pStore, &iter);
+    GtkTreeSelection* pSelection = gtk_tree_view_get_selection(GTK_TREE_VIEW(p->m_pWidget));
+    gtk_tree_selection_unselect_all(pSelection);
+    if (nSelected >= 0 && nSelected != nIndex) {
+        GtkTreePath* pPath = gtk_tree_path_new_from_indices(nSelected > nIndex ? nSelected - 1 : nSelected, -1);
+        gtk_tree_selection_select_path(pSelection, pPath);
+        gtk_tree_path_free(pPath);
+    }
     return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(p->m_pStore), nullptr);
 }
 
@@ -631,8 +812,23 @@ void CGtkDialog::EndDialog(INT_PTR nResult)
     m_nResult = nResult;
 }
 
+void CGtkDialog::ShowDeferredMessages()
+{
+    std::vector<CDeferredMessage> messages;
+    messages.swap(m_deferred);
+    for (const CDeferredMessage& message : messages) {
+        MessageBox(message.m_strText, message.m_strCaption, message.m_nType);
+    }
+}
+
 int CGtkDialog::MessageBox(const CString& strText, const CString& strCaption, UINT nType)
 {
+    if (!m_bShown) {
+        // Asked for while the dialog is set up: shown over the dialog once
+        // it is on the screen. A box has only OK, so the answer is known.
+        m_deferred.push_back({strText, strCaption, nType});
+        return IDOK;
+    }
     GtkMessageType type = GTK_MESSAGE_OTHER;
     switch (nType & 0x00F0) {
     case MB_ICONSTOP: type = GTK_MESSAGE_ERROR; break;

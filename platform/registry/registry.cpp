@@ -275,6 +275,18 @@ CString GetRegistryFilePath(HKEY hRoot)
     return pRoot != nullptr ? pRoot->GetFilePath() : CString();
 }
 
+CRegistryFileStatus GetRegistryReadStatus(HKEY hRoot)
+{
+    CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot);
+    return pRoot != nullptr ? pRoot->GetReadStatus() : CRegistryFileStatus{};
+}
+
+CRegistryFileStatus GetRegistryWriteStatus(HKEY hRoot)
+{
+    CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot);
+    return pRoot != nullptr ? pRoot->GetWriteStatus() : CRegistryFileStatus{};
+}
+
 CRegistryLock::CRegistryLock(HKEY hRoot) : m_hRoot(hRoot), m_lResult(ERROR_INVALID_HANDLE)
 {
     if (CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot))

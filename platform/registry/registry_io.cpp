@@ -122,8 +122,20 @@ LONG CopyFileAside(const CString& strFrom, const CString& strTo)
 
 } // namespace
 
+namespace {
+thread_local int t_nLastErrno = 0;
+} // namespace
+
+int TakeRegistryErrno()
+{
+    const int nErrno = t_nLastErrno;
+    t_nLastErrno = 0;
+    return nErrno;
+}
+
 LONG RegistryErrorFromErrno(int nErrno)
 {
+    t_nLastErrno = nErrno;
     switch (nErrno) {
     case ENOENT: return ERROR_PATH_NOT_FOUND;
     case EACCES:
@@ -202,7 +214,7 @@ LONG MakeFolders(const CString& strFolder, mode_t mode)
 {
     struct stat st;
     if (::stat(strFolder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+        return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : RegistryErrorFromErrno(ENOTDIR);
     CString parent = ParentFolder(strFolder);
     if (parent != strFolder && parent != "/" && parent != ".") {
         LONG result = MakeFolders(parent, mode);

@@ -10,7 +10,10 @@
 // Registry files larger than this are refused rather than read.
 constexpr size_t kMaxRegistryFileSize = 16u << 20;
 
+// Also keeps nErrno as this thread's last file-system reason, which
+// TakeRegistryErrno hands over once (0 when none was kept since).
 LONG RegistryErrorFromErrno(int nErrno);
+int TakeRegistryErrno();
 // ReadRegistryFile gives CFile::kErrorNotRegular in *pErrno for a path that
 // is neither a regular file nor a folder (a FIFO, a device, a socket);
 // CFile::DescribeError words any of its errnos.

@@ -30,6 +30,14 @@ CString FolderOf(const CString& strPath)
     return slash == CString::npos || slash == 0 ? CString("/") : strPath.substr(0, slash);
 }
 
+// The status of a file that read or saved whole.
+CRegistryFileStatus StatusOfWholeFile(const CString& strPath)
+{
+    CRegistryFileStatus status;
+    status.m_strPath = strPath;
+    return status;
+}
+
 } // namespace
 
 CRegistryRoot::CRegistryRoot(CString strName, BOOL bPerUser) : m_strName(std::move(strName)), m_bPerUser(bPerUser) {}
@@ -78,7 +86,13 @@ std::unique_ptr<CRegKeyNode> CRegistryRoot::Parse(const CString& strPath, const 
     std::vector<CRegTextProblem> problems;
     std::unique_ptr<CRegKeyNode> pTree = ParseRegistryText(data, m_strName, problems);
     bDamaged = !problems.empty();
+    m_readStatus = StatusOfWholeFile(strPath);
     if (bDamaged) {
+        m_readStatus.m_nSkippedLines = static_cast<int>(problems.size());
+        m_readStatus.m_strReason = "line " + std::to_string(problems.front().m_nLine) + " is damaged (" +
+                                   problems.front().m_strReason + ")";
+        if (problems.size() > 1)
+            m_readStatus.m_strReason += " and " + std::to_string(problems.size() - 1) + " more";
         CString lines;
         int nShown = 0;
         for (const CRegTextProblem& problem : problems) {
@@ -101,18 +115,26 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
         return fn(*m_pWorking); // this process's pending changes
     CString strPath = GetFilePath();
     CFileIdentity identity;
-    if (strPath.empty() || !GetFileIdentity(strPath, identity))
+    if (strPath.empty() || !GetFileIdentity(strPath, identity)) {
+        m_readStatus = StatusOfWholeFile(strPath);
         return fn(CRegKeyNode(m_strName));
+    }
     if (m_pCached == nullptr || strPath != m_strCachedPath || !(identity == m_cachedIdentity)) {
         CString data;
         int nErrno = 0;
         switch (ReadRegistryFile(strPath, data, identity, &nErrno)) {
-        case ERegFileRead::Missing: return fn(CRegKeyNode(m_strName));
-        case ERegFileRead::Failed:
+        case ERegFileRead::Missing: m_readStatus = StatusOfWholeFile(strPath); return fn(CRegKeyNode(m_strName));
+        case ERegFileRead::Failed: {
             ReportUnreadable(strPath, nErrno);
-            return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+            const LONG lError = nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+            m_readStatus = CRegistryFileStatus{strPath, lError, nErrno, 0, CFile::DescribeError(nErrno)};
+            return lError;
+        }
         case ERegFileRead::TooLarge:
             ReportTooLarge(strPath, identity);
+            m_readStatus = CRegistryFileStatus{strPath, ERROR_READ_FAULT, 0, 0,
+                                               "larger than " + std::to_string(kMaxRegistryFileSize >> 20) +
+                                                   " MiB, so nothing in it was read"};
             m_pCached = std::make_unique<CRegKeyNode>(m_strName);
             break;
         case ERegFileRead::Ok: {
@@ -149,6 +171,7 @@ LONG CRegistryRoot::LoadForWrite(const CString& strPath, std::unique_ptr<CRegKey
     case ERegFileRead::Failed:
         // Never replace a file that could not be read.
         ReportUnreadable(strPath, nErrno);
+        m_nStepErrno = nErrno;
         return nErrno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
     case ERegFileRead::TooLarge:
         ReportTooLarge(strPath, identity);
@@ -168,6 +191,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
                     std::to_string(kMaxRegistryFileSize >> 20) + " MiB\n")
                        .c_str(),
                    stderr);
+        m_strStepReason = "the settings would take more than " + std::to_string(kMaxRegistryFileSize >> 20) + " MiB";
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (bDamaged) {
@@ -186,6 +210,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
     int nErrno = 0;
     LONG result = ReplaceFileAtomically(strPath, text, mode, &nErrno);
     if (result != ERROR_SUCCESS) {
+        m_nStepErrno = nErrno;
         if (nErrno != 0)
             std::fputs(
                 (Prefix() + strPath + ": cannot save the settings: " + CFile::DescribeError(nErrno) + "\n").c_str(),
@@ -197,11 +222,37 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
         m_pCached = std::move(pTree);
         m_strCachedPath = strPath;
         m_cachedIdentity = identity;
+        m_readStatus = StatusOfWholeFile(strPath); // what it holds now is whole
     }
     return ERROR_SUCCESS;
 }
 
+LONG CRegistryRoot::NoteWrite(LONG lResult)
+{
+    const int nKept = TakeRegistryErrno();
+    m_writeStatus = StatusOfWholeFile(GetFilePath());
+    if (lResult != ERROR_SUCCESS) {
+        m_writeStatus.m_lError = lResult;
+        m_writeStatus.m_nErrno = m_nStepErrno != 0 ? m_nStepErrno : nKept;
+        if (!m_strStepReason.empty())
+            m_writeStatus.m_strReason = m_strStepReason;
+        else if (m_writeStatus.m_nErrno != 0)
+            m_writeStatus.m_strReason = CFile::DescribeError(m_writeStatus.m_nErrno);
+        else
+            m_writeStatus.m_strReason = DescribeRegistryError(lResult);
+    }
+    m_nStepErrno = 0;
+    m_strStepReason.clear();
+    return lResult;
+}
+
 LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
+{
+    TakeRegistryErrno(); // a reason left from before this write is not its reason
+    return NoteWrite(ModifyFile(fn));
+}
+
+LONG CRegistryRoot::ModifyFile(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn)
 {
     LONG result = Lock();
     if (result != ERROR_SUCCESS)
@@ -230,14 +281,15 @@ LONG CRegistryRoot::Modify(const std::function<LONG(CRegKeyNode&, bool& bChanged
 
 LONG CRegistryRoot::BeginBatch()
 {
+    TakeRegistryErrno();
     LONG result = Lock();
     if (result != ERROR_SUCCESS)
-        return result;
+        return NoteWrite(result);
     if (m_nBatchDepth == 0) {
         result = LoadForWrite(m_strLockedPath, m_pWorking, m_bWorkingDamaged);
         if (result != ERROR_SUCCESS) {
             Unlock();
-            return result;
+            return NoteWrite(result);
         }
         m_bWorkingChanged = false;
     }
@@ -248,11 +300,13 @@ LONG CRegistryRoot::BeginBatch()
 LONG CRegistryRoot::EndBatch()
 {
     LONG result = ERROR_SUCCESS;
-    if (--m_nBatchDepth == 0) {
+    const bool bOutermost = --m_nBatchDepth == 0;
+    if (bOutermost) {
+        TakeRegistryErrno();
         std::unique_ptr<CRegKeyNode> pTree = std::move(m_pWorking);
         if (m_bWorkingChanged)
             result = Store(m_strLockedPath, std::move(pTree), m_bWorkingDamaged);
     }
     Unlock();
-    return result;
+    return bOutermost ? NoteWrite(result) : result;
 }

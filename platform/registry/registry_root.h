@@ -6,6 +6,7 @@
 
 #include "platform/registry/reg_tree.h"
 #include "platform/registry/registry_io.h"
+#include "platform/registry/registry_store.h"
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     LONG BeginBatch();
     LONG EndBatch();
 
+    const CRegistryFileStatus& GetReadStatus() const { return m_readStatus; }
+    const CRegistryFileStatus& GetWriteStatus() const { return m_writeStatus; }
+
 private:
     LONG LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree, bool& bDamaged);
     LONG Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged);
@@ -45,6 +49,10 @@ private:
     void ReportUnreadable(const CString& strPath, int nErrno);
     std::unique_ptr<CRegKeyNode> Parse(const CString& strPath, const CString& data, bool& bDamaged);
     void Report(const CString& strPath, size_t nHash, const CString& lines);
+    LONG ModifyFile(const std::function<LONG(CRegKeyNode&, bool& bChanged)>& fn);
+    // Keeps how a write went: the reason a step gave, else the errno the
+    // file layer kept, else the error code in words.
+    LONG NoteWrite(LONG lResult);
 
     CString m_strName;
     BOOL m_bPerUser;
@@ -63,6 +71,11 @@ private:
     std::unique_ptr<CRegKeyNode> m_pCached;
     CString m_strCachedPath;
     CFileIdentity m_cachedIdentity;
+
+    CRegistryFileStatus m_readStatus;
+    CRegistryFileStatus m_writeStatus;
+    int m_nStepErrno = 0;    // the errno of the write step that failed
+    CString m_strStepReason; // its reason when it is not a system one
 
     // Damage is reported once per file content.
     CString m_strReportedPath;

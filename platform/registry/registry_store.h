@@ -13,6 +13,20 @@ CString GetRegistryFilePath(HKEY hRoot);
 // A registry error code as a person reads it: "permission denied", ...
 const char* DescribeRegistryError(LONG lError);
 
+// How this process's last read or write of a root's file went.
+struct CRegistryFileStatus {
+    CString m_strPath;             // the root's file
+    LONG m_lError = ERROR_SUCCESS; // why it could not be read or written
+    int m_nErrno = 0;              // the system's reason behind m_lError, 0 when none
+    int m_nSkippedLines = 0;       // lines of a damaged file that were left out
+    CString m_strReason;           // what went wrong, as a person reads it; empty when nothing did
+};
+// The last time the file was read (a missing file reads whole). A file
+// read before and unchanged since keeps the status of that read.
+CRegistryFileStatus GetRegistryReadStatus(HKEY hRoot);
+// The last write: one value's, or a batch's when it ends.
+CRegistryFileStatus GetRegistryWriteStatus(HKEY hRoot);
+
 // Holds the root's lock file (registry.reg.lock, beside it) while it lives.
 // Every registry write takes the same lock, and nests inside a held one, so
 // a process can read, decide and write while other writers wait. Blocks

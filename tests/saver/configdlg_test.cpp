@@ -4,6 +4,7 @@
 #include "platform/dialogs/memdialog.h"
 #include "platform/host/scrnsave.h"
 #include "platform/registry/registry_store.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -20,8 +22,9 @@ namespace fs = std::filesystem;
 
 const char kKey[] = "SOFTWARE\\Corvale Software\\PixSav\\Config";
 const char kBmpRefusal[] = "This version only supports the BMP file format.";
-constexpr int kIdImages = 150, kIdAddImage = 151, kIdRemoveImage = 152, kIdSound = 153, kIdTransitions = 154,
-              kIdMusic = 155, kIdBrowse = 156, kIdMidiFile = 157, kIdSpeed = 158;
+constexpr int kIdImages = IDC_IMAGES, kIdAddImage = IDC_ADD_IMAGE, kIdRemoveImage = IDC_REMOVE_IMAGE,
+              kIdSound = IDC_SOUND, kIdTransitions = IDC_TRANSITIONS, kIdMusic = IDC_MUSIC, kIdBrowse = IDC_BROWSE,
+              kIdMidiFile = IDC_MIDI_FILE, kIdSpeed = IDC_SPEED;
 
 class ConfigDialogTest : public testing::Test {
 protected:
@@ -315,8 +318,8 @@ TEST_F(ConfigDialogTest, AFailedSaveSaysWhyAndKeepsTheDialogOpen)
     EXPECT_FALSE(pDlg->IsEnded());
     ASSERT_EQ(pDlg->GetShownMessages().size(), 1u);
     const CString& strText = pDlg->GetShownMessages()[0].m_strText;
-    EXPECT_NE(strText.find("could not be saved to " + m_config.UserFile().string() + ": bad path"), CString::npos)
-        << strText;
+    EXPECT_EQ(strText, "The settings could not be saved to " + m_config.UserFile().string() + ": Not a directory.");
+    EXPECT_EQ(pDlg->GetShownMessages()[0].m_nType, MB_OK);
     EXPECT_EQ(GetSaverSettings()->GetSpeed(), 0) << "the settings object keeps what the store holds";
     EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a})) << "the dialog keeps the user's changes";
 
@@ -327,6 +330,51 @@ TEST_F(ConfigDialogTest, AFailedSaveSaysWhyAndKeepsTheDialogOpen)
     EXPECT_EQ(pDlg->GetResult(), TRUE);
     EXPECT_EQ(StoredDword("Speed"), 60u);
     EXPECT_EQ(StoredString("Image1"), a);
+}
+
+// A settings file that cannot be read, or only in part, is told when the
+// dialog opens, with the file and the reason; the dialog shows what was read.
+TEST_F(ConfigDialogTest, ASettingsFileThatCannotBeReadIsToldOnOpening)
+{
+    const CString a = File("a.bmp");
+    const std::string strFile = m_config.UserFile().string();
+    const std::string strHeader = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n";
+    const struct {
+        const char* pszCase;
+        std::function<void()> make;
+        CString strSays;
+        int nSpeed;
+        CStringArray images;
+    } cases[] = {
+        {"damaged",
+         [&] {
+             CTempConfig::WriteText(m_config.UserFile(), strHeader +
+                                                             "\"Speed\"=dword:00000030\n\"NumImages\"=dword:1\n" +
+                                                             "\"Image1\"=\"" + a + "\"\nEnable\n");
+         },
+         "Part of the settings could not be read from " + strFile +
+             ": line 7 is damaged (not a key, a value or a comment).\nThe dialog shows the settings that could be "
+             "read; OK saves them and keeps a copy of the damaged file.",
+         48, CStringArray{a}},
+        {"not a file", [&] { fs::create_directories(m_config.UserFile()); },
+         "The settings could not be read from " + strFile + ": Is a directory.\nThe dialog shows the default settings.",
+         0, CStringArray{}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_config.Root() / "home");
+        c.make();
+        ResetSettings();
+        auto pDlg = Open();
+        ASSERT_EQ(pDlg->GetShownMessages().size(), 1u) << c.pszCase;
+        EXPECT_EQ(pDlg->GetShownMessages()[0].m_strText, c.strSays) << c.pszCase;
+        EXPECT_EQ(pDlg->GetShownMessages()[0].m_nType, MB_OK);
+        EXPECT_EQ(pDlg->GetTrackbarPos(kIdSpeed), c.nSpeed) << c.pszCase;
+        EXPECT_EQ(pDlg->GetListLines(kIdImages), c.images) << c.pszCase;
+        EXPECT_FALSE(pDlg->IsEnded());
+    }
+    fs::remove_all(m_config.Root() / "home");
+    ResetSettings();
+    EXPECT_TRUE(Open()->GetShownMessages().empty()) << "a file read whole is not told";
 }
 
 TEST_F(ConfigDialogTest, OtherMessagesAndCommandsAreNotHandled)

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -392,6 +396,102 @@ TEST_F(SettingsTest, WriteFailuresAreReported)
     std::filesystem::remove(m_config.Root() / "home");
     EXPECT_TRUE(settings.Save());
     EXPECT_EQ(settings.GetSaveError(), ERROR_SUCCESS);
+}
+
+// A save that fails names the file and the system's own reason; a load
+// of a file that cannot be read, or only in part, says which and why.
+TEST_F(SettingsTest, FailedSavesCarryTheFileAndTheSystemsReason)
+{
+    const std::filesystem::path home = m_config.Root() / "home";
+    const struct {
+        const char* pszCase;
+        std::function<void()> spoil;
+        LONG lError;
+        int nErrno;
+    } cases[] = {
+        {"a file where the folder should be", [&] { CTempConfig::WriteText(home, "x"); }, ERROR_BAD_PATHNAME, ENOTDIR},
+        {"a folder where the file should be", [&] { std::filesystem::create_directories(m_config.UserFile()); },
+         ERROR_READ_FAULT, EISDIR},
+        {"the file size limit reached",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit;
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 16;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         ERROR_WRITE_FAULT, EFBIG},
+    };
+    if (::geteuid() != 0) { // (the superuser may write anywhere)
+        std::filesystem::create_directories(m_config.UserFile().parent_path());
+        ::chmod(m_config.UserFile().parent_path().c_str(), 0500);
+        CSaverSettings settings;
+        EXPECT_FALSE(settings.Save());
+        EXPECT_EQ(settings.GetSaveStatus().m_strReason, "Permission denied");
+        ::chmod(m_config.UserFile().parent_path().c_str(), 0700);
+        std::filesystem::remove_all(home);
+    }
+    for (const auto& c : cases) {
+        c.spoil();
+        CSaverSettings settings;
+        settings.SetSpeed(5);
+        const BOOL bSaved = settings.Save();
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_FALSE(bSaved) << c.pszCase;
+        EXPECT_EQ(settings.GetSaveError(), c.lError) << c.pszCase;
+        const CRegistryFileStatus& status = settings.GetSaveStatus();
+        EXPECT_EQ(status.m_strPath, m_config.UserFile().string()) << c.pszCase;
+        EXPECT_EQ(status.m_nErrno, c.nErrno) << c.pszCase;
+        EXPECT_EQ(status.m_strReason, std::strerror(c.nErrno)) << c.pszCase;
+        std::filesystem::remove_all(home);
+        EXPECT_TRUE(settings.Save()) << c.pszCase;
+        EXPECT_EQ(settings.GetSaveStatus().m_nErrno, 0);
+        EXPECT_EQ(settings.GetSaveStatus().m_strReason, "");
+        std::filesystem::remove_all(home);
+    }
+}
+
+TEST_F(SettingsTest, ALoadSaysWhenTheFileCouldNotBeReadWhole)
+{
+    const std::string strHeader = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n";
+    {
+        CSaverSettings nothing; // no file: the defaults, and no problem
+        EXPECT_FALSE(nothing.HasLoadProblem());
+    }
+    CTempConfig::WriteText(m_config.UserFile(), strHeader + "\"Speed\"=dword:00000020\nnot a value\n");
+    CSaverSettings damaged;
+    EXPECT_TRUE(damaged.HasLoadProblem());
+    EXPECT_EQ(damaged.GetSpeed(), 32) << "what could be read is kept";
+    EXPECT_EQ(damaged.GetLoadStatus().m_lError, ERROR_SUCCESS);
+    EXPECT_EQ(damaged.GetLoadStatus().m_nSkippedLines, 1);
+    EXPECT_EQ(damaged.GetLoadStatus().m_strPath, m_config.UserFile().string());
+    EXPECT_EQ(damaged.GetLoadStatus().m_strReason.rfind("line 5 is damaged (", 0), 0u)
+        << damaged.GetLoadStatus().m_strReason;
+
+    std::filesystem::remove(m_config.UserFile());
+    ASSERT_EQ(::mkfifo(m_config.UserFile().c_str(), 0600), 0);
+    CSaverSettings unreadable;
+    EXPECT_TRUE(unreadable.HasLoadProblem());
+    EXPECT_EQ(unreadable.GetSpeed(), 0);
+    EXPECT_EQ(unreadable.GetLoadStatus().m_lError, ERROR_READ_FAULT);
+    EXPECT_EQ(unreadable.GetLoadStatus().m_strReason, "not a regular file");
+
+    std::filesystem::remove(m_config.UserFile());
+    CTempConfig::WriteText(m_config.UserFile(), strHeader + "\"Speed\"=dword:00000020\n");
+    if (::geteuid() != 0) { // (the superuser may read anything)
+        ::chmod(m_config.UserFile().c_str(), 0);
+        CSaverSettings denied;
+        EXPECT_EQ(denied.GetLoadStatus().m_lError, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(denied.GetLoadStatus().m_strReason, "Permission denied");
+        ::chmod(m_config.UserFile().c_str(), 0600);
+    }
+    CSaverSettings whole;
+    EXPECT_FALSE(whole.HasLoadProblem());
+    EXPECT_EQ(whole.GetLoadStatus().m_strReason, "");
 }
 
 TEST_F(SettingsTest, CompanionInstallDirIsReadFromTheMachineRoot)

@@ -2,10 +2,14 @@
 // manager: every control where the template puts it, one full round of
 // picture, check box, scale and OK by synthetic input ending in the store,
 // the keys and the close button that end it, mnemonics and tab order, a
-// refusal's message box, the DPI, and its owner in "C" mode.
+// refusal's message box, Remove by keys, long lines, the desktop's font,
+// the DPI and the window scale on a large screen, what a screen reader
+// finds, and its owner in "C" mode.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/dialogs/dlgtemplate.h"
+#include "platform/dialogs/messagebox.h"
+#include "resources/dialog_2003_ids.h"
 #include "resources/module.h"
 #include "tests/registry/temp_config.h"
 #include "tests/x11/harness.h"
@@ -19,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -27,14 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kIdAddImage = 151, kIdSound = 153, kIdOk = 1, kIdSpeed = 158;
+constexpr int kIdAddImage = IDC_ADD_IMAGE, kIdSound = IDC_SOUND, kIdOk = IDOK, kIdSpeed = IDC_SPEED;
 const char kAddPictures[] = "Add Pictures"; // the Add Image chooser's title
 
 // The dialog as the trace reports it once it is on the screen.
 struct CShownDialog {
     Window m_window = 0;
-    int m_nX = 0, m_nY = 0;         // the client area's top left, on the root
+    int m_nX = 0, m_nY = 0;         // the client area's top left, on the root (in the scale's units)
     int m_nBaseX = 0, m_nBaseY = 0; // the dialog font's base units
+    int m_nDpi = 0, m_nScale = 1;   // the logical DPI and the window scale
+    std::string m_strFont;          // the desktop's font as the dialog took it
+    int m_nFocusId = 0;             // the control with the focus when it opened
+    int m_bFocusVisible = 0;
+    std::string m_strEllipsize; // how the picture list shortens a long line
     struct CPlace {
         int m_nId, m_nX, m_nY, m_nWidth, m_nHeight;
     };
@@ -75,8 +85,8 @@ protected:
 
     void SetUp() override
     {
-        PIXSAV_NEED_XVFB(s_xvfb);
-        m_pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
+        PIXSAV_NEED_XVFB(Server());
+        m_pDisplay = XOpenDisplay(Server().GetDisplayName().c_str());
         ASSERT_NE(m_pDisplay, nullptr);
         CString strError;
         ASSERT_TRUE(LoadDialogTemplate(GetPixsavModule(), 2003, &m_template, &strError)) << strError;
@@ -92,6 +102,9 @@ protected:
         }
     }
 
+    // The server of the suite the test is in.
+    virtual CSuiteXvfb& Server() const { return s_xvfb; }
+
     std::map<std::string, std::string> Environment() const
     {
         const fs::path root = m_config.Root();
@@ -99,7 +112,7 @@ protected:
         if (const char* pszLsan = std::getenv("LSAN_OPTIONS"); pszLsan != nullptr && *pszLsan != '\0') {
             strLsan = std::string(pszLsan) + ":" + strLsan;
         }
-        return {{"DISPLAY", s_xvfb.GetDisplayName()},
+        return {{"DISPLAY", Server().GetDisplayName()},
                 {"XDG_CONFIG_HOME", (root / "home").string()},
                 {"XDG_DATA_HOME", (root / "data").string()},
                 {"XDG_CACHE_HOME", (root / "cache").string()},
@@ -107,7 +120,44 @@ protected:
                 {"GSETTINGS_BACKEND", "memory"},
                 {"NO_AT_BRIDGE", "1"},
                 {"LSAN_OPTIONS", strLsan},
-                {"PIXSAV_TEST_TRACE", "1"}};
+                {"PIXSAV_TEST_TRACE", "1"},
+                {"GDK_SCALE", m_strScale}};
+    }
+
+    // Settings holding these pictures, as the store writes them.
+    void StorePictures(const std::vector<fs::path>& pictures)
+    {
+        std::string strText = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale Software\\PixSav\\Config]\n";
+        char szCount[16];
+        std::snprintf(szCount, sizeof szCount, "%08zx", pictures.size());
+        strText += "\"NumImages\"=dword:" + std::string(szCount) + "\n";
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            CTempConfig::WriteText(pictures[i], "BM");
+            strText += "\"Image" + std::to_string(i + 1) + "\"=\"" + pictures[i].string() + "\"\n";
+        }
+        CTempConfig::WriteText(m_config.UserFile(), strText);
+    }
+    // The desktop's font, as GTK reads it from its settings file.
+    void SetDesktopFont(const std::string& strFont)
+    {
+        CTempConfig::WriteText(m_config.Root() / "home/gtk-3.0/settings.ini",
+                               "[Settings]\ngtk-font-name = " + strFont + "\n");
+    }
+    void SetXftDpi(int nDpi)
+    {
+        const std::string strResources = "Xft.dpi:\t" + std::to_string(nDpi) + "\n";
+        XChangeProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strResources.data()), int(strResources.size()));
+        XSync(m_pDisplay, False);
+    }
+    // The window's size on the screen, in the screen's pixels.
+    std::pair<int, int> WindowSize(Window w)
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned nWidth = 0, nHeight = 0, nBorder = 0, nDepth = 0;
+        XGetGeometry(m_pDisplay, w, &root, &x, &y, &nWidth, &nHeight, &nBorder, &nDepth);
+        return {int(nWidth), int(nHeight)};
     }
 
     // Starts pixsav with args and reads the dialog's place from the trace.
@@ -115,18 +165,28 @@ protected:
     {
         args.insert(args.begin(), PIXSAV_PROGRAM);
         ASSERT_TRUE(saver.Start(args, Environment()));
-        const std::string strLast = "item " + std::to_string(m_template.m_items.size() - 1) + " id";
+        const std::string strLast = "list " + std::to_string(IDC_IMAGES) + " ellipsize";
         ASSERT_TRUE(saver.WaitForLine(strLast, 20s)) << saver.GetOutput();
         std::istringstream lines(saver.GetOutput());
         std::string strLine;
         while (std::getline(lines, strLine)) {
             unsigned long nWindow = 0;
-            int nDpi = 0;
             std::size_t nIndex = 0;
             CShownDialog::CPlace place{};
-            if (std::sscanf(strLine.c_str(), "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d",
-                            &nWindow, &pShown->m_nX, &pShown->m_nY, &pShown->m_nBaseX, &pShown->m_nBaseY, &nDpi) == 6) {
+            char szText[256] = "";
+            int nId = 0;
+            if (std::sscanf(
+                    strLine.c_str(),
+                    "pixsav-trace: dialog window 0x%lx at %d %d base units %d %d dpi %d scale %d font %255[^\n]",
+                    &nWindow, &pShown->m_nX, &pShown->m_nY, &pShown->m_nBaseX, &pShown->m_nBaseY, &pShown->m_nDpi,
+                    &pShown->m_nScale, szText) >= 7) {
                 pShown->m_window = nWindow;
+                pShown->m_strFont = szText;
+            } else if (std::sscanf(strLine.c_str(), "pixsav-trace: focus id %d visible %d", &pShown->m_nFocusId,
+                                   &pShown->m_bFocusVisible) == 2) {
+            } else if (std::sscanf(strLine.c_str(), "pixsav-trace: list %d ellipsize %255s", &nId, szText) == 2 &&
+                       nId == IDC_IMAGES) {
+                pShown->m_strEllipsize = szText;
             } else if (std::sscanf(strLine.c_str(), "pixsav-trace: item %zu id %d at %d %d size %d %d", &nIndex,
                                    &place.m_nId, &place.m_nX, &place.m_nY, &place.m_nWidth, &place.m_nHeight) == 6) {
                 pShown->m_items.push_back(place);
@@ -254,6 +314,7 @@ protected:
     Display* m_pDisplay = nullptr;
     CDialogTemplate m_template;
     fs::path m_pictures;
+    std::string m_strScale = "1"; // GDK_SCALE for the dialog
 };
 
 CSuiteXvfb DialogTest::s_xvfb;
@@ -264,11 +325,16 @@ TEST_F(DialogTest, EveryControlIsWhereTheTemplatePutsIt)
     CShownDialog shown;
     ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {"/c"}, &shown));
     const int bx = shown.m_nBaseX, by = shown.m_nBaseY;
-    // 8-point text at 96 to 100 DPI: base units near the platform's 6 x 13.
-    EXPECT_GE(bx, 5);
-    EXPECT_LE(bx, 9);
-    EXPECT_GE(by, 11);
-    EXPECT_LE(by, 17);
+    // GTK's own 10-point text at 96 DPI (no desktop font is set here).
+    EXPECT_EQ(shown.m_strFont, "Sans 10");
+    EXPECT_EQ(shown.m_nDpi, 96);
+    EXPECT_GE(bx, 6);
+    EXPECT_LE(bx, 10);
+    EXPECT_GE(by, 13);
+    EXPECT_LE(by, 19);
+    // The focus is on the list, and shows.
+    EXPECT_EQ(shown.m_nFocusId, IDC_IMAGES);
+    EXPECT_EQ(shown.m_bFocusVisible, 1);
 
     Window root = 0, child = 0;
     int x = 0, y = 0;
@@ -430,38 +496,6 @@ TEST_F(DialogTest, ARefusedPictureIsToldInAMessageBox)
     EXPECT_NE(StoredText().find("\"NumImages\"=dword:00000000"), std::string::npos) << StoredText();
 }
 
-TEST_F(DialogTest, TextAndSizesFollowTheDpi)
-{
-    const Window root = DefaultRootWindow(m_pDisplay);
-    int nBaseAt96 = 0;
-    for (const int nDpi : {96, 192}) {
-        const std::string strResources = "Xft.dpi:\t" + std::to_string(nDpi) + "\n";
-        XChangeProperty(m_pDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(strResources.data()), int(strResources.size()));
-        XSync(m_pDisplay, False);
-        CSaverProcess saver;
-        CShownDialog shown;
-        ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
-        EXPECT_NE(saver.GetOutput().find("dpi " + std::to_string(nDpi)), std::string::npos) << saver.GetOutput();
-        if (nDpi == 96) {
-            nBaseAt96 = shown.m_nBaseX;
-        } else {
-            EXPECT_NEAR(shown.m_nBaseX, 2 * nBaseAt96, 1);
-        }
-        // However large, the dialog stays on the 1024 x 768 screen.
-        const int nWidth = MulDivRound(m_template.m_units.cx, shown.m_nBaseX, 4);
-        const int nHeight = MulDivRound(m_template.m_units.cy, shown.m_nBaseY, 8);
-        EXPECT_GE(shown.m_nX, 0);
-        EXPECT_GE(shown.m_nY, 0);
-        EXPECT_LE(shown.m_nX + nWidth, 1024) << nDpi;
-        EXPECT_LE(shown.m_nY + nHeight, 768) << nDpi;
-        Key(XK_Escape);
-        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
-    }
-    XDeleteProperty(m_pDisplay, root, XA_RESOURCE_MANAGER);
-    XSync(m_pDisplay, False);
-}
-
 TEST_F(DialogTest, TheCLetterOwnsTheDialogToTheFocusedWindow)
 {
     const Window owner = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 20, 20, 300, 200, 0, 0,
@@ -495,6 +529,242 @@ TEST_F(DialogTest, TheCLetterOwnsTheDialogToTheFocusedWindow)
         EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     }
     XDestroyWindow(m_pDisplay, owner);
+}
+
+// Remove as a person presses it: Alt+R twice on the second of four lines
+// removes that line only, as no line stays selected; the list keeps its
+// cursor where the line was, so the next Down selects the line that took
+// its place (a GTK list's first move selects an unselected cursor line).
+TEST_F(DialogTest, RemoveByKeysTakesExactlyTheLineMeant)
+{
+    const std::vector<fs::path> pictures = {m_pictures / "a.bmp", m_pictures / "b.bmp", m_pictures / "c.bmp",
+                                            m_pictures / "d.bmp"};
+    StorePictures(pictures);
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+    ASSERT_EQ(shown.m_nFocusId, IDC_IMAGES);
+    Key(XK_Down); // selects the first line, where the cursor is
+    Key(XK_Down); // and the second: b
+    ChordKey(XK_Alt_L, XK_r);
+    ChordKey(XK_Alt_L, XK_r); // nothing is selected now: nothing happens
+    Key(XK_Down);             // the list still has the focus: c, where b was
+    ChordKey(XK_Alt_L, XK_r);
+    ClickCentre(shown.Find(kIdOk));
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    const std::string strStored = StoredText();
+    EXPECT_NE(strStored.find("\"NumImages\"=dword:00000002"), std::string::npos) << strStored;
+    EXPECT_NE(strStored.find("\"Image1\"=\"" + pictures[0].string() + "\""), std::string::npos) << strStored;
+    EXPECT_NE(strStored.find("\"Image2\"=\"" + pictures[3].string() + "\""), std::string::npos) << strStored;
+}
+
+// A settings file the dialog cannot read whole is told in a box over the
+// dialog when it opens, with its one OK button; the dialog shows what was read.
+TEST_F(DialogTest, ADamagedSettingsFileIsToldOverTheOpenDialog)
+{
+    const fs::path picture = m_pictures / "kept.bmp";
+    StorePictures({picture});
+    CTempConfig::WriteText(m_config.UserFile(), StoredText() + "a damaged line\n");
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+    ASSERT_TRUE(saver.WaitForLine("message box: Part of the settings could not be read from " +
+                                      m_config.UserFile().string() + ": line 6 is damaged",
+                                  10s))
+        << saver.GetOutput();
+    Window box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindTopLevel("Pixwell Screen Saver", shown.m_window)) != 0; }, 10s));
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(m_pDisplay, box, &transientFor));
+    EXPECT_EQ(transientFor, shown.m_window) << "the box belongs to the dialog";
+    Focus(box);
+    Key(XK_Return); // its one button, OK
+    ASSERT_TRUE(WaitUntil([&] { return FindTopLevel("Pixwell Screen Saver", shown.m_window) == 0; }, 10s));
+    ClickCentre(shown.Find(kIdOk)); // what was read is saved
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_NE(StoredText().find("\"Image1\"=\"" + picture.string() + "\""), std::string::npos) << StoredText();
+    EXPECT_TRUE(fs::exists(m_config.UserFile().string() + ".bad")) << "the damaged file is kept aside";
+}
+
+// A photo deep in folders: its line loses its start, never its file name.
+TEST_F(DialogTest, ALongPathKeepsItsFileNameInView)
+{
+    const fs::path picture =
+        m_pictures / "2019/Holidays/Crete/a-rather-long-folder-name/another-long-folder-name/harbour-at-dawn.bmp";
+    StorePictures({picture, m_pictures / "short.bmp"});
+    CSaverProcess saver;
+    CShownDialog shown;
+    ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+    EXPECT_EQ(shown.m_strEllipsize, "start");
+    if (const char* pszShots = std::getenv("PIXSAV_TEST_SCREENSHOTS")) {
+        XTestFakeMotionEvent(m_pDisplay, 0, 0, 0, CurrentTime); // no tooltip over the list
+        Pause(500ms);
+        CWindowPixels pixels;
+        ASSERT_TRUE(pixels.Read(m_pDisplay, shown.m_window));
+        pixels.Save(std::string(pszShots) + "/config-dialog-long-path.ppm");
+    }
+    Key(XK_Escape);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+}
+
+// The dialog's text is the desktop's font, and its dialog units follow it.
+TEST_F(DialogTest, TheDesktopsFontSetsTheDialogUnits)
+{
+    int nBaseYAt8 = 0, nWidthAt8 = 0;
+    for (const char* pszFont : {"DejaVu Sans 8", "DejaVu Sans 12"}) {
+        SetDesktopFont(pszFont);
+        CSaverProcess saver;
+        CShownDialog shown;
+        ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+        EXPECT_EQ(shown.m_strFont, pszFont);
+        const int nWidth = WindowSize(shown.m_window).first;
+        EXPECT_EQ(nWidth, MulDivRound(m_template.m_units.cx, shown.m_nBaseX, 4)) << pszFont;
+        if (nBaseYAt8 == 0) {
+            nBaseYAt8 = shown.m_nBaseY;
+            nWidthAt8 = nWidth;
+        } else {
+            // 12 points are 1.5 times 8.
+            EXPECT_NEAR(shown.m_nBaseY, 1.5 * nBaseYAt8, 2) << pszFont;
+            EXPECT_NEAR(nWidth, 1.5 * nWidthAt8, 0.1 * nWidthAt8) << pszFont;
+        }
+        Key(XK_Escape);
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    }
+}
+
+// What a screen reader finds, read through at-spi on a private session bus
+// by tests/x11/dialog_atspi.py: every control's name, each label related
+// to its control, the speed's ends told as "Slow" and "Fast", and the
+// focus on the list.
+TEST_F(DialogTest, AScreenReaderFindsNamesLabelsAndTheSpeedsEnds)
+{
+    for (const char* pszNeeded : {"/usr/bin/dbus-run-session", "/usr/bin/dbus-daemon", "/usr/bin/python3",
+                                  "/usr/libexec/at-spi-bus-launcher"}) {
+        if (!fs::exists(pszNeeded)) {
+            GTEST_SKIP() << pszNeeded
+                         << " is not installed (Debian packages dbus-daemon, at-spi2-core, python3-pyatspi)";
+        }
+    }
+    StorePictures({m_pictures / "a.bmp"});
+    const fs::path out = m_config.Root() / "atspi.txt";
+    std::map<std::string, std::string> env = Environment();
+    env.erase("PIXSAV_TEST_TRACE");
+    CSaverProcess reader;
+    ASSERT_TRUE(reader.Start(
+        {"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", PIXSAV_ATSPI_SCRIPT, out.string(), PIXSAV_PROGRAM},
+        env));
+    const int nStatus = reader.WaitForExit(60s);
+    if (nStatus == 77) {
+        GTEST_SKIP() << "at-spi cannot be used here: " << reader.GetOutput();
+    }
+    ASSERT_EQ(nStatus, 0) << reader.GetOutput();
+
+    std::istringstream lines(CTempConfig::ReadText(out));
+    std::set<std::string> found;
+    std::string strLine;
+    while (std::getline(lines, strLine)) {
+        found.insert(strLine);
+    }
+    const char* kExpected[] = {
+        // object, role, name, labelled by, label for
+        "object\ttable\tPictures\tImages\t",
+        "object\tlabel\tImages\t\tPictures",
+        "object\ttext\tMIDI file\tPlay MIDI Music:\t",
+        "object\tcheck box\tPlay MIDI Music:\t\tMIDI file",
+        "object\tslider\tSpeed\tSlow|Fast\t",
+        "object\tlabel\tSlow\t\tSpeed",
+        "object\tlabel\tFast\t\tSpeed",
+        "object\tpush button\tAdd Image...\t\t",
+        "object\tpush button\tRemove Image\t\t",
+        "object\tcheck box\tEnable Transitions\t\t",
+        "object\tcheck box\tPlay Sound\t\t",
+        "object\tpush button\tBrowse...\t\t",
+        "object\tpush button\tOK\t\t",
+        "object\tpush button\tCancel\t\t",
+        "value\tSpeed\t0\tSlow",
+        "value\tSpeed\t50\t50",
+        "value\tSpeed\t100\tFast",
+        "focus\ttable\tPictures",
+    };
+    for (const char* pszLine : kExpected) {
+        EXPECT_EQ(found.count(pszLine), 1u) << pszLine << "\nfound:\n" << CTempConfig::ReadText(out);
+    }
+    for (const std::string& str : found) {
+        EXPECT_EQ(str.find("Slider1"), std::string::npos) << "the template's own text is no name: " << str;
+    }
+}
+
+// A HiDPI desktop on a 2560 x 1440 screen: the dialog is scaled once.
+class DialogOnALargeScreenTest : public DialogTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        XSetErrorHandler(&IgnoreXError);
+        s_large.Start(2560, 1440);
+    }
+    static void TearDownTestSuite() { s_large.Stop(); }
+    CSuiteXvfb& Server() const override { return s_large; }
+
+    static CSuiteXvfb s_large;
+};
+
+CSuiteXvfb DialogOnALargeScreenTest::s_large;
+
+// Xft.dpi doubles the text and the dialog at scale 1; at scale 2 with the
+// same Xft.dpi 192 the dialog is as large, twice its size at 96 DPI, not
+// four times, and every control is on the screen.
+TEST_F(DialogOnALargeScreenTest, TheDpiAndTheWindowScaleCountOnce)
+{
+    SetDesktopFont("DejaVu Sans 9");
+    const struct {
+        const char* pszScale;
+        int nXftDpi;
+        int nLogicalDpi;
+        double dTimes;     // the window's size, as a multiple of its size at scale 1 and 96 DPI
+        double dTolerance; // of that size
+    } cases[] = {
+        {"1", 96, 96, 1.0, 0.0},
+        {"1", 192, 192, 2.0, 0.1}, // the text's own hinting and whole base units
+        {"2", 192, 96, 2.0, 0.05}, // the same layout, each pixel doubled
+    };
+    int nWidthAt1 = 0, nHeightAt1 = 0, nBaseXAt1 = 0;
+    for (const auto& c : cases) {
+        SetXftDpi(c.nXftDpi);
+        m_strScale = c.pszScale;
+        CSaverProcess saver;
+        CShownDialog shown;
+        ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));
+        const std::string strCase = std::string("scale ") + c.pszScale + ", Xft.dpi " + std::to_string(c.nXftDpi);
+        EXPECT_EQ(shown.m_nDpi, c.nLogicalDpi) << strCase;
+        EXPECT_EQ(shown.m_nScale, std::atoi(c.pszScale)) << strCase;
+        const auto [nWidth, nHeight] = WindowSize(shown.m_window);
+        if (nWidthAt1 == 0) {
+            nWidthAt1 = nWidth;
+            nHeightAt1 = nHeight;
+            nBaseXAt1 = shown.m_nBaseX;
+        }
+        EXPECT_NEAR(nWidth, c.dTimes * nWidthAt1, c.dTolerance * c.dTimes * nWidthAt1) << strCase;
+        EXPECT_NEAR(nHeight, c.dTimes * nHeightAt1, c.dTolerance * c.dTimes * nHeightAt1) << strCase;
+        EXPECT_NEAR(shown.m_nBaseX * shown.m_nScale, c.dTimes * nBaseXAt1, 1) << strCase;
+        // The trace gives places in the scale's units.
+        const int s = shown.m_nScale;
+        for (const CShownDialog::CPlace& place : shown.m_items) {
+            EXPECT_GE(place.m_nX * s, 0) << strCase << " control " << place.m_nId;
+            EXPECT_GE(place.m_nY * s, 0) << strCase << " control " << place.m_nId;
+            EXPECT_LE((place.m_nX + place.m_nWidth) * s, 2560) << strCase << " control " << place.m_nId;
+            EXPECT_LE((place.m_nY + place.m_nHeight) * s, 1440) << strCase << " control " << place.m_nId;
+        }
+        if (const char* pszShots = std::getenv("PIXSAV_TEST_SCREENSHOTS")) {
+            XTestFakeMotionEvent(m_pDisplay, 0, 0, 0, CurrentTime);
+            Pause(500ms);
+            CWindowPixels pixels;
+            ASSERT_TRUE(pixels.Read(m_pDisplay, shown.m_window));
+            pixels.Save(std::string(pszShots) + "/config-dialog-scale" + c.pszScale + "-dpi" +
+                        std::to_string(c.nXftDpi) + ".ppm");
+        }
+        Key(XK_Escape);
+        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    }
 }
 
 } // namespace
