@@ -31,14 +31,20 @@ int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInpu
     flushAll();
     // A monitor that comes gets a window of its own at the end; one that
     // goes takes only its window away.
+    // (A monitor that went before it was shown leaves its index unused.)
     auto addWindow = [&](int nIndex) {
         CScreen* pWindowScreen = pScreen->GetWindowScreen(nIndex);
-        if (pWindowScreen == nullptr || nIndex != static_cast<int>(windows.size()))
+        if (pWindowScreen == nullptr || nIndex < static_cast<int>(windows.size()))
             return;
+        while (static_cast<int>(windows.size()) < nIndex) {
+            queue.AddEventWindow(nullptr);
+            windows.push_back(nullptr);
+        }
         screens.push_back(pWindowScreen);
         windows.push_back(std::make_unique<CWnd>(pWindowScreen, &queue, pfnWndProc, bCloseOnInput));
         for (const std::unique_ptr<CWnd>& pWnd : windows)
-            pWnd->SetRunWindowCount(static_cast<int>(windows.size()));
+            if (pWnd)
+                pWnd->SetRunWindowCount(static_cast<int>(windows.size()));
         windows.back()->Create();
     };
     MSG msg;
@@ -63,6 +69,7 @@ int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInpu
     // Never leave without WM_DESTROY, whatever ended the loop; one window
     // ending ends them all.
     for (const std::unique_ptr<CWnd>& pWnd : windows)
-        pWnd->DestroyWindow();
+        if (pWnd)
+            pWnd->DestroyWindow();
     return queue.GetExitCode();
 }

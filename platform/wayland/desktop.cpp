@@ -124,6 +124,11 @@ gboolean OnTimeout(gpointer pData)
     return G_SOURCE_REMOVE;
 }
 
+void OnMonitorAdded(GdkDisplay*, GdkMonitor* pMonitor, gpointer pData)
+{
+    static_cast<CWaylandDesktop::CState*>(pData)->OnOutputAdded(pMonitor);
+}
+
 void OnMonitorRemoved(GdkDisplay*, GdkMonitor* pMonitor, gpointer pData)
 {
     auto* pDesk = static_cast<CWaylandDesktop::CState*>(pData);
@@ -176,6 +181,11 @@ void CWaylandDesktop::CState::EndOnRequest()
         ev.kind = CScreenEvent::kindClose;
         screens.front()->GetState()->queued.push_back(ev);
     }
+}
+
+void CWaylandDesktop::FollowOutputs()
+{
+    m_pState->bFollowing = true;
 }
 
 void CWaylandDesktop::EndOnRequest(int fd, std::function<bool()> fnTake)
@@ -265,6 +275,7 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     g_main_context_set_poll_func(nullptr, &PollWatchingCompositor);
     s.nSigTerm = g_unix_signal_add(SIGTERM, &OnTerminate, &s);
     s.nSigInt = g_unix_signal_add(SIGINT, &OnTerminate, &s);
+    g_signal_connect(s.pDisplay, "monitor-added", G_CALLBACK(&OnMonitorAdded), &s);
     g_signal_connect(s.pDisplay, "monitor-removed", G_CALLBACK(&OnMonitorRemoved), &s);
     // Tests set PIXSAV_TEST_NO_LAYER_SHELL=1 to see the windows a compositor
     // without the layer shell gets.

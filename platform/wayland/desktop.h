@@ -8,9 +8,9 @@
 //
 // Input on any surface, SIGTERM or SIGINT, a request to end (pixsav --quit)
 // or losing the compositor ends the run: every surface is hidden at once, so the desktop comes back within a
-// frame, and a transition under way stops at its next frame. An
-// output unplugged takes its surface away; its window goes on unseen until
-// the run ends, the last output gone ends it.
+// frame, and a transition under way stops at its next frame. An output
+// plugged in gets a surface and a window of its own; one unplugged takes its
+// surface and window away, the last output gone ends the run.
 #pragma once
 
 #include "platform/host/screen.h"
@@ -49,6 +49,10 @@ public:
     // Whether the compositor has a seat: without one no input reaches the
     // run (a headless compositor), only --quit and the signals end it.
     bool HasSeat() const;
+
+    // From now on an output that comes gets a surface of its own, told by
+    // the first screen as kindAdded once shown (at the end of the screens).
+    void FollowOutputs();
 
     // Watches fd (readable) for requests to end the run: when fnTake says one
     // came, the run ends as on input. Once the screens are open.

@@ -119,6 +119,39 @@ bool GetLargestMonitorSize(const char* pszDisplay, int& nWidth, int& nHeight)
     return nBest > 0;
 }
 
+int WatchX11Monitors(Display* pDisplay, int nScreen)
+{
+    const Window root = RootWindow(pDisplay, nScreen);
+    XWindowAttributes wa{};
+    XGetWindowAttributes(pDisplay, root, &wa);
+    XSelectInput(pDisplay, root, wa.your_event_mask | StructureNotifyMask);
+    int nEventBase = 0;
+    int nErrorBase = 0;
+    int nMajor = 1;
+    int nMinor = 5;
+    if (!XRRQueryExtension(pDisplay, &nEventBase, &nErrorBase) || !XRRQueryVersion(pDisplay, &nMajor, &nMinor)) {
+        return -1;
+    }
+    XRRSelectInput(pDisplay, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return nEventBase;
+}
+
+bool IsX11MonitorEvent(Display* pDisplay, int nScreen, int nEventBase, void* pEvent)
+{
+    XEvent& ev = *static_cast<XEvent*>(pEvent);
+    if (ev.type == ConfigureNotify) {
+        return ev.xconfigure.window == RootWindow(pDisplay, nScreen);
+    }
+    if (nEventBase < 0) {
+        return false;
+    }
+    if (ev.type == nEventBase + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&ev);
+        return true;
+    }
+    return ev.type == nEventBase + RRNotify;
+}
+
 CMonitorChanges CompareMonitors(const std::vector<CRect>& before, const std::vector<CRect>& after)
 {
     CMonitorChanges changes;

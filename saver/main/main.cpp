@@ -63,12 +63,19 @@ std::function<std::string(CScreen*)> g_fnTakeFrames;
 std::function<std::string(CScreen*)> g_fnWhere = [](CScreen*) { return std::string(); };
 // Whether the tick being drawn has shown a frame yet.
 bool g_bFrameSeen = false;
+// What a window's screen is (Wayland: its output), for windows beyond the
+// first g_nDescribed, which come with their monitors.
+std::function<void(CScreen*)> g_fnDescribe;
+int g_nDescribed = 0;
 
 LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);
     CScreen* pScreen = pWnd != nullptr ? pWnd->GetScreen() : nullptr;
     const std::string strWhere = g_fnWhere(pScreen);
+    if (message == WM_CREATE && g_fnDescribe && pWnd->GetIndex() >= g_nDescribed) {
+        g_fnDescribe(pScreen);
+    }
     if (message == WM_TIMER) {
         g_fnTakeFrames(pScreen);
         std::fprintf(stderr, "pixsav-trace: tick%s\n", strWhere.c_str());
@@ -241,32 +248,39 @@ int RunOnWayland(bool bTrace)
         }
     }
     if (bTrace) {
-        auto indexOf = [screens](CScreen* pScreen) {
-            for (std::size_t m = 0; m < screens.size(); ++m) {
-                if (screens[m] == pScreen) {
-                    return int(m);
+        // Outputs that come while the run goes on are windows at the end.
+        CWaylandScreen* pFirst = screens.front();
+        auto indexOf = [pFirst](CScreen* pScreen) {
+            for (int m = 0; m < pFirst->GetWindowCount(); ++m) {
+                if (pFirst->GetWindowScreen(m) == pScreen) {
+                    return m;
                 }
             }
             return -1;
         };
         g_fnWhere = [indexOf](CScreen* pScreen) { return " on output " + std::to_string(indexOf(pScreen)); };
-        g_fnTakeFrames = [screens, indexOf](CScreen* pScreen) {
+        g_fnTakeFrames = [](CScreen* pScreen) {
             double dSpan = 0.0;
             int nOutputFrames = 0;
-            const int m = indexOf(pScreen);
-            const int nFrames = m >= 0 ? screens[std::size_t(m)]->TakeFrameCount(&dSpan, &nOutputFrames) : 0;
+            const int nFrames = static_cast<CWaylandScreen*>(pScreen)->TakeFrameCount(&dSpan, &nOutputFrames);
             char buf[96];
             std::snprintf(buf, sizeof buf, "%d frames in %.0f ms, %d output frames", nFrames, dSpan, nOutputFrames);
             return std::string(buf);
         };
-        for (std::size_t m = 0; m < screens.size(); ++m) {
-            const CWaylandOutput& out = screens[m]->GetOutput();
-            const CSurface frame = screens[m]->GetFrameBuffer();
-            std::fprintf(stderr, "pixsav-trace: output %zu at %d,%d size %dx%d scale %d dpi %d refresh %.2f layer %s\n",
-                         m, out.nX, out.nY, frame.nWidth, frame.nHeight, out.nScale, screens[m]->GetDpi(),
-                         out.dRefreshHz, screens[m]->IsLayerSurface() ? "yes" : "no");
+        g_fnDescribe = [indexOf](CScreen* pScreen) {
+            const auto* pOutput = static_cast<CWaylandScreen*>(pScreen);
+            const CWaylandOutput& out = pOutput->GetOutput();
+            const CSurface frame = pScreen->GetFrameBuffer();
+            std::fprintf(stderr, "pixsav-trace: output %d at %d,%d size %dx%d scale %d dpi %d refresh %.2f layer %s\n",
+                         indexOf(pScreen), out.nX, out.nY, frame.nWidth, frame.nHeight, out.nScale, pOutput->GetDpi(),
+                         out.dRefreshHz, pOutput->IsLayerSurface() ? "yes" : "no");
+        };
+        for (CWaylandScreen* pScreen : screens) {
+            g_fnDescribe(pScreen);
         }
+        g_nDescribed = int(screens.size());
     }
+    desktop.FollowOutputs();
     desktop.EndOnRequest(instance.GetQuitFd(), [&instance] { return instance.TakeQuitRequest(); });
     return RunSaverOn(screens.front(), TRUE, bTrace);
 }

@@ -461,6 +461,40 @@ TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt
     ExpectEveryOutputDestroyed(saver);
 }
 
+// An output plugged in while the saver runs gets a surface and a show of
+// its own within a second, on its own frame clock; SIGTERM still ends
+// everything. (The headless sway of Debian 12 cannot take an output away:
+// "output HEADLESS-2 disable" fails to commit; removal is tested on X11.)
+TEST_F(WaylandSaverTest, AnOutputPluggedInGetsItsShowAndUnpluggedEndsOnlyIt)
+{
+    CSaverProcess saver;
+    ASSERT_TRUE(StartOnTwoOutputs(saver));
+    ASSERT_TRUE(Expect(saver, "slide drawn"));
+    ASSERT_TRUE(m_compositor.Command("create_output"));
+    const auto added = std::chrono::steady_clock::now();
+    std::string strOutputs;
+    ASSERT_TRUE(m_compositor.Command("-t get_outputs", &strOutputs));
+    ASSERT_NE(strOutputs.find("HEADLESS-3"), std::string::npos) << strOutputs;
+    ASSERT_TRUE(Expect(saver, "output 2 at ", 1s)) << "no surface on the new output within a second";
+    // Lit within a second: the picture's colour on the new output.
+    CShot shot;
+    std::string strError;
+    bool bLit = false;
+    while (!bLit && std::chrono::steady_clock::now() < added + 1s) {
+        ASSERT_TRUE(m_compositor.Screenshot(2, &shot, &strError)) << strError;
+        bLit = CountColoured(shot) > 0;
+    }
+    EXPECT_TRUE(bLit) << "no slide on the new output within a second";
+    RecordProperty(
+        "new_output_lit_ms",
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - added).count()));
+    ASSERT_TRUE(Expect(saver, " output frames on output 2"));
+    ExpectSlide(2, 1);
+
+    saver.Signal(SIGTERM);
+    ExpectEveryOutputDestroyed(saver, 3);
+}
+
 // The full-screen window on weston's one output, drawn like a layer
 // surface; neither GDK's complaint about the missing seat nor
 // gtk-layer-shell's about the missing protocol reaches stderr, and the
