@@ -1,11 +1,11 @@
-// Add Noise: per pixel, top row first, four draws from the shared random
-// source: the sign (+ for the lower half of the range), then the red, green
+// Add Noise: per pixel, top row first, four draws from the random source
+// seeded with the calendar clock's seconds: the sign (+ for the lower half of the range), then the red, green
 // and blue changes, each draw x sign x amount x 255 / 32767 truncated toward
 // zero, the channel clamped to 0..255.
 #include "effects/addnoise.h"
 
+#include "effects/bands.h"
 #include "effects/kernels.h"
-#include "effects/random.h"
 #include "platform/clock/clock.h"
 
 #include <cmath>
@@ -78,15 +78,15 @@ std::uint64_t CAddNoiseEffect::FindChangeMultiplier(double dAmount)
 
 CAddNoiseEffect::CAddNoiseEffect(double dAmount) : CEffect("Add Noise"), m_dAmount(dAmount) {}
 
-BOOL CAddNoiseEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CAddNoiseEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
-    SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));
+    const CRandom random(static_cast<unsigned int>(GetCalendarSeconds()));
 
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
     if (pImage->GetBits() == nullptr || nWidth <= 0 || nHeight <= 0) {
         for (int y = 0; y < nHeight; ++y)
-            if (ReportStepCancelled())
+            if (ReportEffectStep(run))
                 return FALSE;
         return TRUE;
     }
@@ -94,19 +94,19 @@ BOOL CAddNoiseEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     // Usually the changes come straight from the draws by one multiply.
     const std::uint64_t nMultiplier = FindChangeMultiplier(m_dAmount);
     if (nMultiplier != 0)
-        return AddNoiseRowsByMultiplier(pImage, static_cast<std::uint32_t>(nMultiplier));
+        return AddNoiseRowsByMultiplier(pImage, random, run, static_cast<std::uint32_t>(nMultiplier));
     // Otherwise each draw's change is a function of the draw, and the minus
     // sign negates it exactly (the product's sign flips, truncation is
     // symmetric): one table of the exact double-precision results. Small
     // amounts fit it in bytes, small enough to stay in the first-level cache.
     const int nLargest = NoiseChange(32767, m_dAmount);
     if (nLargest >= -127 && nLargest <= 127)
-        return AddNoiseRows<std::int8_t>(pImage);
-    return AddNoiseRows<std::int16_t>(pImage);
+        return AddNoiseRows<std::int8_t>(pImage, random, run);
+    return AddNoiseRows<std::int16_t>(pImage, random, run);
 }
 
 template <class T>
-BOOL CAddNoiseEffect::AddNoiseRows(CImage* pImage)
+BOOL CAddNoiseEffect::AddNoiseRows(CImage* pImage, const CRandom& random, const CEffectRun& run) const
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
@@ -119,33 +119,42 @@ BOOL CAddNoiseEffect::AddNoiseRows(CImage* pImage)
     const BYTE* pClamp = clamp + 256;
     const T* pChanges = changes.data();
 
-    std::vector<int> draws(4 * static_cast<std::size_t>(nWidth));
-    for (int y = 0; y < nHeight; ++y) {
-        NextRandomBlock(draws.data(), draws.size());
-        BYTE* p = pImage->GetPixelAddress(0, y);
-        const int* pDraw = draws.data();
-        for (int x = 0; x < nWidth; ++x, p += 3, pDraw += 4) {
-            const int nFlip = pDraw[0] <= 16383 ? 0 : -1; // negate by (c ^ -1) + 1
-            p[2] = pClamp[p[2] + ((pChanges[pDraw[1]] ^ nFlip) - nFlip)];
-            p[1] = pClamp[p[1] + ((pChanges[pDraw[2]] ^ nFlip) - nFlip)];
-            p[0] = pClamp[p[0] + ((pChanges[pDraw[3]] ^ nFlip) - nFlip)];
+    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        CRandom band = random;
+        band.Skip(GetRowDraws(nWidth) * static_cast<std::uint64_t>(nFirst));
+        std::vector<int> draws(GetRowDraws(nWidth));
+        for (int y = nFirst; y < nEnd; ++y) {
+            band.NextBlock(draws.data(), draws.size());
+            BYTE* p = pImage->GetPixelAddress(0, y);
+            const int* pDraw = draws.data();
+            for (int x = 0; x < nWidth; ++x, p += 3, pDraw += 4) {
+                const int nFlip = pDraw[0] <= 16383 ? 0 : -1; // negate by (c ^ -1) + 1
+                p[2] = pClamp[p[2] + ((pChanges[pDraw[1]] ^ nFlip) - nFlip)];
+                p[1] = pClamp[p[1] + ((pChanges[pDraw[2]] ^ nFlip) - nFlip)];
+                p[0] = pClamp[p[0] + ((pChanges[pDraw[3]] ^ nFlip) - nFlip)];
+            }
+            if (fnRowDone())
+                return FALSE;
         }
-        if (ReportStepCancelled())
-            return FALSE;
-    }
-    return TRUE;
+        return TRUE;
+    });
 }
 
-BOOL CAddNoiseEffect::AddNoiseRowsByMultiplier(CImage* pImage, std::uint32_t nMultiplier)
+BOOL CAddNoiseEffect::AddNoiseRowsByMultiplier(CImage* pImage, const CRandom& random, const CEffectRun& run,
+                                               std::uint32_t nMultiplier) const
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
-    std::vector<std::uint16_t> draws(4 * static_cast<std::size_t>(nWidth));
-    for (int y = 0; y < nHeight; ++y) {
-        NextRandomBlock(draws.data(), draws.size());
-        AddNoiseRowByMultiplier(pImage->GetPixelAddress(0, y), nWidth, draws.data(), nMultiplier);
-        if (ReportStepCancelled())
-            return FALSE;
-    }
-    return TRUE;
+    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        CRandom band = random;
+        band.Skip(GetRowDraws(nWidth) * static_cast<std::uint64_t>(nFirst));
+        std::vector<std::uint16_t> draws(GetRowDraws(nWidth));
+        for (int y = nFirst; y < nEnd; ++y) {
+            band.NextBlock(draws.data(), draws.size());
+            AddNoiseRowByMultiplier(pImage->GetPixelAddress(0, y), nWidth, draws.data(), nMultiplier);
+            if (fnRowDone())
+                return FALSE;
+        }
+        return TRUE;
+    });
 }

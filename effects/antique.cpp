@@ -1,5 +1,5 @@
 // Antique: Monotone in the effect's tone, then (mode 1) Add Noise of amount
-// 0.08, both reporting to this effect's progress receiver.
+// 0.08, both in the same run.
 #include "effects/antique.h"
 
 CAntiqueEffect::CAntiqueEffect(int nMode, COLORREF crTone)
@@ -7,17 +7,12 @@ CAntiqueEffect::CAntiqueEffect(int nMode, COLORREF crTone)
 {
 }
 
-BOOL CAntiqueEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CAntiqueEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
-    m_monotone.SetProgress(m_pProgress);
-    m_monotone.SetColor(m_crTone);
-    if (!m_monotone.Apply(pImage, nullptr))
+    if (!m_monotone.Apply(pImage, nullptr, run))
         return FALSE;
-    if (m_nMode == 1) {
-        m_noise.SetProgress(m_pProgress);
-        if (!m_noise.Apply(pImage, nullptr))
-            return FALSE;
-    }
+    if (m_nMode == 1 && !m_noise.Apply(pImage, nullptr, run))
+        return FALSE;
     return TRUE;
 }
 

@@ -11,11 +11,12 @@ public:
     CAntiqueEffect(int nMode, COLORREF crTone);
     ~CAntiqueEffect() override = default;
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
     // Both parts' steps, whatever the mode.
     int GetStepCount(CImage* pImage) override;
 
 protected:
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
+
     int m_nMode;
     COLORREF m_crTone;
     CMonotoneEffect m_monotone;

@@ -3,17 +3,22 @@
 // like / or \ by style (round dabs in style 4).
 #include "effects/brushstrokes.h"
 
-#include "effects/dab.h"
-#include "effects/random.h"
+#include "effects/dabgrid.h"
 #include "platform/clock/clock.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 const double kStrokeVariation = 38.25;
 // 1/32767 rounded to single precision, just below it: e * r * f stays below r.
 const float kStrokeLengthScale = 3.0518509447574615e-05f;
+
+// Two bands per thread: the strokes near a band's edges are painted by both
+// bands, so fewer, taller bands repeat less.
+const int kStrokeBandsPerThread = 2;
 
 enum { styleSlash = 0, styleRandom = 2, styleBrightness = 3, styleDab = 4 };
 
@@ -39,66 +44,149 @@ int CBrushStrokesEffect::GetStepCount(CImage* pImage)
     return static_cast<int>(std::ceil(pImage->GetHeight() / static_cast<double>(nSpacing)));
 }
 
-BOOL CBrushStrokesEffect::Finish(CImage* /*pImage*/, CImage* /*pSource*/, CDC* /*pDC*/)
+BOOL CBrushStrokesEffect::Finish(CImage* /*pImage*/, CDC* /*pDC*/) const
 {
     return TRUE;
 }
 
-BOOL CBrushStrokesEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+// Colours come from the picture as it was: every stroke's colour is sampled
+// before any is painted (three bytes a stroke instead of a copy of the
+// picture). Then the strokes are painted in row bands, each band clipped to
+// its rows and painting, in the original order, every stroke that reaches
+// it: all of pass 1, then all of pass 2.
+BOOL CBrushStrokesEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
-    const int nKeptRadius = m_nRadius;
+    const CRandom random(static_cast<unsigned int>(GetCalendarSeconds()));
 
-    BOOL bResult = TRUE;
-    {
-        CImage source(*pImage);
-        // Without memory for the copy it is the 16 x 16 default: the picture
-        // becomes the default too rather than be painted from the wrong size.
-        if (source.GetWidth() != nWidth || source.GetHeight() != nHeight) {
-            pImage->Create(16, 16, 255);
-            return TRUE;
-        }
-        const CDabSource sampler(source);
-        CImageDC dc(pImage);
-        SeedRandom(static_cast<unsigned int>(GetCalendarSeconds()));
+    // Small pictures get strokes of half the size; a radius with no
+    // spacing is raised to the smallest one that has spacing 1.
+    int r = m_nRadius;
+    if (nWidth < 200 && nHeight < 200)
+        r = r / 2;
+    if (GetSpacing(r) < 1)
+        r = 2;
+    const int h = GetSpacing(r);
+    const int nStep = 2 * h;
+    // The dab's draws come first; a line stroke draws one more.
+    const std::uint64_t nStrokeDraws = kDabDraws + (m_nStrokeStyle == styleDab ? 0 : 1);
 
-        // Small pictures get strokes of half the size; a radius with no
-        // spacing is raised to the smallest one that has spacing 1.
-        if (nWidth < 200 && nHeight < 200)
-            m_nRadius = m_nRadius / 2;
-        if (GetSpacing(m_nRadius) < 1)
-            m_nRadius = 2;
-        const int r = m_nRadius;
-        const int h = GetSpacing(r);
-        const int nStep = 2 * h;
+    // Pass 1 on the grid through the origin, pass 2 on the grid offset by h
+    // diagonally; the draws and the samples of pass 2 follow pass 1's.
+    struct CPass {
+        int nStart;
+        int nColumns;
+        int nRows;
+        std::uint64_t nFirstDraw;
+        std::size_t nFirstDab;
+    } passes[2];
+    std::uint64_t nDraws = 0;
+    std::size_t nDabs = 0;
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        CPass& pass = passes[nPass];
+        pass.nStart = nPass == 0 ? 0 : h;
+        pass.nColumns = pass.nStart < nWidth ? (nWidth - pass.nStart + nStep - 1) / nStep : 0;
+        pass.nRows = pass.nStart < nHeight ? (nHeight - pass.nStart + nStep - 1) / nStep : 0;
+        pass.nFirstDraw = nDraws;
+        pass.nFirstDab = nDabs;
+        nDraws += static_cast<std::uint64_t>(pass.nColumns) * pass.nRows * nStrokeDraws;
+        nDabs += static_cast<std::size_t>(pass.nColumns) * pass.nRows;
+    }
+    auto startRow = [&](const CPass& pass, int k) {
+        CRandom at = random;
+        at.Skip(pass.nFirstDraw + static_cast<std::uint64_t>(k) * pass.nColumns * nStrokeDraws);
+        return at;
+    };
 
-        // Pass 1 on the grid through the origin, pass 2 on the grid offset
-        // by h diagonally.
-        for (int nPass = 0; nPass < 2 && bResult; ++nPass) {
-            const int nStart = nPass == 0 ? 0 : h;
-            for (int y = nStart; y < nHeight && bResult; y += nStep) {
-                for (int x = nStart; x < nWidth; x += nStep) {
-                    // The dab's draws come first; the stroke may draw more.
-                    int draws[kDabDraws];
-                    NextRandomBlock(draws, kDabDraws);
-                    const CDab dab = PlaceDab(x, y, r, sampler, nWidth, nHeight, kStrokeVariation, draws);
-                    DrawStroke(&dc, dab.rcBox, dab.crSampled, dab.crVaried);
+    // The samples, grid rows of both passes in bands.
+    CDabSamples samples;
+    samples.Resize(nDabs);
+    const CDabSource untouched(*pImage);
+    const int nGridRows = passes[0].nRows + passes[1].nRows;
+    const CEffectRun quiet{nullptr, run.pCancel, run.nThreads};
+    const CBands gridBands(quiet, nGridRows, 2);
+    if (!gridBands.Run([&](int nBand) {
+            // A grid row's draws at once; each stroke's first two place it.
+            std::vector<int> draws;
+            for (int g = gridBands.GetFirstRow(nBand); g < gridBands.GetEndRow(nBand); ++g) {
+                const CPass& pass = g < passes[0].nRows ? passes[0] : passes[1];
+                const int k = g < passes[0].nRows ? g : g - passes[0].nRows;
+                CRandom at = startRow(pass, k);
+                draws.resize(static_cast<std::size_t>(pass.nColumns) * nStrokeDraws);
+                at.NextBlock(draws.data(), draws.size());
+                const int y = pass.nStart + k * nStep;
+                std::size_t nDab = pass.nFirstDab + static_cast<std::size_t>(k) * pass.nColumns;
+                const int* pDraws = draws.data();
+                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab, pDraws += nStrokeDraws) {
+                    const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, pDraws);
+                    samples.Set(nDab, untouched.GetPixel(pt.x, pt.y));
                 }
-                if (ReportStepCancelled())
-                    bResult = FALSE;
+            }
+            return 0;
+        }))
+        return FALSE;
+
+    // A stroke stays within 2r rows of its point (the box, and the line's
+    // ends up to r - 1 beyond it), and its pen's width (r / 3) beyond that;
+    // the point is within r of its grid row.
+    const int nStrokeReach = 2 * r + r / 3 + 2;
+    const int nReach = nStrokeReach + r;
+    const CBands bands(run, nHeight, 8 * r, kStrokeBandsPerThread);
+    auto paintRows = [&](int nTop, int nBottom, auto&& fnRowDone) {
+        CImageDC dc(pImage);
+        CRgn clip;
+        if (!bands.IsSingle()) {
+            clip.CreateRectRgn(0, nTop, nWidth, nBottom);
+            dc.SelectClipRgn(&clip);
+        }
+        for (const CPass& pass : passes) {
+            int nFirst = 0;
+            int nEnd = 0;
+            FindReachingGridRows(pass.nStart, nStep, pass.nRows, nTop, nBottom, nReach, &nFirst, &nEnd);
+            CRandom at = startRow(pass, nFirst);
+            for (int k = nFirst; k < nEnd; ++k) {
+                const int y = pass.nStart + k * nStep;
+                std::size_t nDab = pass.nFirstDab + static_cast<std::size_t>(k) * pass.nColumns;
+                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab) {
+                    int draws[kDabDraws];
+                    at.NextBlock(draws, kDabDraws);
+                    const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, draws);
+                    if (pt.y + nStrokeReach < nTop || pt.y - nStrokeReach >= nBottom) {
+                        at.Skip(nStrokeDraws - kDabDraws); // cannot reach this band
+                        continue;
+                    }
+                    const CDab dab = MakeDab(pt, r, samples.Get(nDab), kStrokeVariation, draws);
+                    DrawStroke(&dc, dab.rcBox, dab.crSampled, dab.crVaried, r, at);
+                }
+                if (y >= nTop && y < nBottom && fnRowDone())
+                    return FALSE;
             }
         }
-        if (bResult && !Finish(pImage, &source, &dc))
-            bResult = FALSE;
-    }
-    m_nRadius = nKeptRadius;
-    return bResult;
+        dc.SelectClipRgn(nullptr);
+        return TRUE;
+    };
+    BOOL bDone;
+    if (bands.IsSingle())
+        bDone = paintRows(0, nHeight, [&run] { return ReportEffectStep(run); });
+    else
+        bDone = bands.Run([&](int nBand) {
+            const int nTop = bands.GetFirstRow(nBand);
+            const int nBottom = bands.GetEndRow(nBand);
+            paintRows(nTop, nBottom, [] { return FALSE; });
+            return CountGridRowsIn(passes[0].nStart, nStep, passes[0].nRows, nTop, nBottom) +
+                   CountGridRowsIn(passes[1].nStart, nStep, passes[1].nRows, nTop, nBottom);
+        });
+    if (!bDone)
+        return FALSE;
+    CImageDC dc(pImage);
+    return Finish(pImage, &dc);
 }
 
-void CBrushStrokesEffect::DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied)
+void CBrushStrokesEffect::DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied, int nRadius,
+                                     CRandom& random) const
 {
-    const int r = m_nRadius;
+    const int r = nRadius;
 
     if (m_nStrokeStyle == styleDab) {
         CPen pen(PS_SOLID, 0, sampled);
@@ -115,7 +203,7 @@ void CBrushStrokesEffect::DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLO
     CPen pen(PS_SOLID, r / 3, color);
     CPen* pOldPen = pDC->SelectObject(&pen);
 
-    const int e = NextRandom();
+    const int e = random.Next();
     bool bBackslash;
     switch (m_nStrokeStyle) {
     case styleRandom: bBackslash = e <= 16383; break;

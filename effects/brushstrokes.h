@@ -4,6 +4,7 @@
 #pragma once
 
 #include "effects/effect.h"
+#include "effects/random.h"
 
 class CBrushStrokesEffect : public CEffect {
 public:
@@ -12,17 +13,23 @@ public:
     // take the varied colour, otherwise the sampled one.
     CBrushStrokesEffect(int nRadius, int nStrokeStyle, BOOL bVariedColor);
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
     // One step per grid row of both passes, counted with the radius as
     // constructed (no halving for small pictures).
     int GetStepCount(CImage* pImage) override;
 
-    // Called once after both passes; FALSE makes Apply fail.
-    virtual BOOL Finish(CImage* pImage, CImage* pSource, CDC* pDC);
-    // One stroke inside box, with the radius in force.
-    virtual void DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied);
+    // Called once after both passes, with a context on the whole picture;
+    // FALSE makes Apply fail.
+    virtual BOOL Finish(CImage* pImage, CDC* pDC) const;
+    // One stroke inside box, with the radius in force nRadius; a line stroke
+    // makes one draw from random, a round dab none. When the picture is
+    // painted in row bands, each stroke is drawn once for every band it
+    // reaches, through a context clipped to that band: an override must
+    // draw the same pixels and make the same draws every time.
+    virtual void DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied, int nRadius, CRandom& random) const;
 
 protected:
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
+
     int m_nRadius;
     int m_nStrokeStyle;
     BOOL m_bVariedColor;

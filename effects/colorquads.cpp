@@ -3,7 +3,10 @@
 // its effect and drawn back at its place.
 #include "effects/colorquads.h"
 
+#include "effects/bands.h"
 #include "effects/tritone.h"
+
+#include <algorithm>
 
 #include <array>
 #include <typeinfo>
@@ -52,7 +55,7 @@ void CColorQuadsEffect::SetQuadrantEffects(CEffect* pFirst, CEffect* pSecond)
     SetQuadrantEffects(pFirst, pSecond, pSecond, pFirst);
 }
 
-BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CColorQuadsEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
@@ -74,19 +77,16 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         {m_apQuarters[3].get(), nLeft, nTop, nWidth - nLeft, nHeight - nTop},
     }};
 
-    // A plain tritone that reports to no one changes each pixel on its own:
-    // mapping its quarter in place, where the copy would have been drawn
-    // back, gives the same pixels without a work picture.
+    // A plain tritone changes each pixel on its own (and quarter effects
+    // report to no one): mapping its quarter in place, where the copy would
+    // have been drawn back, gives the same pixels without a work picture.
     const CSurface surface = pImage->GetSurface();
     std::array<const CTritoneEffect*, 4> inPlace = {};
     for (std::size_t i = 0; i < quarters.size(); ++i) {
         const CEffect* pEffect = quarters[i].pEffect;
         if (surface.pBits != nullptr && surface.bBottomUp && pEffect != nullptr &&
-            typeid(*pEffect) == typeid(CTritoneEffect)) {
-            const auto* pTritone = static_cast<const CTritoneEffect*>(pEffect);
-            if (!pTritone->HasProgress())
-                inPlace[i] = pTritone;
-        }
+            typeid(*pEffect) == typeid(CTritoneEffect))
+            inPlace[i] = static_cast<const CTritoneEffect*>(pEffect);
     }
 
     // A quarter without columns or rows has an empty work picture: nothing
@@ -102,7 +102,7 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         else
             quarters[i].nWidth = 0;
     }
-    if (ReportStepCancelled())
+    if (ReportEffectStep(run))
         return FALSE;
 
     CImageDC dc(pImage);
@@ -113,23 +113,34 @@ BOOL CColorQuadsEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
         CImageDC workDC(&work[i]);
         workDC.BitBlt(0, 0, quarter.nWidth, quarter.nHeight, &dc, quarter.x, quarter.y, SRCCOPY);
     }
-    if (ReportStepCancelled())
+    if (ReportEffectStep(run))
         return FALSE;
 
     // The quarter effects report to no one; a quarter without an effect is
     // drawn back unchanged.
+    const CEffectRun quarterRun{nullptr, nullptr, run.nThreads};
     for (std::size_t i = 0; i < quarters.size(); ++i)
         if (copied[i] && quarters[i].pEffect != nullptr)
-            quarters[i].pEffect->Apply(&work[i], nullptr);
-    if (ReportStepCancelled())
+            quarters[i].pEffect->Apply(&work[i], nullptr, quarterRun);
+    if (ReportEffectStep(run))
         return FALSE;
 
-    for (std::size_t i = 0; i < quarters.size(); ++i) {
-        const CQuarter& quarter = quarters[i];
+    for (std::size_t i = 0; i < quarters.size(); ++i)
         if (copied[i])
-            work[i].Draw(&dc, quarter.x, quarter.y);
-        else if (inPlace[i] != nullptr && !quarter.IsEmpty())
-            inPlace[i]->MapRect(pImage, quarter.x, quarter.y, quarter.nWidth, quarter.nHeight);
-    }
-    return ReportStepCancelled() ? FALSE : TRUE;
+            work[i].Draw(&dc, quarters[i].x, quarters[i].y);
+    // The in-place quarters in row bands of the whole picture.
+    const CBands bands(CEffectRun{nullptr, nullptr, run.nThreads}, nHeight);
+    bands.Run([&](int nBand) {
+        const int nFirst = bands.GetFirstRow(nBand);
+        const int nEnd = bands.GetEndRow(nBand);
+        for (std::size_t i = 0; i < quarters.size(); ++i) {
+            const CQuarter& quarter = quarters[i];
+            const int nTop = std::max(nFirst, quarter.y);
+            const int nBottom = std::min(nEnd, quarter.y + quarter.nHeight);
+            if (inPlace[i] != nullptr && !quarter.IsEmpty() && nTop < nBottom)
+                inPlace[i]->MapRect(pImage, quarter.x, nTop, quarter.nWidth, nBottom - nTop);
+        }
+        return 0;
+    });
+    return ReportEffectStep(run) ? FALSE : TRUE;
 }

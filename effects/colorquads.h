@@ -16,7 +16,6 @@ public:
     CColorQuadsEffect& operator=(const CColorQuadsEffect&) = delete;
 
     // One step each for copying out, processing, drawing back, and the end.
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
     int GetStepCount(CImage* /*pImage*/) override { return 4; }
 
     // One effect may serve several quarters; a null one leaves its quarter
@@ -30,6 +29,9 @@ public:
     // one already holds, or passed twice, stays one shared effect.
     void SetQuadrantEffects(CEffect* pTopLeft, CEffect* pTopRight, CEffect* pBottomLeft, CEffect* pBottomRight);
     void SetQuadrantEffects(CEffect* pFirst, CEffect* pSecond);
+
+protected:
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
 
 private:
     // Top-left, top-right, bottom-left, bottom-right.

@@ -4,8 +4,8 @@
 // toward the pixel by a / 256 (255 keeps the pixel exactly).
 #include "effects/edgemask.h"
 
+#include "effects/bands.h"
 #include "effects/kernels.h"
-#include "effects/walker.h"
 #include "platform/resources/resource.h"
 
 #include <cmath>
@@ -130,18 +130,23 @@ std::unique_ptr<BYTE[]> CEdgeMaskEffect::DecodeMask(const BYTE* pData, std::size
     return pMask;
 }
 
-BOOL CEdgeMaskEffect::LoadMask()
+std::unique_ptr<BYTE[]> CEdgeMaskEffect::DecodeResource(int* pnWidth, int* pnHeight) const
 {
-    FreeMask();
     if (m_nMaskId == 0)
-        return FALSE;
+        return nullptr;
     const BYTE* pData = nullptr;
     std::size_t nSize = 0;
     if (!FindResourceData(m_nMaskId, RT_EDGE, &pData, &nSize))
-        return FALSE;
+        return nullptr;
+    return DecodeMask(pData, nSize, pnWidth, pnHeight);
+}
+
+BOOL CEdgeMaskEffect::LoadMask()
+{
+    FreeMask();
     int nWidth = 0;
     int nHeight = 0;
-    std::unique_ptr<BYTE[]> pMask = DecodeMask(pData, nSize, &nWidth, &nHeight);
+    std::unique_ptr<BYTE[]> pMask = DecodeResource(&nWidth, &nHeight);
     if (pMask == nullptr)
         return FALSE;
     m_pMask = std::move(pMask);
@@ -166,11 +171,13 @@ BYTE CEdgeMaskEffect::GetMaskValue(int x, int y) const
     return m_pMask[static_cast<std::ptrdiff_t>(y) * m_nMaskWidth + x];
 }
 
-BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
+BOOL CEdgeMaskEffect::ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const
 {
-    if (!m_bMaskLoaded)
-        LoadMask();
-    if (!m_bMaskLoaded)
+    // Decoded at every application into a mask of this call's own.
+    int nMaskWidth = 0;
+    int nMaskHeight = 0;
+    const std::unique_ptr<BYTE[]> pMask = DecodeResource(&nMaskWidth, &nMaskHeight);
+    if (pMask == nullptr)
         return TRUE; // nothing to stretch: the picture stays as it is
 
     const int nWidth = pImage->GetWidth();
@@ -190,7 +197,7 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
     std::vector<int> firstColumns(nPixels);
     std::vector<std::int16_t> columnWeights(nPixels);
     for (std::size_t x = 0; x < nPixels; ++x) {
-        const CMaskSample column = SampleAt(static_cast<int>(x), fWidth, m_nMaskWidth);
+        const CMaskSample column = SampleAt(static_cast<int>(x), fWidth, nMaskWidth);
         firstColumns[x] = column.n0;
         columnWeights[x] = static_cast<std::int16_t>(column.n1 == column.n0 ? 0 : column.nWeight);
     }
@@ -204,51 +211,46 @@ BOOL CEdgeMaskEffect::Apply(CImage* pImage, CImage* pExtra)
         edge[i + 2] = static_cast<std::int16_t>(GetRValue(m_edgeColor));
     }
 
-    // The horizontal interpolation along one mask row is the same for every
-    // picture row that samples it: the last two mask rows' values are kept,
-    // each repeated for a pixel's three bytes so the rest of the work runs
-    // over the row's bytes with no pixel structure. One lane of slack: each
-    // pixel's value is written as four lanes, the fourth overwritten by the
-    // next pixel.
-    std::vector<std::int16_t> rows[2] = {std::vector<std::int16_t>(nRowBytes + 1),
-                                         std::vector<std::int16_t>(nRowBytes + 1)};
-    int nRowOf[2] = {-1, -1};
-    auto interpolate = [&](int nMaskRow, std::int16_t* pOut) {
-        SpreadMaskRow(m_pMask.get() + static_cast<std::ptrdiff_t>(nMaskRow) * m_nMaskWidth, firstColumns.data(),
-                      columnWeights.data(), nPixels, pOut);
-    };
-    // The kept values of nMaskRow, interpolated into the slot not holding
-    // nKeepRow when they are not kept yet.
-    auto rowValues = [&](int nMaskRow, int nKeepRow) -> const std::int16_t* {
-        for (int i = 0; i < 2; ++i)
-            if (nRowOf[i] == nMaskRow)
-                return rows[i].data();
-        const int nSlot = nRowOf[0] == nKeepRow ? 1 : 0;
-        interpolate(nMaskRow, rows[nSlot].data());
-        nRowOf[nSlot] = nMaskRow;
-        return rows[nSlot].data();
-    };
-    std::vector<std::int16_t> values(bExtra ? nRowBytes : 0);
-
-    int nX = 0;
-    int nY = 0;
-    CPixelWalkerXY walker(pImage, &nX, &nY);
-    const BOOL bDone = walker.WalkRows(
-        [&](BYTE* pRow, int nRowPixels, int y) {
-            const CMaskSample row = SampleAt(y, fHeight, m_nMaskHeight);
+    const CMemoryRows rows(*pImage);
+    return CBands(run, rows.nRows).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        // The horizontal interpolation along one mask row is the same for
+        // every picture row that samples it: the last two mask rows' values
+        // are kept, each repeated for a pixel's three bytes so the rest of
+        // the work runs over the row's bytes with no pixel structure. One
+        // lane of slack: each pixel's value is written as four lanes, the
+        // fourth overwritten by the next pixel.
+        std::vector<std::int16_t> kept[2] = {std::vector<std::int16_t>(nRowBytes + 1),
+                                             std::vector<std::int16_t>(nRowBytes + 1)};
+        int nKeptRow[2] = {-1, -1};
+        // The kept values of nMaskRow, interpolated into the slot not
+        // holding nKeepRow when they are not kept yet.
+        auto rowValues = [&](int nMaskRow, int nKeepRow) -> const std::int16_t* {
+            for (int i = 0; i < 2; ++i)
+                if (nKeptRow[i] == nMaskRow)
+                    return kept[i].data();
+            const int nSlot = nKeptRow[0] == nKeepRow ? 1 : 0;
+            SpreadMaskRow(pMask.get() + static_cast<std::ptrdiff_t>(nMaskRow) * nMaskWidth, firstColumns.data(),
+                          columnWeights.data(), nPixels, kept[nSlot].data());
+            nKeptRow[nSlot] = nMaskRow;
+            return kept[nSlot].data();
+        };
+        std::vector<std::int16_t> values(bExtra ? nRowBytes : 0);
+        for (int nRow = nFirst; nRow < nEnd; ++nRow) {
+            const int y = rows.GetY(nRow);
+            const CMaskSample row = SampleAt(y, fHeight, nMaskHeight);
             const std::int16_t* pTop = rowValues(row.n0, row.n1);
             const std::int16_t* pBottom = rowValues(row.n1, row.n0);
-            const std::size_t nBytes = 3 * static_cast<std::size_t>(nRowPixels);
             if (bExtra) {
                 // The extra picture's bytes are the fitted values themselves.
-                InterpolateRow(pTop, pBottom, row.nWeight, values.data(), nBytes);
+                InterpolateRow(pTop, pBottom, row.nWeight, values.data(), nRowBytes);
                 BYTE* pExtraRow = pExtra->GetPixelAddress(0, y);
-                for (std::size_t i = 0; i < nBytes; ++i)
+                for (std::size_t i = 0; i < nRowBytes; ++i)
                     pExtraRow[i] = static_cast<BYTE>(values[i]);
             }
-            BlendRow(pRow, edge.data(), pTop, pBottom, row.nWeight, nBytes);
-        },
-        [this] { return ReportStepCancelled(); });
-    FreeMask();
-    return bDone;
+            BlendRow(rows.Row(nRow), edge.data(), pTop, pBottom, row.nWeight, nRowBytes);
+            if (fnRowDone())
+                return FALSE;
+        }
+        return TRUE;
+    });
 }

@@ -29,16 +29,13 @@ public:
 
     // The caption is always the mask's own name from its resource header.
     CString GetName() const override { return m_strMaskName; }
-    // pExtra, when not null, receives the fitted mask as a grey picture.
-    // A mask that cannot be decoded leaves the picture unchanged.
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
-
     // Chooses the resource and takes its name; does not decode.
     BOOL SetMaskResource(WORD nId);
     void SetEdgeColor(COLORREF crEdge) { m_edgeColor = crEdge; }
     COLORREF GetEdgeColor() const { return m_edgeColor; }
-    // Decodes the chosen resource; FALSE (nothing decoded) when it is
-    // missing or malformed.
+    // Decodes the chosen resource into the effect (Apply decodes its own
+    // copy every time); FALSE (nothing decoded) when it is missing or
+    // malformed.
     BOOL LoadMask();
     void FreeMask();
     // 0 outside the decoded mask.
@@ -53,6 +50,12 @@ public:
     static std::unique_ptr<BYTE[]> DecodeMask(const BYTE* pData, std::size_t nSize, int* pnWidth, int* pnHeight);
 
 protected:
+    // pExtra, when not null, receives the fitted mask as a grey picture.
+    // A mask that cannot be decoded leaves the picture unchanged.
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
+    // The chosen resource decoded, or null.
+    std::unique_ptr<BYTE[]> DecodeResource(int* pnWidth, int* pnHeight) const;
+
     COLORREF m_edgeColor;
     int m_nMaskWidth;
     int m_nMaskHeight;

@@ -12,10 +12,11 @@ class CMonotoneEffect : public CEffect {
 public:
     explicit CMonotoneEffect(COLORREF crTone);
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
     void SetColor(COLORREF crTone) { m_crTone = crTone; }
     COLORREF GetColor() const { return m_crTone; }
 
 protected:
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
+
     COLORREF m_crTone;
 };

@@ -4,6 +4,7 @@
 // line in the back colour marks the fold edge. No pixel moves.
 #include "effects/pagecurl.h"
 
+#include "effects/bands.h"
 #include "effects/nearangle.h"
 #include "image/color.h"
 
@@ -144,8 +145,9 @@ bool IsBeyondFarRay(const CCurlGeometry& geo, int x, int y)
     return bVertical ? geo.kP * x > y : geo.kP * x < y;
 }
 
+// Inlined into the row loop, where most of the wedge's time goes.
 template <bool bVertical>
-CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
+[[gnu::always_inline]] inline CPixelClass ClassifyPixel(const CCurlGeometry& geo, int x, int y)
 {
     if (IsBeyondFoldRay<bVertical>(geo, x, y))
         return CPixelClass::Back;
@@ -373,13 +375,14 @@ struct CRowMap {
     }
 };
 
-// The rows of one orientation, each split into its runs of flat page,
-// wedge and back colour; fnRowDone() after each row answers TRUE to stop.
+// Rows [nFirst, nEnd) of one orientation, each split into its runs of flat
+// page, wedge and back colour; fnRowDone() after each row answers TRUE to
+// stop. Each row is read and written on its own.
 // The set-up is taken by value: copies of its own the compiler knows no
 // pixel store can change, so it keeps them in registers.
 template <bool bVertical, class RowDoneFn>
-BOOL CurlRows(CImage* pImage, const COrientation orientation, const CCurlGeometry geo, COLORREF crBack,
-              const CCurlShader shader, RowDoneFn&& fnRowDone)
+BOOL CurlRows(CImage* pImage, int nFirst, int nEnd, const COrientation orientation, const CCurlGeometry geo,
+              COLORREF crBack, const CCurlShader shader, RowDoneFn&& fnRowDone)
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
@@ -389,7 +392,7 @@ BOOL CurlRows(CImage* pImage, const COrientation orientation, const CCurlGeometr
     const int xFirst = orientation.bMirrorX ? 1 : 0;
     const int xEnd = xFirst + nWidth;
 
-    for (int row = 0; row < nHeight; ++row) {
+    for (int row = nFirst; row < nEnd; ++row) {
         const CRowMap map = {pImage->GetPixelAddress(0, row), nWidth, orientation.bMirrorX};
         const int y = orientation.bMirrorY ? nHeight - row : row;
         const auto isBack = [&](int x) { return IsBeyondFoldRay<bVertical>(geo, x, y); };
@@ -447,7 +450,7 @@ int CPageCurlEffect::GetShadeLevel(double u)
     return static_cast<int>(GetShadeBlend(u) * 255.0) & 0xFF;
 }
 
-BOOL CPageCurlEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CPageCurlEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
     if (m_nKind < 0 || m_nKind >= static_cast<int>(std::size(kOrientations)))
         return TRUE;
@@ -458,10 +461,11 @@ BOOL CPageCurlEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
                                                     : HorizontalGeometry(nWidth, m_dFoldAngle);
     const int k = static_cast<int>(m_dShadeOpacity * 255.0);
     const CCurlShader shader = {geo.angles, !orientation.bVertical, k, m_dAngleDoubt};
-    auto fnRowDone = [this] { return ReportStepCancelled(); };
-    const BOOL bDone = orientation.bVertical
-                           ? CurlRows<true>(pImage, orientation, geo, m_backColor, shader, fnRowDone)
-                           : CurlRows<false>(pImage, orientation, geo, m_backColor, shader, fnRowDone);
+    const BOOL bDone = CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        return orientation.bVertical
+                   ? CurlRows<true>(pImage, nFirst, nEnd, orientation, geo, m_backColor, shader, fnRowDone)
+                   : CurlRows<false>(pImage, nFirst, nEnd, orientation, geo, m_backColor, shader, fnRowDone);
+    });
     if (!bDone)
         return FALSE;
 

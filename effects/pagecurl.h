@@ -15,13 +15,14 @@ public:
 
     void SetBackColor(COLORREF color);
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
-
     // The grey level of the rolled paper at shade index u (0 at the far side
     // of the roll, 59 at the fold edge), 0..255.
     static int GetShadeLevel(double u);
 
 protected:
+    // The rows in bands, then the fold line across them.
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
+
     int m_nKind;
     double m_dFoldAngle;
     double m_dShadeOpacity;

@@ -1,4 +1,4 @@
-// The shared linear congruential random source.
+// The linear congruential random source: blocks of draws and jumps ahead.
 #include "effects/random.h"
 
 #include <array>
@@ -8,10 +8,8 @@
 #endif
 
 namespace {
-std::uint32_t g_randomState = 1;
-
-constexpr std::uint32_t kMultiplier = 214013u;
-constexpr std::uint32_t kIncrement = 2531011u;
+constexpr std::uint32_t kMultiplier = CRandom::kMultiplier;
+constexpr std::uint32_t kIncrement = CRandom::kIncrement;
 constexpr std::size_t kLanes = 8;
 
 constexpr std::size_t kWideLanes = 32;
@@ -43,20 +41,25 @@ constexpr CJump<kLanes> kJump = MakeJump<kLanes>();
 constexpr CJump<kWideLanes> kWideJump = MakeJump<kWideLanes>();
 } // namespace
 
-void SeedRandom(unsigned int seed)
+void CRandom::Skip(std::uint64_t nCount)
 {
-    g_randomState = seed;
+    // n steps are one affine map s -> s * A + C; the maps of 1, 2, 4, ...
+    // steps come from squaring, and those of the set bits of n compose.
+    std::uint32_t a = kMultiplier;
+    std::uint32_t c = kIncrement;
+    std::uint32_t state = m_nState;
+    for (; nCount != 0; nCount >>= 1) {
+        if ((nCount & 1) != 0)
+            state = state * a + c;
+        c = c * a + c;
+        a = a * a;
+    }
+    m_nState = state;
 }
 
-int NextRandom()
+void CRandom::NextBlock(int* pOut, std::size_t nCount)
 {
-    g_randomState = g_randomState * kMultiplier + kIncrement;
-    return static_cast<int>((g_randomState >> 16) & 0x7FFF);
-}
-
-void NextRandomBlock(int* pOut, std::size_t nCount)
-{
-    std::uint32_t state = g_randomState;
+    std::uint32_t state = m_nState;
     std::size_t i = 0;
     for (; i + kLanes <= nCount; i += kLanes) {
         for (std::size_t j = 0; j < kLanes; ++j)
@@ -67,12 +70,12 @@ void NextRandomBlock(int* pOut, std::size_t nCount)
         state = state * kMultiplier + kIncrement;
         pOut[i] = static_cast<int>((state >> 16) & 0x7FFF);
     }
-    g_randomState = state;
+    m_nState = state;
 }
 
-void NextRandomBlock(std::uint16_t* pOut, std::size_t nCount)
+void CRandom::NextBlock(std::uint16_t* pOut, std::size_t nCount)
 {
-    std::uint32_t state = g_randomState;
+    std::uint32_t state = m_nState;
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (nCount >= kWideLanes) {
@@ -135,5 +138,5 @@ void NextRandomBlock(std::uint16_t* pOut, std::size_t nCount)
         state = state * kMultiplier + kIncrement;
         pOut[i] = static_cast<std::uint16_t>((state >> 16) & 0x7FFF);
     }
-    g_randomState = state;
+    m_nState = state;
 }

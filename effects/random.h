@@ -1,14 +1,32 @@
-// The process-wide random source every randomised effect draws from: a
-// linear congruential generator whose exact sequence is part of each
-// effect's result.
+// The random source the randomised effects draw from: a linear congruential
+// generator whose exact sequence is part of each effect's result. Each
+// application owns one, so effects running at once never share a state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 // state = state * 214013 + 2531011 (mod 2^32); result = (state >> 16) & 0x7FFF.
-void SeedRandom(unsigned int seed);
-int NextRandom(); // 0 .. 32767
-// The next nCount results, exactly as nCount calls of NextRandom give them.
-void NextRandomBlock(int* pOut, std::size_t nCount);
-void NextRandomBlock(std::uint16_t* pOut, std::size_t nCount);
+class CRandom {
+public:
+    explicit CRandom(unsigned int seed = 1) : m_nState(seed) {}
+
+    void Seed(unsigned int seed) { m_nState = seed; }
+    int Next() // 0 .. 32767
+    {
+        m_nState = m_nState * kMultiplier + kIncrement;
+        return static_cast<int>((m_nState >> 16) & 0x7FFF);
+    }
+    // The next nCount results, exactly as nCount calls of Next give them.
+    void NextBlock(int* pOut, std::size_t nCount);
+    void NextBlock(std::uint16_t* pOut, std::size_t nCount);
+    // Moves on as nCount calls of Next would, in O(log nCount) steps: where a
+    // band of a picture starts drawing.
+    void Skip(std::uint64_t nCount);
+
+    static constexpr std::uint32_t kMultiplier = 214013u;
+    static constexpr std::uint32_t kIncrement = 2531011u;
+
+private:
+    std::uint32_t m_nState;
+};

@@ -3,8 +3,8 @@
 // channel of the slide pixel under it, clamped to 0..255.
 #include "effects/texture.h"
 
+#include "effects/bands.h"
 #include "effects/kernels.h"
-#include "effects/walker.h"
 #include "platform/dialogs/messagebox.h"
 #include "settings/file_path.h"
 
@@ -28,19 +28,19 @@ COLORREF TextureColor(COLORREF crPixel, COLORREF crTexel)
 
 CTextureEffect::CTextureEffect() : CEffect("Texture"), m_nTextureId(0) {}
 
-void CTextureEffect::ShowDiscPrompt(const CString& strText)
+void CTextureEffect::ShowDiscPrompt(const CString& strText) const
 {
     AfxMessageBox(strText, MB_OK);
 }
 
-void CTextureEffect::WaitForTextureFile(const CString& strPath)
+void CTextureEffect::WaitForTextureFile(const CString& strPath) const
 {
     CFileStatus status;
     while (!CFile::GetStatus(strPath.c_str(), status))
         ShowDiscPrompt("Please insert the Pixwell CD-ROM in drive " + CFilePath(strPath).GetDrive());
 }
 
-BOOL CTextureEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CTextureEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
     CImage texture; // the 16 x 16 white default when nothing loads
     if (m_nTextureId != 0) {
@@ -52,24 +52,28 @@ BOOL CTextureEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     }
     if (texture.GetBits() == nullptr) {
         const CImage white;
-        return ApplyTexture(pImage, white);
+        return ApplyTexture(pImage, white, run);
     }
     // Three bytes are read per texel: a file of another depth is converted
     // first, as slide pictures are.
     texture.ConvertTo24Bits();
-    return ApplyTexture(pImage, texture);
+    return ApplyTexture(pImage, texture, run);
 }
 
-BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
+BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture, const CEffectRun& run) const
 {
     const int nTexWidth = texture.GetWidth();
     const int nTexHeight = texture.GetHeight();
     const bool bUsable = texture.GetBits() != nullptr && texture.GetBitCount() == 24 && nTexWidth > 0 && nTexHeight > 0;
-    int nX = 0;
-    int nY = 0;
-    CPixelWalkerXY walker(pImage, &nX, &nY);
+    const CMemoryRows rows(*pImage);
+    const CBands bands(run, rows.nRows);
     if (!bUsable) // a texture without columns or rows cannot be tiled
-        return walker.WalkRows([](BYTE*, int, int) {}, [this] { return ReportStepCancelled(); });
+        return bands.RunRows([](int nFirst, int nEnd, auto&& fnRowDone) {
+            for (int nRow = nFirst; nRow < nEnd; ++nRow)
+                if (fnRowDone())
+                    return FALSE;
+            return TRUE;
+        });
 
     // The change depends only on s = R + G + B (0..765): the rule's value
     // for a texel of each sum, tabled.
@@ -96,19 +100,23 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture)
         }
     }
 
-    // One picture row of those bytes, the texture row repeated from x = 0.
+    // One picture row of those bytes per band, the texture row repeated
+    // from x = 0.
     const std::size_t nRowBytes = 3 * static_cast<std::size_t>(pImage->GetWidth());
-    std::vector<BYTE> rowRaise(nRowBytes);
-    std::vector<BYTE> rowLower(nRowBytes);
-    return walker.WalkRows(
-        [&](BYTE* pRow, int, int y) {
-            const std::size_t nPattern = static_cast<std::size_t>(y % nTexHeight) * nPatternBytes;
+    return bands.RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        std::vector<BYTE> rowRaise(nRowBytes);
+        std::vector<BYTE> rowLower(nRowBytes);
+        for (int nRow = nFirst; nRow < nEnd; ++nRow) {
+            const std::size_t nPattern = static_cast<std::size_t>(rows.GetY(nRow) % nTexHeight) * nPatternBytes;
             for (std::size_t i = 0; i < nRowBytes; i += nPatternBytes) {
                 const std::size_t n = nRowBytes - i < nPatternBytes ? nRowBytes - i : nPatternBytes;
                 std::memcpy(rowRaise.data() + i, raise.data() + nPattern, n);
                 std::memcpy(rowLower.data() + i, lower.data() + nPattern, n);
             }
-            AddClampedRow(pRow, rowRaise.data(), rowLower.data(), nRowBytes);
-        },
-        [this] { return ReportStepCancelled(); });
+            AddClampedRow(rows.Row(nRow), rowRaise.data(), rowLower.data(), nRowBytes);
+            if (fnRowDone())
+                return FALSE;
+        }
+        return TRUE;
+    });
 }

@@ -15,8 +15,6 @@ public:
     CTextureEffect();
     ~CTextureEffect() override = default;
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
-
     // A bitmap resource id; when not 0 it wins over the path.
     BOOL SetTextureResource(WORD nId)
     {
@@ -30,11 +28,12 @@ public:
 
 protected:
     // Asks for the disc until a file exists at the path.
-    void WaitForTextureFile(const CString& strPath);
+    void WaitForTextureFile(const CString& strPath) const;
     // One modal prompt with only an OK button.
-    virtual void ShowDiscPrompt(const CString& strText);
+    virtual void ShowDiscPrompt(const CString& strText) const;
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
     // The walk itself, with a 24-bit texture.
-    BOOL ApplyTexture(CImage* pImage, const CImage& texture);
+    BOOL ApplyTexture(CImage* pImage, const CImage& texture, const CEffectRun& run) const;
 
     CString m_strTexturePath;
     WORD m_nTextureId;

@@ -3,6 +3,7 @@
 // toward the light colour by (2L - 256) / 256, arithmetic shifts.
 #include "effects/tritone.h"
 
+#include "effects/bands.h"
 #include "effects/kernels.h"
 
 // The rule, pixel by pixel.
@@ -29,7 +30,7 @@ void CTritoneEffect::BuildTable(CSumTable& table) const
     BuildSumTable(table, [this](COLORREF cr) { return TritoneColor(m_darkColor, m_midColor, m_lightColor, cr); });
 }
 
-BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
+BOOL CTritoneEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectRun& run) const
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
@@ -39,13 +40,15 @@ BOOL CTritoneEffect::Apply(CImage* pImage, CImage* /*pExtra*/)
     CSumTable table;
     BuildTable(table);
     const bool bPixels = pImage->GetBits() != nullptr;
-    for (int y = 0; y < nHeight; ++y) {
-        if (bPixels)
-            MapRowBySum(pImage->GetPixelAddress(0, y), nWidth, table);
-        if (ReportStepCancelled())
-            return FALSE;
-    }
-    return TRUE;
+    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+        for (int y = nFirst; y < nEnd; ++y) {
+            if (bPixels)
+                MapRowBySum(pImage->GetPixelAddress(0, y), nWidth, table);
+            if (fnRowDone())
+                return FALSE;
+        }
+        return TRUE;
+    });
 }
 
 void CTritoneEffect::MapRect(CImage* pImage, int x, int y, int nWidth, int nHeight) const

@@ -13,13 +13,12 @@ class CTritoneEffect : public CEffect {
 public:
     CTritoneEffect(COLORREF crDark, COLORREF crMid, COLORREF crLight);
 
-    BOOL Apply(CImage* pImage, CImage* pExtra) override;
-    // The same recolouring of the rectangle at column x, row y (from the
-    // top) of a bottom-up picture, in place and reporting to no one.
+    // The recolouring of the rectangle at column x, row y (from the top)
+    // of a bottom-up picture, in place and reporting to no one.
     void MapRect(CImage* pImage, int x, int y, int nWidth, int nHeight) const;
-    BOOL HasProgress() const { return m_pProgress != nullptr; }
 
 protected:
+    BOOL ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun& run) const override;
     void BuildTable(CSumTable& table) const;
 
     COLORREF m_darkColor;  // brightness 0

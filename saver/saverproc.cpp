@@ -1,7 +1,10 @@
 // The saver window's procedure: owns the show, runs the one-shot slide timer,
-// blackens the window and starts the music. On several monitors each window
-// has its own show and timer; the music and the slide sound come from the
-// first. Every message is passed on to the framework's default handling.
+// blackens the window and starts the music. A tick begins on the timer and
+// draws one frame per WM_FRAME; the period counts from the end of the tick.
+// On several monitors each window has its own show, timer and frames on
+// the one loop, and the next slide of every show is prepared on one worker
+// thread; the music and the slide sound come from the first window. Every
+// message is passed on to the framework's default handling.
 #include "platform/files/file.h"
 #include "platform/host/clientdc.h"
 #include "platform/host/msgqueue.h"
@@ -21,13 +24,19 @@
 namespace {
 
 // What each saver window owns: the show (made on the window's first
-// message, released when it is destroyed), the client rectangle and the
-// slide timer's identifier (0: no timer).
+// message, released when it is destroyed), the client rectangle, the
+// slide timer's identifier (0: no timer) and where its tick stands.
 struct CSaverWindow {
+    enum class EPhase {
+        Idle,    // the timer runs toward the next tick
+        Waiting, // the tick is due and waits, frame by frame, for its slide
+        Drawing, // the tick draws a frame per WM_FRAME
+    };
     HWND hWnd = nullptr;
     std::unique_ptr<CSlideShow> pShow;
     CRect rcClient;
     UINT_PTR nTimer = 0;
+    EPhase ePhase = EPhase::Idle;
 };
 // Held by pointer: a message handled inside another (WM_DESTROY inside
 // WM_CLOSE) may add or remove entries while the outer one holds its own.
@@ -44,6 +53,11 @@ CSaverWindow& FindWindow(HWND hWnd)
 }
 
 CShowObserver* g_pObserver = nullptr; // given to every new show
+CSaverTickObserver* g_pTickObserver = nullptr;
+CSaverRunOptions g_runOptions;
+// Prepares the next slides of every window; made with the first window,
+// joined when the last is gone.
+std::unique_ptr<CSlideWorker> g_pWorker;
 
 constexpr UINT_PTR kSlideTimerId = 1;
 
@@ -54,11 +68,94 @@ UINT GetSlidePeriod(int nSpeed)
     return static_cast<UINT>(6500 - 50 * std::clamp(nSpeed, kMinSpeed, kMaxSpeed));
 }
 
+void ArmTimer(CSaverWindow& state)
+{
+    state.ePhase = CSaverWindow::EPhase::Idle;
+    state.nTimer = SetTimer(state.hWnd, kSlideTimerId, GetSlidePeriod(GetSaverSettings()->GetSpeed()), nullptr);
+}
+
+// The tick has been drawn: the next period counts from now.
+void EndTick(CSaverWindow& state)
+{
+    ArmTimer(state);
+    if (g_pTickObserver != nullptr)
+        g_pTickObserver->OnTickEnd(state.hWnd);
+}
+
+// The tick's slide is ready: it starts, and draws on at each frame.
+void BeginTick(CSaverWindow& state, CWnd* pWnd)
+{
+    if (g_pTickObserver != nullptr)
+        g_pTickObserver->OnTickBegin(state.hWnd);
+    CClientDC dc(pWnd);
+    pWnd->GetClientRect(&state.rcClient);
+    if (state.pShow->BeginNext(&dc, state.rcClient)) {
+        state.ePhase = CSaverWindow::EPhase::Drawing;
+        pWnd->RequestFrame();
+    } else {
+        EndTick(state);
+    }
+}
+
+// The tick is due: at once when its slide is ready; otherwise on a real
+// screen frame by frame until it is, on the tick clock waiting for it.
+void StartTick(CSaverWindow& state, CWnd* pWnd)
+{
+    if (!state.pShow->IsNextPrepared()) {
+        if (g_runOptions.bStartAtOnce) {
+            state.ePhase = CSaverWindow::EPhase::Waiting;
+            pWnd->RequestFrame();
+            return;
+        }
+        CClientDC dc(pWnd);
+        if (!state.pShow->WaitForNext(&dc)) {
+            ArmTimer(state); // the run is over: the window closes next
+            return;
+        }
+    }
+    BeginTick(state, pWnd);
+}
+
+void OnFrame(CSaverWindow& state, CWnd* pWnd)
+{
+    switch (state.ePhase) {
+    case CSaverWindow::EPhase::Idle: break;
+    case CSaverWindow::EPhase::Waiting:
+        if (state.pShow->IsNextPrepared())
+            BeginTick(state, pWnd);
+        else
+            pWnd->RequestFrame();
+        break;
+    case CSaverWindow::EPhase::Drawing: {
+        BOOL bMore = FALSE;
+        {
+            CClientDC dc(pWnd);
+            bMore = state.pShow->StepNext(&dc);
+        }
+        if (bMore)
+            pWnd->RequestFrame();
+        else
+            EndTick(state);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 void SetSaverShowObserver(CShowObserver* pObserver)
 {
     g_pObserver = pObserver;
+}
+
+void SetSaverTickObserver(CSaverTickObserver* pObserver)
+{
+    g_pTickObserver = pObserver;
+}
+
+void SetSaverRunOptions(const CSaverRunOptions& options)
+{
+    g_runOptions = options;
 }
 
 CSlideShow* GetSaverShowOf(HWND hWnd)
@@ -86,8 +183,11 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (state.pShow == nullptr) {
         state.rcClient = CRect();
         CShowOptions options;
-        // Monitor m starts at slide m, so the monitors do not mirror each other.
+        // Monitors start on pictures spread over the list, or (with fewer
+        // pictures than monitors) monitor m at slide m.
         options.nFirstSlide = pWnd->GetIndex();
+        options.nWindow = pWnd->GetIndex();
+        options.nWindowCount = std::max(1, pWnd->GetRunWindowCount());
         options.bSound = bFirst;
         options.pObserver = g_pObserver;
         // The monitors' shows share the one memory budget for processed pictures.
@@ -95,6 +195,9 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         // The effects read their captions from the artwork as they are made.
         AfxSetResourceHandle(GetPixsavModule());
         state.pShow = std::make_unique<CSlideShow>(options);
+        if (g_pWorker == nullptr)
+            g_pWorker = std::make_unique<CSlideWorker>();
+        state.pShow->SetWorker(g_pWorker.get());
     }
     CSlideShow* pShow = state.pShow.get();
     CSaverSettings* pSettings = GetSaverSettings();
@@ -108,18 +211,26 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
                 PlayMidiFile(path.c_str());
         }
         pShow->Initialize();
-        state.nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
+        {
+            // The first slide is prepared while the window is still black.
+            CClientDC dc(pWnd);
+            pWnd->GetClientRect(&state.rcClient);
+            pShow->PrepareNext(&dc, state.rcClient);
+        }
+        if (g_runOptions.bStartAtOnce)
+            StartTick(state, pWnd);
+        else
+            ArmTimer(state);
         break;
     }
-    case WM_TIMER: {
+    case WM_TIMER:
         // One-shot in effect: the next period counts from the end of this slide.
         KillTimer(hWnd, state.nTimer);
-        CClientDC dc(pWnd);
-        pWnd->GetClientRect(&state.rcClient);
-        pShow->ShowNext(&dc, state.rcClient);
-        state.nTimer = SetTimer(hWnd, kSlideTimerId, GetSlidePeriod(pSettings->GetSpeed()), nullptr);
+        state.nTimer = 0;
+        if (state.ePhase == CSaverWindow::EPhase::Idle)
+            StartTick(state, pWnd);
         break;
-    }
+    case WM_FRAME: OnFrame(state, pWnd); break;
     case WM_ERASEBKGND: {
         // The whole client area, not only the part that needs it.
         pWnd->GetClientRect(&state.rcClient);
@@ -134,16 +245,36 @@ LRESULT ScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
             KillTimer(hWnd, state.nTimer);
             state.nTimer = 0;
         }
+        // Nothing of the show runs on the worker once the window is gone.
+        pShow->CancelPreparation();
+        if (state.ePhase == CSaverWindow::EPhase::Drawing) {
+            pShow->StopTick();
+            state.ePhase = CSaverWindow::EPhase::Idle;
+            if (g_pTickObserver != nullptr)
+                g_pTickObserver->OnTickEnd(hWnd);
+        }
         break;
     default: break;
     }
 
     const LRESULT lResult = DefScreenSaverProc(hWnd, message, wParam, lParam);
+    if (message == WM_ERASEBKGND && state.ePhase == CSaverWindow::EPhase::Drawing) {
+        // Exposed while the picture comes in: it is drawn again whole.
+        CClientDC dc(pWnd);
+        pShow->RepaintTick(&dc);
+    }
+    if ((message == WM_SIZE || message == WM_ERASEBKGND) && state.ePhase != CSaverWindow::EPhase::Idle) {
+        // A new frame buffer may come without the frame asked for on the
+        // old one: asking again is the same request.
+        pWnd->RequestFrame();
+    }
     if (message == WM_DESTROY) {
         // The run is over: the window's entry goes, and with it the show
         // with its slides, effects and processed pictures, so the process
         // ends with nothing left.
         std::erase_if(g_windows, [hWnd](const std::unique_ptr<CSaverWindow>& p) { return p->hWnd == hWnd; });
+        if (g_windows.empty())
+            g_pWorker.reset();
     }
     return lResult;
 }

@@ -1,47 +1,64 @@
-// The closing loop: everything of the target outside a shrinking inner
-// rectangle R is drawn, one pass per step, until R has no extent along the
-// closing axis. Each frame draws only the two bands R gave up since the last.
+// The closing frames: everything of the target outside a shrinking inner
+// rectangle R is drawn, one frame per step, until R has no extent along the
+// closing axis. Each frame draws only the two bands R gave up since the
+// last, clipped to all but R (the clip made again from R every frame).
 #include "show/closetransition.h"
 
 #include "show/transitionpicture.h"
 
-void CCloseTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
-{
-    const bool bHorizontal = m_axis == CAxis::Horizontal;
-    const int nStep = ScaleStepToDpi(pDC, m_nStep);
-    CTransitionPicture picture(pImage, rcTarget.Width(), rcTarget.Height(), m_bPlainFrames);
-    CRect rcInner = rcTarget;
-    CRect rcUndrawn = rcTarget; // what the frames so far left out
-    CRgn rgn;
-    rgn.CreateRectRgnIndirect(&rcInner);
-    pDC->SelectClipRgn(&rgn, RGN_DIFF);
-    // The first pass draws nothing visible: R is still the whole target.
-    bool bStopped = false;
-    while ((bHorizontal ? rcInner.Width() : rcInner.Height()) > 0) {
-        if (pDC->IsRunOver()) {
-            bStopped = true;
-            break;
+namespace {
+
+class CCloseFrames : public CTransitionFrames {
+public:
+    CCloseFrames(CDC* pDC, CImage* pImage, CRect rcTarget, bool bHorizontal, int nStep, bool bPlain)
+        : m_picture(pImage, rcTarget.Width(), rcTarget.Height(), bPlain), m_rcTarget(rcTarget), m_rcInner(rcTarget),
+          m_rcUndrawn(rcTarget), m_bHorizontal(bHorizontal), m_nStep(ScaleStepToDpi(pDC, nStep))
+    {
+    }
+
+    bool IsFinalNext() const override { return (m_bHorizontal ? m_rcInner.Width() : m_rcInner.Height()) <= 0; }
+
+    BOOL DrawFrame(CDC* pDC) override
+    {
+        if (IsFinalNext()) {
+            m_picture.DrawFrame(pDC, m_rcTarget, {m_rcUndrawn});
+            return FALSE;
         }
-        if (bHorizontal)
-            picture.DrawFrame(pDC, rcTarget,
-                              {CRect(rcUndrawn.left, rcTarget.top, rcInner.left, rcTarget.bottom),
-                               CRect(rcInner.right, rcTarget.top, rcUndrawn.right, rcTarget.bottom)});
+        // The first frame draws nothing visible: R is still the whole target.
+        CRgn rgn;
+        rgn.CreateRectRgnIndirect(&m_rcInner);
+        pDC->SelectClipRgn(&rgn, RGN_DIFF);
+        const CRect& t = m_rcTarget;
+        if (m_bHorizontal)
+            m_picture.DrawFrame(pDC, t,
+                                {CRect(m_rcUndrawn.left, t.top, m_rcInner.left, t.bottom),
+                                 CRect(m_rcInner.right, t.top, m_rcUndrawn.right, t.bottom)});
         else
-            picture.DrawFrame(pDC, rcTarget,
-                              {CRect(rcTarget.left, rcUndrawn.top, rcTarget.right, rcInner.top),
-                               CRect(rcTarget.left, rcInner.bottom, rcTarget.right, rcUndrawn.bottom)});
-        rcUndrawn = rcInner;
-        if (bHorizontal)
-            rcInner.InflateRect(-nStep, 0);
-        else
-            rcInner.InflateRect(0, -nStep);
+            m_picture.DrawFrame(pDC, t,
+                                {CRect(t.left, m_rcUndrawn.top, t.right, m_rcInner.top),
+                                 CRect(t.left, m_rcInner.bottom, t.right, m_rcUndrawn.bottom)});
         pDC->SelectClipRgn(nullptr);
         rgn.DeleteObject();
-        rgn.CreateRectRgnIndirect(&rcInner);
-        pDC->SelectClipRgn(&rgn, RGN_DIFF);
+        m_rcUndrawn = m_rcInner;
+        if (m_bHorizontal)
+            m_rcInner.InflateRect(-m_nStep, 0);
+        else
+            m_rcInner.InflateRect(0, -m_nStep);
+        return TRUE;
     }
-    pDC->SelectClipRgn(nullptr);
-    if (!bStopped)
-        picture.DrawFrame(pDC, rcTarget, {rcUndrawn});
-    rgn.DeleteObject();
+
+private:
+    CTransitionPicture m_picture;
+    CRect m_rcTarget;
+    CRect m_rcInner;
+    CRect m_rcUndrawn; // what the frames so far left out
+    bool m_bHorizontal;
+    int m_nStep;
+};
+
+} // namespace
+
+std::unique_ptr<CTransitionFrames> CCloseTransition::Begin(CDC* pDC, CImage* pImage, CRect rcTarget)
+{
+    return std::make_unique<CCloseFrames>(pDC, pImage, rcTarget, m_axis == CAxis::Horizontal, m_nStep, m_bPlainFrames);
 }

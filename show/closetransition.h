@@ -12,7 +12,7 @@ public:
     enum class CAxis { Horizontal, Vertical };
 
     CCloseTransition(int nStep, CAxis axis) : m_nStep(nStep), m_axis(axis) {}
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
+    std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) override;
 
     int m_nStep; // pixels added per frame on each of the two closing sides
 

@@ -25,3 +25,17 @@ void CDecodedSource::Release()
     m_path.clear();
     m_strWhy.clear();
 }
+
+std::unique_ptr<CImage> CDecodedSource::Take()
+{
+    std::unique_ptr<CImage> pImage = std::move(m_pImage);
+    Release();
+    return pImage;
+}
+
+void CDecodedSource::Give(const CString& path, std::unique_ptr<CImage> pImage, const CString& strWhy)
+{
+    m_pImage = std::move(pImage);
+    m_path = m_pImage != nullptr ? path : CString();
+    m_strWhy = m_pImage != nullptr ? strWhy : CString();
+}

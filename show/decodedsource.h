@@ -17,6 +17,10 @@ public:
     const CImage& Get(const CString& path);
     const CString& GetWhy() const { return m_strWhy; }
     void Release();
+    // The decoded picture handed to a preparation elsewhere (null when none
+    // is held), and handed back; in between the source holds nothing.
+    std::unique_ptr<CImage> Take();
+    void Give(const CString& path, std::unique_ptr<CImage> pImage, const CString& strWhy);
     bool Holds(const CString& path) const { return m_pImage != nullptr && m_path == path; }
 
     // The loading rule itself (LoadSlidePicture), without keeping anything.

@@ -1,4 +1,4 @@
-// The store's budget: the picture being shown always stays; the others leave
+// The store's budget: the picture being shown and pinned ones always stay; the others leave
 // memory least recently shown first. A picture is compressed only the first
 // time it leaves; later it is simply dropped again, since the cache still
 // holds it.
@@ -70,6 +70,18 @@ void CPictureStore::MakeRoom(std::size_t nBytes)
     FitBudget(-1, GetPixelArrayFootprint(nBytes));
 }
 
+void CPictureStore::Pin(int nKey)
+{
+    ++m_entries[static_cast<std::size_t>(nKey)].nPins;
+}
+
+void CPictureStore::Unpin(int nKey)
+{
+    CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
+    if (e.nPins > 0)
+        --e.nPins;
+}
+
 CImage* CPictureStore::Fetch(int nKey)
 {
     CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
@@ -118,7 +130,7 @@ void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
         CEntry* pOldest = nullptr;
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             CEntry& e = m_entries[i];
-            if (static_cast<int>(i) == nKeep || e.pImage == nullptr || (!e.bCached && !m_bCacheWritable))
+            if (static_cast<int>(i) == nKeep || e.pImage == nullptr || e.nPins > 0 || (!e.bCached && !m_bCacheWritable))
                 continue;
             if (pOldest == nullptr || e.nLastUse < pOldest->nLastUse)
                 pOldest = &e;

@@ -41,6 +41,10 @@ public:
     CImage* Fetch(int nKey);
     // Stores a newly made picture and returns it as Fetch would.
     CImage* Add(int nKey, std::unique_ptr<CImage> pImage);
+    // A pinned picture stays in memory (a transition or a preparation is
+    // reading it) until as many Unpin calls; pin only what is in memory.
+    void Pin(int nKey);
+    void Unpin(int nKey);
     // Before a picture of nBytes is made: the others leave memory until it
     // will fit beside them.
     void MakeRoom(std::size_t nBytes);
@@ -59,6 +63,7 @@ private:
         BITMAPINFO info{};      // the header it comes back with
         std::size_t nBytes = 0; // its pixel array
         std::uint64_t nLastUse = 0;
+        int nPins = 0;
     };
     // Moves pictures other than nKeep out of memory until the rest and
     // nExtra bytes fit.

@@ -9,6 +9,8 @@
 #include "show/slidepicture.h"
 #include "show/transitionpicture.h"
 
+#include <utility>
+
 #include <limits>
 #include <string>
 
@@ -94,6 +96,104 @@ CImage* CSlide::Process(CDC* pWatchedDC)
     return m_pStore->Add(m_nKey, std::move(pImage));
 }
 
+int CSlide::MeasureText(CDC* pDC, CRect rcArea) const
+{
+    CRect rcScratch = rcArea;
+    pDC->DrawText(GetCaption(), &rcScratch, DT_CALCRECT);
+    return rcScratch.bottom - rcScratch.top;
+}
+
+std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea)
+{
+    auto pJob = std::make_unique<CSlideJob>();
+    pJob->strPath = m_path;
+    pJob->pEffect = m_pEffect;
+    pJob->rcArea = rcArea;
+    pJob->nTextHeight = MeasureText(pDC, rcArea);
+    if (CImage* pKept = m_pStore->Fetch(m_nKey)) {
+        m_pStore->Pin(m_nKey); // the job reads it: it stays in memory
+        pJob->pProcessed = pKept;
+        return pJob;
+    }
+    std::size_t nBytes = 0;
+    if (m_pSources != nullptr && m_pSources->Holds(m_path)) {
+        nBytes = m_pSources->Get(m_path).GetPixelArraySize();
+        pJob->strSourceWhy = m_pSources->GetWhy();
+        pJob->pSource = m_pSources->Take();
+    } else {
+        // The old file goes before the new one is read.
+        if (m_pSources != nullptr)
+            m_pSources->Release();
+        nBytes = PeekSlidePictureBytes(m_path);
+    }
+    // The store makes room before the copy, not after it.
+    m_pStore->MakeRoom(nBytes);
+    return pJob;
+}
+
+void CSlide::DiscardJob(std::unique_ptr<CSlideJob> pJob)
+{
+    if (pJob == nullptr)
+        return;
+    if (pJob->pProcessed != nullptr)
+        m_pStore->Unpin(m_nKey);
+    if (m_pSources != nullptr && pJob->pSource != nullptr)
+        m_pSources->Give(m_path, std::move(pJob->pSource), pJob->strSourceWhy);
+}
+
+std::unique_ptr<CSlideRun> CSlide::Begin(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine,
+                                         BOOL bSound, std::unique_ptr<CSlideJob> pJob, bool bWaitForSound)
+{
+    CSlideShowing showing;
+    showing.strCaption = GetCaption();
+    showing.strPromoLine = strPromoLine;
+    showing.rcArea = rcArea;
+    showing.pTransition = pTransition;
+    showing.bSound = bSound;
+    const int nTextHeight = MeasureText(pDC, rcArea);
+    const CSlideLayout layout = GetSlideLayout(rcArea, nTextHeight);
+    showing.nLineHeight = layout.nLineHeight;
+    showing.bPicture = layout.bPicture;
+
+    const CImage* pProcessed = nullptr;
+    bool bFitted = false;
+    if (pJob != nullptr && pJob->bDone) {
+        if (pJob->pMade != nullptr) {
+            ReportSlidePicture("pixsav", m_path, pJob->strLoadWhy);
+            ReportSlidePicture("pixsav", m_path, pJob->strWhy);
+            pProcessed = m_pStore->Add(m_nKey, std::move(pJob->pMade));
+        } else {
+            pProcessed = pJob->pProcessed;
+        }
+        if (pJob->rcArea == rcArea && pJob->nTextHeight == nTextHeight) {
+            showing.rcDest = pJob->rcDest;
+            showing.pFitted = std::move(pJob->pFitted);
+            bFitted = true;
+        }
+        m_pStore->Pin(m_nKey);
+        DiscardJob(std::move(pJob));
+    } else {
+        DiscardJob(std::move(pJob));
+        pProcessed = Process(pDC);
+        if (pProcessed == nullptr)
+            return nullptr; // the run ended while the picture was processed: nothing more to show
+        m_pStore->Pin(m_nKey);
+    }
+    showing.pProcessed = pProcessed;
+    showing.pStore = m_pStore;
+    showing.nKey = m_nKey;
+    if (!bFitted && layout.bPicture) {
+        // The picture at its size on the screen, made while the previous
+        // slide still shows; drawing it 1:1 gives exactly the stretched pixels.
+        showing.rcDest = FitRect(layout.rcTarget, CRect(0, 0, pProcessed->GetWidth(), pProcessed->GetHeight()), FALSE);
+        if (showing.rcDest.Width() != pProcessed->GetWidth() || showing.rcDest.Height() != pProcessed->GetHeight())
+            showing.pFitted = MakeStretchedCopy(const_cast<CImage*>(pProcessed), showing.rcDest.Width(),
+                                                showing.rcDest.Height());
+    }
+    auto pRun = std::make_unique<CSlideRun>(std::move(showing), bWaitForSound);
+    return pRun;
+}
+
 void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound,
                   CSlideDrawn* pDrawn)
 {
@@ -101,64 +201,10 @@ void CSlide::Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CStrin
     if (pDrawn == nullptr)
         pDrawn = &drawn;
     *pDrawn = CSlideDrawn();
-    CImage* pImage = Process(pDC);
-    if (pImage == nullptr)
-        return; // the run ended while the picture was processed: nothing more to show
-    const CImage* pProcessed = pImage;
-    CSaverSettings* pSettings = GetSaverSettings();
-
-    const int nWidth = rcArea.right - rcArea.left;
-    const int nHeight = rcArea.bottom - rcArea.top;
-    const CString strCaption = m_pEffect != nullptr ? m_pEffect->GetName() : CString();
-    CRect rcScratch = rcArea;
-    pDC->DrawText(strCaption, &rcScratch, DT_CALCRECT);
-    const int nTextHeight = rcScratch.bottom - rcScratch.top;
-    const int lh = static_cast<int>(nTextHeight * 1.2);
-    // Two line heights stay free at the top (an empty band, then the
-    // promotional line's) and one at the bottom (the caption).
-    const CRect rcTarget(rcArea.left, rcArea.top + 2 * lh, rcArea.right, rcArea.bottom - lh);
-    // Too small a window leaves no room for the picture: captions only.
-    const bool bPicture = rcTarget.Width() > 0 && rcTarget.Height() > 0;
-    CRect rcDest;
-    // The picture at its size on the screen, made while the previous slide
-    // still shows; drawing it 1:1 gives exactly the stretched pixels.
-    std::unique_ptr<CImage> pFitted;
-    if (bPicture) {
-        rcDest = FitRect(rcTarget, CRect(0, 0, pImage->GetWidth(), pImage->GetHeight()), FALSE);
-        if (rcDest.Width() != pImage->GetWidth() || rcDest.Height() != pImage->GetHeight())
-            pFitted = MakeStretchedCopy(pImage, rcDest.Width(), rcDest.Height());
-        if (pFitted)
-            pImage = pFitted.get();
+    std::unique_ptr<CSlideRun> pRun = Begin(pDC, rcArea, pTransition, strPromoLine, bSound, nullptr, true);
+    if (pRun == nullptr)
+        return;
+    for (BOOL bMore = pRun->Start(pDC); bMore; bMore = pRun->Step(pDC)) {
     }
-
-    pDrawn->bDrawn = TRUE;
-    pDrawn->pPicture = pProcessed;
-    if (bSound && pSettings->GetEnableSound()) {
-        PlaySound(MAKEINTRESOURCE(kSlideSoundId), AfxGetResourceHandle(), SND_RESOURCE);
-        pDrawn->bSound = TRUE;
-    }
-
-    pDC->PatBlt(rcArea.left, rcArea.top, nWidth, nHeight, BLACKNESS);
-
-    const COLORREF crOldText = pDC->SetTextColor(RGB(255, 255, 255));
-    const int nOldBkMode = pDC->SetBkMode(TRANSPARENT);
-
-    CRect rcCaption(rcArea.left, rcArea.bottom - lh, rcArea.right, rcArea.bottom);
-    DrawFittingLine(pDC, strCaption, rcCaption);
-    // The area always starts at (0, 0): the saver passes the whole client.
-    if (!strPromoLine.empty() && nWidth >= kPromoLineMinWidth) {
-        CRect rcPromo(0, lh, rcArea.right, 2 * lh);
-        pDrawn->bPromoLine = DrawFittingLine(pDC, strPromoLine, rcPromo);
-    }
-
-    if (bPicture) {
-        if (pSettings->GetEnableTransitions() && pTransition != nullptr) {
-            pTransition->Draw(pDC, pImage, rcDest);
-            pDrawn->bTransition = TRUE;
-        } else
-            pImage->Draw(pDC, rcDest);
-    }
-
-    pDC->SetTextColor(crOldText);
-    pDC->SetBkMode(nOldBkMode);
+    *pDrawn = pRun->GetDrawn();
 }

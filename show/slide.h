@@ -1,7 +1,8 @@
 // One playlist entry: a picture file paired with an effect. The first
 // showing loads, converts and processes the picture; every showing plays the
 // slide sound, blackens the area, writes the captions and brings the picture
-// in through a transition or at once.
+// in through a transition or at once. The picture can be prepared ahead on
+// another thread (MakeJob, then the job's end handed to Begin).
 #pragma once
 
 #include "effects/effect.h"
@@ -10,20 +11,11 @@
 #include "platform/types/wintypes.h"
 #include "show/decodedsource.h"
 #include "show/picturestore.h"
+#include "show/slidejob.h"
+#include "show/sliderun.h"
 #include "show/transition.h"
 
 #include <memory>
-
-// What one drawing of a slide put on the screen.
-struct CSlideDrawn {
-    BOOL bDrawn = FALSE;      // FALSE: the run ended while the picture was processed
-    BOOL bPromoLine = FALSE;  // the promotional line was drawn
-    BOOL bTransition = FALSE; // the picture came through the transition
-    BOOL bSound = FALSE;      // the slide sound was played
-    // The processed picture, before it is fitted to the area; valid until
-    // the store's next Fetch or Add. Null when nothing was drawn.
-    const CImage* pPicture = nullptr;
-};
 
 class CSlide {
 public:
@@ -39,6 +31,8 @@ public:
     const CString& GetPath() const { return m_path; }
     // The slide's effect (owned by the show), or null for the picture as it is.
     CEffect* GetEffect() const { return m_pEffect; }
+    // The caption: the effect's name, or empty.
+    CString GetCaption() const { return m_pEffect != nullptr ? m_pEffect->GetName() : CString(); }
     // The processed picture, made on first use and kept. The pointer is
     // valid until the store's next Fetch or Add (for ever in the slide's
     // own store).
@@ -53,10 +47,24 @@ public:
     void Draw(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine, BOOL bSound = TRUE,
               CSlideDrawn* pDrawn = nullptr);
 
+    // The preparation of this slide's picture for rcArea, with the caption
+    // measured on pDC: what is needed is taken from the store and the
+    // decoded source, and the room the picture will take is made first.
+    std::unique_ptr<CSlideJob> MakeJob(CDC* pDC, CRect rcArea);
+    // A job that will not be shown: what it borrowed goes back.
+    void DiscardJob(std::unique_ptr<CSlideJob> pJob);
+    // The showing, from the ended job when it fits the area as it is now
+    // (otherwise, or without one, the picture is made or fitted here);
+    // null when the run ended while the picture was made here.
+    // bWaitForSound: the sound is played through first.
+    std::unique_ptr<CSlideRun> Begin(CDC* pDC, CRect rcArea, CTransition* pTransition, const CString& strPromoLine,
+                                     BOOL bSound, std::unique_ptr<CSlideJob> pJob, bool bWaitForSound);
+
 private:
     // GetImage's work; with pWatchedDC, the effect stops once its run is
     // over, and null is returned (nothing kept).
     CImage* Process(CDC* pWatchedDC);
+    int MeasureText(CDC* pDC, CRect rcArea) const;
 
     CString m_path;
     CEffect* m_pEffect;
@@ -65,8 +73,3 @@ private:
     int m_nKey;                                 // the slide's key in the store
     CDecodedSource* m_pSources;                 // the decoded file shared with the next slides, or null
 };
-
-// The "WAVE" resource every slide plays before it blackens the screen.
-constexpr UINT kSlideSoundId = 132;
-// The smallest area that shows a promotional line.
-constexpr int kPromoLineMinWidth = 320;

@@ -59,7 +59,7 @@ std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL
     }
 }
 
-BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy)
+BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy, const CEffectRun* pRun)
 {
     if (pEffect == nullptr)
         return TRUE;
@@ -67,7 +67,7 @@ BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString
     const int nHeight = pImage->GetHeight();
     BOOL bDone = TRUE;
     try {
-        bDone = pEffect->Apply(pImage.get(), nullptr);
+        bDone = pRun != nullptr ? pEffect->Apply(pImage.get(), nullptr, *pRun) : pEffect->Apply(pImage.get(), nullptr);
     } catch (const std::bad_alloc&) {
         bDone = TRUE;
         pImage.reset();

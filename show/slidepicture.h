@@ -21,8 +21,9 @@ std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL
 
 // Runs the effect on the picture. When it runs out of memory the picture
 // becomes the 16 x 16 white default and strWhy says so. FALSE only when the
-// effect's progress receiver cancelled it.
-BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy);
+// effect's progress receiver (or pRun, when given) cancelled it.
+BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy,
+                      const CEffectRun* pRun = nullptr);
 
 // Writes "PROGRAM: PATH: WHY" to stderr, once per path in this process.
 void ReportSlidePicture(const char* pszProgram, const CString& strPath, const CString& strWhy);

@@ -48,7 +48,11 @@ CSlideShow::CSlideShow(std::vector<std::unique_ptr<CEffect>> effects,
     m_promoLines.push_back(CString("or order online at ") + PIXSAV_WEB_ADDRESS);
 }
 
-CSlideShow::~CSlideShow() = default;
+CSlideShow::~CSlideShow()
+{
+    // The job reads the show's slides and effects: it ends first.
+    CancelPreparation();
+}
 
 void CSlideShow::Initialize()
 {
@@ -62,14 +66,78 @@ void CSlideShow::Initialize()
                                                strCacheFolder);
 
     const std::unique_ptr<CImageIterator> pIterator(GetSaverSettings()->CreateImageIterator());
+    int nPictures = 0;
     for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
         const CString path = pIterator->CurrentItem();
+        ++nPictures;
         for (const std::unique_ptr<CEffect>& pEffect : m_effects)
             m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get(), m_pStore.get(), &m_sources));
     }
+    // Monitors start on pictures spread over the list, when there are
+    // enough of them; otherwise each on its own slide.
+    const int m = m_options.nWindow;
+    const int nWindows = m_options.nWindowCount;
+    m_nFirstSlide = m_options.nFirstSlide;
+    if (nWindows > 1 && nPictures >= nWindows && m >= 0 && m < nWindows)
+        m_nFirstSlide = static_cast<int>(m_effects.size()) *
+                        static_cast<int>(static_cast<long long>(m) * nPictures / nWindows);
+}
+
+int CSlideShow::GetSlideOfTick(int k) const
+{
+    const int n = static_cast<int>(m_slides.size());
+    return (k + m_nFirstSlide % n) % n;
 }
 
 void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
+{
+    if (Begin(pDC, rcArea, true))
+        while (StepNext(pDC)) {
+        }
+}
+
+BOOL CSlideShow::BeginNext(CDC* pDC, CRect rcArea)
+{
+    return Begin(pDC, rcArea, false);
+}
+
+void CSlideShow::PrepareNext(CDC* pDC, CRect rcArea)
+{
+    if (m_pWorker == nullptr || m_slides.empty() || m_pNext != nullptr)
+        return;
+    const int nTick = m_nTick + (m_pRun != nullptr ? 1 : 0);
+    m_nNextSlide = GetSlideOfTick(nTick);
+    m_pNext = m_pWorker->Submit(m_slides[static_cast<std::size_t>(m_nNextSlide)]->MakeJob(pDC, rcArea));
+}
+
+bool CSlideShow::IsNextPrepared() const
+{
+    return m_pNext == nullptr || m_pNext->IsEnded();
+}
+
+BOOL CSlideShow::WaitForNext(CDC* pDC)
+{
+    // Short waits: input ends the run within a few of them.
+    constexpr int kWaitMillis = 10;
+    while (m_pNext != nullptr && !m_pWorker->Wait(*m_pNext, kWaitMillis)) {
+        if (pDC->IsRunOver()) {
+            CancelPreparation();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void CSlideShow::CancelPreparation()
+{
+    if (m_pNext == nullptr)
+        return;
+    m_pWorker->Cancel(*m_pNext);
+    m_slides[static_cast<std::size_t>(m_nNextSlide)]->DiscardJob(m_pNext->TakeJob());
+    m_pNext.reset();
+}
+
+BOOL CSlideShow::Begin(CDC* pDC, CRect rcArea, bool bWaitForSound)
 {
     const int n = static_cast<int>(m_slides.size());
     if (n == 0) {
@@ -87,33 +155,70 @@ void CSlideShow::ShowNext(CDC* pDC, CRect rcArea)
             tick.nTick = m_nTick;
             m_options.pObserver->OnTick(tick);
         }
-        return;
+        return FALSE;
     }
     const int k = m_nTick;
-    const int nSlide = (k + m_options.nFirstSlide % n) % n;
-    CSlide* pSlide = m_slides[nSlide].get();
+    const int nSlide = GetSlideOfTick(k);
+    CSlide* pSlide = m_slides[static_cast<std::size_t>(nSlide)].get();
     CTransition* pTransition = m_transitions[k % m_transitions.size()].get();
-    CString strPromoLine;
+    m_strRunPromoLine.clear();
     if (!m_bCompanionInstalled)
-        strPromoLine = m_promoLines[k % m_promoLines.size()];
+        m_strRunPromoLine = m_promoLines[k % m_promoLines.size()];
+    std::unique_ptr<CSlideJob> pJob;
+    if (m_pNext != nullptr) {
+        m_pWorker->Wait(*m_pNext);
+        pJob = m_pNext->TakeJob();
+        m_pNext.reset();
+        if (m_nNextSlide != nSlide) {
+            m_slides[static_cast<std::size_t>(m_nNextSlide)]->DiscardJob(std::move(pJob));
+            pJob.reset();
+        }
+    }
+    m_nRunSlide = nSlide;
+    m_pRun = pSlide->Begin(pDC, rcArea, pTransition, m_strRunPromoLine, m_options.bSound, std::move(pJob),
+                           bWaitForSound);
+    // The next slide is prepared while this one is on the screen.
+    PrepareNext(pDC, rcArea);
+    if (m_pRun != nullptr && m_pRun->Start(pDC))
+        return TRUE;
+    EndTick();
+    return FALSE;
+}
+
+BOOL CSlideShow::StepNext(CDC* pDC)
+{
+    if (m_pRun == nullptr)
+        return FALSE;
+    if (m_pRun->Step(pDC))
+        return TRUE;
+    EndTick();
+    return FALSE;
+}
+
+void CSlideShow::EndTick()
+{
+    const int k = m_nTick;
     CSlideDrawn drawn;
-    pSlide->Draw(pDC, rcArea, pTransition, strPromoLine, m_options.bSound, &drawn);
+    if (m_pRun != nullptr)
+        drawn = m_pRun->GetDrawn();
     // The decoded file stays only while the next slide still needs it.
-    const CSlide* pNext = m_slides[(k + 1 + m_options.nFirstSlide % n) % n].get();
-    if (pNext->IsProcessed() || !m_sources.Holds(pNext->GetPath()))
+    const CSlide* pNext = m_slides[static_cast<std::size_t>(GetSlideOfTick(k + 1))].get();
+    if (m_pNext == nullptr && (pNext->IsProcessed() || !m_sources.Holds(pNext->GetPath())))
         m_sources.Release();
     m_nTick = k + 1;
     if (m_options.pObserver != nullptr) {
         CShowTick tick;
         tick.nTick = k;
         if (drawn.bDrawn) {
-            tick.nSlide = nSlide;
-            tick.strCaption = pSlide->GetEffect() != nullptr ? pSlide->GetEffect()->GetName() : CString();
+            const CSlide* pSlide = m_slides[static_cast<std::size_t>(m_nRunSlide)].get();
+            tick.nSlide = m_nRunSlide;
+            tick.strCaption = pSlide->GetCaption();
             tick.nTransition = drawn.bTransition ? static_cast<int>(k % m_transitions.size()) : -1;
-            tick.strPromoLine = drawn.bPromoLine ? strPromoLine : CString();
+            tick.strPromoLine = drawn.bPromoLine ? m_strRunPromoLine : CString();
             tick.bSound = drawn.bSound;
             tick.pPicture = drawn.pPicture;
         }
         m_options.pObserver->OnTick(tick);
     }
+    m_pRun.reset(); // the picture is unpinned after the observer has seen it
 }

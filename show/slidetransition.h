@@ -7,7 +7,7 @@
 class CSlideTransition : public CTransition {
 public:
     CSlideTransition(int nDirection, int nStep) : m_nDirection(nDirection), m_nStep(nStep) {}
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
+    std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) override;
 
     int m_nDirection; // +1: enters from the left; -1: from the right
     int m_nStep;      // pixels moved per frame

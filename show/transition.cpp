@@ -1,8 +1,20 @@
-// Step scaling shared by the transitions.
+// Step scaling shared by the transitions, and the blocking loop over a
+// transition's frames.
 #include "show/transition.h"
 
 #include <algorithm>
 #include <cmath>
+
+void CTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
+{
+    const std::unique_ptr<CTransitionFrames> pFrames = Begin(pDC, pImage, rcTarget);
+    for (;;) {
+        if (!pFrames->IsFinalNext() && pDC->IsRunOver())
+            return;
+        if (!pFrames->DrawFrame(pDC))
+            return;
+    }
+}
 
 int ScaleStepToDpi(const CDC* pDC, int nStep)
 {

@@ -1,19 +1,38 @@
 // A transition brings a processed picture onto the screen inside its target
 // rectangle, drawing it many times a little more or a little larger, and
-// finally whole. Before each frame it asks the context whether the run is
-// over, and if so returns at once, drawing nothing more. On return the
-// context has no clip region.
+// finally whole. Begin makes the frame sequence, which draws one frame per
+// call; Draw runs the sequence at once, asking the context before each
+// frame but the final one whether the run is over, and if so returns,
+// drawing nothing more. Each frame sets and releases its own clip region.
 #pragma once
 
 #include "image/image.h"
 #include "platform/draw/dc.h"
 #include "platform/types/wintypes.h"
 
+#include <memory>
+
+// One transition under way: what used to live on Draw's stack (the picture
+// it draws from, the rectangles it has reached) between frames.
+class CTransitionFrames {
+public:
+    virtual ~CTransitionFrames() = default;
+    // Draws the next frame; FALSE once the frame drawn was the final one.
+    virtual BOOL DrawFrame(CDC* pDC) = 0;
+    // Whether the next frame is the final, whole picture: it is drawn
+    // however the run stands, as the whole picture always was.
+    virtual bool IsFinalNext() const = 0;
+};
+
 class CTransition {
 public:
     // Virtual so the show can release its transitions at the end of the run.
     virtual ~CTransition() = default;
-    virtual void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) = 0;
+    // The frames of pImage coming into rcTarget. pImage must outlive them;
+    // pDC gives the DPI the steps scale by and is not kept.
+    virtual std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) = 0;
+    // All the frames, one after another.
+    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget);
 
     // Every frame stretches the whole picture again: the reference the
     // frames copied from a once-stretched picture are tested against.

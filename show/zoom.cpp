@@ -5,35 +5,63 @@
 
 #include "show/transitionpicture.h"
 
-void CZoomTransition::Draw(CDC* pDC, CImage* pImage, CRect rcTarget)
-{
-    const int nStep = ScaleStepToDpi(pDC, m_nStep);
-    const int nWidth = rcTarget.right - rcTarget.left;
-    const int nHeight = rcTarget.bottom - rcTarget.top;
-    CTransitionPicture picture(pImage, nWidth, nHeight, m_bPlainFrames);
-    // A target without width or height has no proportions to grow in: only
-    // the final drawing.
-    if (nWidth > 0 && nHeight > 0) {
+namespace {
+
+class CZoomFrames : public CTransitionFrames {
+public:
+    CZoomFrames(CDC* pDC, CImage* pImage, CRect rcTarget, int nStep, bool bPlain)
+        : m_picture(pImage, rcTarget.Width(), rcTarget.Height(), bPlain), m_rcTarget(rcTarget), m_bGrowing(false)
+    {
+        const int nWidth = rcTarget.Width();
+        const int nHeight = rcTarget.Height();
+        // A target without width or height has no proportions to grow in:
+        // only the final drawing.
+        if (nWidth <= 0 || nHeight <= 0)
+            return;
+        nStep = ScaleStepToDpi(pDC, nStep);
         const double q = static_cast<double>(nHeight) / nWidth;
-        int dx;
-        int dy;
         if (q > 1) {
-            dx = nStep;
-            dy = static_cast<int>(q * nStep);
+            m_dx = nStep;
+            m_dy = static_cast<int>(q * nStep);
         } else {
-            dx = static_cast<int>(nStep / q);
-            dy = nStep;
+            m_dx = static_cast<int>(nStep / q);
+            m_dy = nStep;
         }
         const int cx = (rcTarget.left + rcTarget.right) / 2;
         const int cy = (rcTarget.top + rcTarget.bottom) / 2;
-        CRect rc(cx, cy, cx, cy);
-        rc.InflateRect(dx, dy);
-        while (rc.right - rc.left < nWidth && rc.bottom - rc.top < nHeight) {
-            if (pDC->IsRunOver())
-                return;
-            picture.DrawScaledFrame(pDC, rc);
-            rc.InflateRect(dx, dy);
-        }
+        m_rc = CRect(cx, cy, cx, cy);
+        m_rc.InflateRect(m_dx, m_dy);
+        m_bGrowing = true;
     }
-    picture.DrawFrame(pDC, rcTarget, {rcTarget});
+
+    bool IsFinalNext() const override
+    {
+        return !m_bGrowing || m_rc.Width() >= m_rcTarget.Width() || m_rc.Height() >= m_rcTarget.Height();
+    }
+
+    BOOL DrawFrame(CDC* pDC) override
+    {
+        if (IsFinalNext()) {
+            m_picture.DrawFrame(pDC, m_rcTarget, {m_rcTarget});
+            return FALSE;
+        }
+        m_picture.DrawScaledFrame(pDC, m_rc);
+        m_rc.InflateRect(m_dx, m_dy);
+        return TRUE;
+    }
+
+private:
+    CTransitionPicture m_picture; // with the halved copies the growing frames come from
+    CRect m_rcTarget;
+    CRect m_rc; // the next growing frame
+    int m_dx = 0;
+    int m_dy = 0;
+    bool m_bGrowing;
+};
+
+} // namespace
+
+std::unique_ptr<CTransitionFrames> CZoomTransition::Begin(CDC* pDC, CImage* pImage, CRect rcTarget)
+{
+    return std::make_unique<CZoomFrames>(pDC, pImage, rcTarget, m_nStep, m_bPlainFrames);
 }

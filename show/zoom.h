@@ -7,7 +7,7 @@
 class CZoomTransition : public CTransition {
 public:
     explicit CZoomTransition(int nStep) : m_nStep(nStep) {}
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override;
+    std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) override;
 
     int m_nStep; // base growth per frame on each side, in pixels
 };

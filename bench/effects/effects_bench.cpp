@@ -1,32 +1,31 @@
 // Every catalogue effect on a 640 x 480 and a 4000 x 3000 photo-like
-// picture. Each case also times a memcpy of the same pixel array in the same
-// run and reports the ratio (counter "x_memcpy"): the speed targets are
-// stated as such ratios, so they hold on any machine. Times are the
-// thread's CPU time.
+// picture, at 1, 2 and 4 threads and on every core. Each case also times a
+// memcpy of the same pixel array (on one thread) in the same run and reports
+// the ratio (counter "x_memcpy"): the speed targets are stated as such
+// ratios, so they hold on any machine. Times are wall time.
 #include "effects/addnoise.h"
 #include "effects/catalogue.h"
 #include "effects/monotone.h"
 #include "effects/tritone.h"
 #include "platform/clock/clock.h"
+#include "platform/threads/threadpool.h"
 #include "resources/module.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Thread CPU time: the machine the benchmarks run on may be shared, and
-// waiting for a core is not the effect's cost (nor the memcpy's).
-double ThreadSeconds()
+// Wall time: the bands run on several threads. On a shared machine,
+// waiting for a core counts; run when it is quiet.
+double WallSeconds()
 {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Sky, sun and grainy hills in integer arithmetic.
@@ -86,37 +85,40 @@ double TimeMemcpy(const BYTE* pSource, BYTE* pTarget, std::size_t nBytes)
 {
     std::memcpy(pTarget, pSource, nBytes); // warm both buffers
     int nCopies = 0;
-    const double dStart = ThreadSeconds();
+    const double dStart = WallSeconds();
     double dNow = dStart;
     do {
         std::memcpy(pTarget, pSource, nBytes);
         benchmark::ClobberMemory();
         ++nCopies;
-        dNow = ThreadSeconds();
+        dNow = WallSeconds();
     } while (dNow - dStart < 0.1 || nCopies < 5);
     return (dNow - dStart) / nCopies;
 }
 
-// Times pEffect on fresh copies of the picture, then a memcpy of it.
-void RunEffect(benchmark::State& state, CEffect* pEffect, const CImage& source)
+// Times pEffect on fresh copies of the picture with nThreads (0: every
+// core), then a memcpy of it.
+void RunEffect(benchmark::State& state, CEffect* pEffect, const CImage& source, int nThreads)
 {
     state.SetLabel(pEffect->GetName());
+    const CEffectRun run{nullptr, nullptr, nThreads};
 
     CImage work(source);
     const std::size_t nBytes = static_cast<std::size_t>(source.GetRowBytes()) * source.GetHeight();
     double dTotal = 0;
     for (auto _ : state) {
         std::memcpy(work.GetBits(), source.GetBits(), nBytes); // a fresh picture, not timed
-        const double dStart = ThreadSeconds();
-        pEffect->Apply(&work, nullptr);
+        const double dStart = WallSeconds();
+        pEffect->Apply(&work, nullptr, run);
         benchmark::ClobberMemory();
-        const double dSeconds = ThreadSeconds() - dStart;
+        const double dSeconds = WallSeconds() - dStart;
         state.SetIterationTime(dSeconds);
         dTotal += dSeconds;
     }
     std::vector<BYTE> target(nBytes);
     const double dMemcpy = TimeMemcpy(source.GetBits(), target.data(), nBytes);
     state.counters["memcpy_us"] = dMemcpy * 1e6;
+    state.counters["threads"] = nThreads > 0 ? nThreads : CThreadPool::GetProcessPool().GetThreadCount();
     state.counters["x_memcpy"] = dTotal / static_cast<double>(state.iterations()) / dMemcpy;
 }
 
@@ -130,7 +132,8 @@ void BM_Effect(benchmark::State& state)
     AfxSetResourceHandle(GetPixsavModule());
     FreezeCalendarClock(1700000000);
     auto catalogue = CreateEffectCatalogue();
-    RunEffect(state, catalogue[static_cast<std::size_t>(state.range(0))].get(), PictureFor(state));
+    RunEffect(state, catalogue[static_cast<std::size_t>(state.range(0))].get(), PictureFor(state),
+              static_cast<int>(state.range(2)));
     UnfreezeCalendarClock();
 }
 
@@ -142,22 +145,24 @@ void BM_Part(benchmark::State& state)
     CAddNoiseEffect noise(0.08);
     CTritoneEffect tritone(0x000A45, 0x5372AF, 0xBAC1DB);
     CEffect* parts[] = {&monotone, &noise, &tritone};
-    RunEffect(state, parts[state.range(0)], PictureFor(state));
+    RunEffect(state, parts[state.range(0)], PictureFor(state), static_cast<int>(state.range(2)));
     UnfreezeCalendarClock();
 }
 
+// Threads 0: every core the process may use.
 void EffectArguments(benchmark::internal::Benchmark* pBenchmark)
 {
     for (int nSize = 0; nSize < 2; ++nSize)
         for (int nIndex = 0; nIndex < kEffectCatalogueSize; ++nIndex)
-            pBenchmark->Args({nIndex, nSize});
-    pBenchmark->ArgNames({"effect", "large"});
+            for (int nThreads : {1, 2, 4, 0})
+                pBenchmark->Args({nIndex, nSize, nThreads});
+    pBenchmark->ArgNames({"effect", "large", "threads"});
 }
 
 BENCHMARK(BM_Effect)->Apply(EffectArguments)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Part)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->ArgNames({"part", "large"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgNames({"part", "large", "threads"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -43,6 +43,15 @@ BOOL CDeferredAudioOutput::PlayWave(const BYTE* pData, std::size_t nSize, BOOL b
     return pOutput != nullptr ? pOutput->PlayWave(pData, nSize, bWait) : FALSE;
 }
 
+BOOL CDeferredAudioOutput::PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded)
+{
+    CAudioOutput* pOutput = GetOutput();
+    if (pOutput != nullptr)
+        return pOutput->PlayWaveThen(pData, nSize, pEnded);
+    pEnded->store(true);
+    return FALSE;
+}
+
 MCIERROR CDeferredAudioOutput::OpenSequence(LPCTSTR pszPath)
 {
     CAudioOutput* pOutput = GetOutput();

@@ -16,6 +16,7 @@ public:
     CDeferredAudioOutput& operator=(const CDeferredAudioOutput&) = delete;
 
     BOOL PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait) override;
+    BOOL PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded) override;
     MCIERROR OpenSequence(LPCTSTR pszPath) override;
     MCIERROR PlaySequence() override;
     MCIERROR StopSequence() override;

@@ -6,7 +6,9 @@
 #include "platform/resources/resource.h"
 #include "platform/types/wintypes.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Resource names passed as small integers, as the saver's resource ids are.
 inline LPCTSTR MAKEINTRESOURCE(UINT nId)
@@ -28,6 +30,14 @@ constexpr DWORD SND_RESOURCE = 0x00040004;
 // Plays the "WAVE" resource (SND_RESOURCE) or file. Without SND_ASYNC it
 // returns when the sound has ended; at once when there is no audio device.
 BOOL PlaySound(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound);
+
+// Set, from whichever thread the device reports on, once a sound started
+// without waiting has ended.
+using CSoundEnded = std::shared_ptr<std::atomic<bool>>;
+// PlaySound without waiting (SND_ASYNC is implied) that sets *pEnded when
+// the sound has ended: at once when nothing plays or the call fails. A
+// waiting program polls the flag; nothing else is told.
+BOOL PlaySoundThen(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound, const CSoundEnded& pEnded);
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;
@@ -90,6 +100,14 @@ public:
     // A whole RIFF wave file in memory; wait: return only when it has ended.
     // The output copies what it keeps: the bytes need live only for the call.
     virtual BOOL PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait) = 0;
+    // Plays without waiting and sets *pEnded once the sound has ended. An
+    // output that cannot tell plays it through (waiting) and then sets it.
+    virtual BOOL PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded)
+    {
+        const BOOL bPlayed = PlayWave(pData, nSize, TRUE);
+        pEnded->store(true);
+        return bPlayed;
+    }
     // Opens a MIDI file for playing once in the background: an MCI error
     // code, 0 on success.
     virtual MCIERROR OpenSequence(LPCTSTR pszPath) = 0;

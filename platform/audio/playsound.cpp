@@ -20,15 +20,20 @@ std::size_t GetRiffSize(const BYTE* p)
     return std::size_t(n) + 8;
 }
 
-} // namespace
+// pEnded null: PlayWave, waiting unless SND_ASYNC; otherwise PlayWaveThen.
+BOOL PlayOnOutput(const BYTE* pData, std::size_t nSize, DWORD fdwSound, const CSoundEnded& pEnded)
+{
+    CAudioOutput* pOutput = GetAudioOutput();
+    if (pEnded != nullptr)
+        return pOutput->PlayWaveThen(pData, nSize, pEnded);
+    return pOutput->PlayWave(pData, nSize, (fdwSound & SND_ASYNC) == 0);
+}
 
-BOOL PlaySound(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound)
+BOOL PlayAny(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound, const CSoundEnded& pEnded)
 {
     if (pszSound == nullptr) {
         return TRUE; // stop request: nothing plays asynchronously for long
     }
-    const BOOL bWait = (fdwSound & SND_ASYNC) == 0;
-    CAudioOutput* pOutput = GetAudioOutput();
     if ((fdwSound & SND_RESOURCE) == SND_RESOURCE) {
         if (!IS_INTRESOURCE(pszSound)) {
             return FALSE; // resources are looked up by id only
@@ -39,12 +44,12 @@ BOOL PlaySound(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound)
         if (!FindResourceData(hModule, nId, "WAVE", &pData, &nSize)) {
             return FALSE;
         }
-        return pOutput->PlayWave(pData, nSize, bWait);
+        return PlayOnOutput(pData, nSize, fdwSound, pEnded);
     }
     if ((fdwSound & SND_MEMORY) != 0) {
         const BYTE* p = reinterpret_cast<const BYTE*>(pszSound);
         const std::size_t nSize = GetRiffSize(p);
-        return nSize != 0 && pOutput->PlayWave(p, nSize, bWait);
+        return nSize != 0 && PlayOnOutput(p, nSize, fdwSound, pEnded);
     }
     std::ifstream file(pszSound, std::ios::binary);
     if (!file) {
@@ -54,5 +59,20 @@ BOOL PlaySound(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound)
     if (bytes.size() < 12 || GetRiffSize(bytes.data()) == 0) {
         return FALSE;
     }
-    return pOutput->PlayWave(bytes.data(), bytes.size(), bWait);
+    return PlayOnOutput(bytes.data(), bytes.size(), fdwSound, pEnded);
+}
+
+} // namespace
+
+BOOL PlaySound(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound)
+{
+    return PlayAny(pszSound, hModule, fdwSound, nullptr);
+}
+
+BOOL PlaySoundThen(LPCTSTR pszSound, HINSTANCE hModule, DWORD fdwSound, const CSoundEnded& pEnded)
+{
+    const BOOL bPlayed = PlayAny(pszSound, hModule, fdwSound | SND_ASYNC, pEnded);
+    if (!bPlayed)
+        pEnded->store(true); // nothing plays: nothing to wait for
+    return bPlayed;
 }

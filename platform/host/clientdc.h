@@ -1,6 +1,7 @@
 // A drawing context on the whole client area of a window: it draws into the
 // screen's frame buffer, presents each change and reports each picture
-// drawing as a frame. Held for one message, as the saver holds it.
+// drawing as a frame (paced by the window's frame requests, not here).
+// Held for one message, as the saver holds it.
 #pragma once
 
 #include "platform/draw/dc.h"

@@ -1,6 +1,8 @@
 // The changed rectangles a real display shows at its next frame: a new one
-// merges into one it overlaps or that contains it, and beyond a few they
-// become their bounding rectangle, so a frame never sends many small pieces.
+// merges with every one it overlaps (and their union with every one that
+// then overlaps), so no two overlap and no pixel is sent twice; beyond a few
+// they become their bounding rectangle, so a frame never sends many small
+// pieces.
 #pragma once
 
 #include "platform/types/wintypes.h"

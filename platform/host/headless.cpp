@@ -5,39 +5,37 @@
 #include <algorithm>
 
 CHeadlessScreen::CHeadlessScreen(int nWidth, int nHeight, int nDpi)
-    : m_nWidth(0), m_nHeight(0), m_nDpi(nDpi), m_nRowBytes(0), m_nNow(0), m_nFrames(0), m_pMain(this)
+    : m_nDpi(nDpi), m_nNow(0), m_nFrames(0), m_pMain(this)
 {
-    Allocate(nWidth, nHeight);
-}
-
-void CHeadlessScreen::Allocate(int nWidth, int nHeight)
-{
-    m_nWidth = std::max(nWidth, 0);
-    m_nHeight = std::max(nHeight, 0);
-    m_nRowBytes = (m_nWidth * 3 + 3) & ~3;
-    m_pixels.assign(static_cast<std::size_t>(m_nRowBytes) * m_nHeight, 0);
+    m_frame.Allocate(nWidth, nHeight);
 }
 
 CSurface CHeadlessScreen::GetFrameBuffer()
 {
-    CSurface surface;
-    surface.pBits = m_pixels.empty() ? nullptr : m_pixels.data();
-    surface.nWidth = m_nWidth;
-    surface.nHeight = m_nHeight;
-    surface.nRowBytes = m_nRowBytes;
-    surface.bBottomUp = true; // the layout of a 24-bit bitmap file
-    surface.nDpi = m_nDpi;
-    return surface;
+    return m_frame.GetSurface(m_nDpi);
 }
 
 void CHeadlessScreen::Present(const CRect& rc)
 {
-    m_rcPresented.UnionRect(m_rcPresented, rc);
+    m_frame.Present(rc);
+}
+
+void CHeadlessScreen::ShowDirty()
+{
+    for (const CRect& rc : m_frame.TakeDirty())
+        m_rcPresented.UnionRect(m_rcPresented, rc);
+}
+
+void CHeadlessScreen::Flush()
+{
+    ShowDirty();
 }
 
 void CHeadlessScreen::OnFrameDrawn()
 {
     ++m_nFrames;
+    ShowDirty();
+    m_frame.CountFrame(static_cast<std::int64_t>(m_pMain->m_nNow) * 1000000);
     if (m_frameSink)
         m_frameSink(GetFrameBuffer());
 }
@@ -118,17 +116,18 @@ CScreenEvent CHeadlessScreen::WaitForEvent(std::uint64_t nUntilMillis)
 
 void CHeadlessScreen::Resize(int nWidth, int nHeight)
 {
-    Allocate(nWidth, nHeight);
+    m_frame.Allocate(nWidth, nHeight);
     CScreenEvent ev;
     ev.kind = CScreenEvent::kindResize;
-    ev.x = m_nWidth;
-    ev.y = m_nHeight;
+    ev.x = m_frame.GetWidth();
+    ev.y = m_frame.GetHeight();
     ev.nWindow = GetIndexOnMain();
     m_pMain->m_events.push_back(ev);
 }
 
 CRect CHeadlessScreen::TakePresented()
 {
+    ShowDirty();
     const CRect rc = m_rcPresented;
     m_rcPresented = CRect();
     return rc;

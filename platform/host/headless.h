@@ -3,6 +3,7 @@
 // tool saves them as files). 96 DPI.
 #pragma once
 
+#include "platform/host/framebuffer.h"
 #include "platform/host/screen.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     void Present(const CRect& rc) override;
     void OnFrameDrawn() override;
     void RequestFrame() override;
-    void Flush() override {}
+    void Flush() override;
     std::uint64_t GetTimeMillis() override { return m_pMain->m_nNow; }
     CScreenEvent WaitForEvent(std::uint64_t nUntilMillis) override;
     int GetWindowCount() override { return 1 + static_cast<int>(m_windows.size()); }
@@ -46,18 +47,19 @@ public:
     void Resize(int nWidth, int nHeight);
 
     int GetFrameCount() const { return m_nFrames; }
+    // The window's frame statistics since the last call (times on the
+    // virtual clock).
+    CFrameStats TakeFrameStats() { return m_frame.TakeStats(); }
     // Union of the rectangles presented since the last call.
     CRect TakePresented();
 
 private:
-    void Allocate(int nWidth, int nHeight);
     int GetIndexOnMain();
+    // What changed goes to the union TakePresented answers.
+    void ShowDirty();
 
-    int m_nWidth;
-    int m_nHeight;
+    CFrameBuffer m_frame{true}; // bottom up: the layout of a 24-bit bitmap file
     int m_nDpi;
-    int m_nRowBytes;
-    std::vector<BYTE> m_pixels;
     std::uint64_t m_nNow;
     int m_nFrames;
     CRect m_rcPresented;

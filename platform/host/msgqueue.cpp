@@ -1,5 +1,6 @@
-// Message order: posted messages, then screen events, then timers that are
-// due, so a slow tick never piles up timer messages behind it.
+// Message order as msgqueue.h says: queued messages, then input that has
+// arrived, then due timers and ready frames by their due time; a slow tick
+// never piles up timer messages behind it.
 #include "platform/host/msgqueue.h"
 
 #include "platform/host/wnd.h"
@@ -23,7 +24,31 @@ void CMessageQueue::RemoveEventWindow(HWND hWnd)
 
 void CMessageQueue::Post(const MSG& msg)
 {
-    m_messages.push_back(msg);
+    if (msg.message == WM_FRAME)
+        AddFrame(msg.hwnd);
+    else
+        m_messages.push_back(msg);
+}
+
+void CMessageQueue::AddFrame(HWND hWnd)
+{
+    if (HasFrame(hWnd))
+        return;
+    m_frames.push_back(CFrame{hWnd, m_pScreen->GetTimeMillis()});
+}
+
+BOOL CMessageQueue::HasFrame(HWND hWnd) const
+{
+    return std::any_of(m_frames.begin(), m_frames.end(), [&](const CFrame& f) { return f.hWnd == hWnd; });
+}
+
+BOOL CMessageQueue::TakeFrame(HWND hWnd)
+{
+    const auto it = std::find_if(m_frames.begin(), m_frames.end(), [&](const CFrame& f) { return f.hWnd == hWnd; });
+    if (it == m_frames.end())
+        return FALSE;
+    m_frames.erase(it);
+    return TRUE;
 }
 
 void CMessageQueue::PostQuit(int nExitCode)
@@ -112,9 +137,21 @@ BOOL CMessageQueue::GetMessage(MSG* pMsg)
         const std::uint64_t nNow = m_pScreen->GetTimeMillis();
         auto due = std::min_element(m_timers.begin(), m_timers.end(),
                                     [](const CTimer& a, const CTimer& b) { return a.nDue < b.nDue; });
-        if (due != m_timers.end() && due->nDue <= nNow) {
-            due->nDue = nNow + due->nElapse;
-            *pMsg = MSG{due->hWnd, WM_TIMER, due->nId, 0};
+        const bool bTimerDue = due != m_timers.end() && due->nDue <= nNow;
+        if (bTimerDue || !m_frames.empty()) {
+            // What has arrived goes first: input ends a run before anything more is drawn.
+            const CScreenEvent ev = m_pScreen->WaitForEvent(nNow);
+            if (ev.kind != CScreenEvent::kindNone) {
+                PostScreenEvent(ev);
+                continue;
+            }
+            if (bTimerDue && (m_frames.empty() || due->nDue <= m_frames.front().nReady)) {
+                due->nDue = nNow + due->nElapse;
+                *pMsg = MSG{due->hWnd, WM_TIMER, due->nId, 0};
+                return TRUE;
+            }
+            *pMsg = MSG{m_frames.front().hWnd, WM_FRAME, 0, 0};
+            m_frames.pop_front();
             return TRUE;
         }
         const std::uint64_t nUntil = due != m_timers.end() ? due->nDue : CScreen::kWaitForever;

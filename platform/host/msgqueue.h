@@ -1,6 +1,18 @@
-// The saver thread's message queue: posted messages first, then the screen's
-// events turned into window messages, then due timers, as WM_TIMER. Timers
-// run on the screen's clock.
+// The saver thread's message queue. GetMessage answers, in this order:
+//  1. messages already queued, oldest first: posted ones and the screen's
+//     input, close, resize and expose events turned into messages (WM_FRAME
+//     is not among them, see 4);
+//  2. WM_QUIT once the loop must end: no frame or timer after it;
+//  3. when a timer is due or a frame ready, the screen's events that have
+//     already arrived are taken first, without waiting, and go to 1: input
+//     and closing always come before a frame or a tick, so a run that must
+//     end draws nothing more;
+//  4. then due timers (WM_TIMER) and ready frames (WM_FRAME, one at most
+//     per window) by the time each became due, the one waiting longest
+//     first; a timer before a frame of the same millisecond, frames in the
+//     order the screen granted them: no window starves the others;
+//  5. else it waits for the screen's next event or the next timer.
+// Timers run on the screen's clock.
 #pragma once
 
 #include "platform/host/screen.h"
@@ -45,8 +57,14 @@ public:
     // them as messages, up to the first close: how a drawing in progress
     // learns of input.
     void PollScreen();
-    // Messages queued and not yet taken by GetMessage, oldest first.
+    // Messages queued and not yet taken by GetMessage, oldest first
+    // (without the ready frames).
     const std::deque<MSG>& GetPending() const { return m_messages; }
+
+    // Whether a WM_FRAME for the window is ready and not yet taken.
+    BOOL HasFrame(HWND hWnd) const;
+    // The window's ready frame is not delivered (its window is going).
+    void DropFrame(HWND hWnd) { TakeFrame(hWnd); }
     BOOL IsQuitting() const { return m_bQuit; }
 
     // Shortest period a timer runs with.
@@ -59,13 +77,20 @@ private:
         UINT nElapse;
         std::uint64_t nDue;
     };
+    struct CFrame {
+        HWND hWnd;
+        std::uint64_t nReady; // the screen's clock when it was granted
+    };
     // Turns a screen event into messages for the event window.
     void PostScreenEvent(const CScreenEvent& ev);
+    void AddFrame(HWND hWnd);
+    BOOL TakeFrame(HWND hWnd);
 
     CScreen* m_pScreen;
     std::vector<HWND> m_eventWindows; // where screen events go, by window index
     std::deque<MSG> m_messages;
     std::vector<CTimer> m_timers;
+    std::deque<CFrame> m_frames; // ready frames, in the order granted
     BOOL m_bQuit;
     int m_nExitCode;
 };

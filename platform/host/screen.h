@@ -1,7 +1,8 @@
 // The seam between the screen-saver framework and a display: a back end gives
-// the saver window's frame buffer, shows what changed, paces transition
-// frames, keeps the clock and waits for events; on several monitors, one
-// window per monitor. Headless and X11 implement it.
+// the saver window's frame buffer, shows what changed, grants transition
+// frames at the window's refresh, keeps the clock and waits for events; on
+// several monitors, one window per monitor. Headless, X11 and Wayland
+// implement it.
 #pragma once
 
 #include "platform/draw/dc.h"
@@ -49,9 +50,9 @@ public:
     virtual void Present(const CRect& rc) = 0;
 
     // One picture drawing has ended: a transition frame. Everything presented
-    // so far must be visible when this returns. A real display waits here for
-    // the next refresh (one frame per refresh, never skipped); the headless
-    // screen hands the frame to its frame sink and returns at once.
+    // so far is sent to the glass and the frame is counted; nothing waits
+    // here (frames are paced by RequestFrame). The headless screen hands the
+    // frame to its frame sink.
     virtual void OnFrameDrawn() = 0;
 
     // Asks for one kindFrame event for this window when its next frame can

@@ -42,6 +42,7 @@ BOOL CWnd::DestroyWindow()
     SendMessage(WM_DESTROY, 0, 0);
     m_bDestroyed = TRUE;
     m_pQueue->KillTimers(m_hWnd);
+    m_pQueue->DropFrame(m_hWnd);
     return TRUE;
 }
 
@@ -51,6 +52,12 @@ BOOL CWnd::DestroyAlone()
         return FALSE;
     m_bAlone = TRUE;
     return DestroyWindow();
+}
+
+void CWnd::RequestFrame()
+{
+    if (IsWindow() && !m_pQueue->HasFrame(m_hWnd))
+        m_pScreen->RequestFrame();
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const

@@ -42,8 +42,10 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     CScreen* GetScreen() const { return m_pScreen; }
-    // One WM_FRAME for this window when its next frame can be shown.
-    void RequestFrame() { m_pScreen->RequestFrame(); }
+    // One WM_FRAME for this window when its next frame can be shown (none
+    // more while one is ready and not yet taken).
+    void RequestFrame();
+
     // The window's place among the run's windows: 0 on the first monitor.
     int GetIndex() const { return m_nIndex; }
     // How many windows the run has (one per monitor), set by the message loop.

@@ -163,6 +163,12 @@ CWaylandOutput DescribeWaylandMonitor(GdkMonitor* pMonitor)
 void CWaylandDesktop::CState::EndRun()
 {
     bEnding = true;
+    // Hidden surfaces paint nothing: frames asked for are not held back.
+    for (std::unique_ptr<CWaylandScreen>& pScreen : screens) {
+        if (pScreen->GetState()->bFrameRequested) {
+            pScreen->GetState()->GrantFrame();
+        }
+    }
     if (!bGone) {
         for (std::unique_ptr<CWaylandScreen>& pScreen : screens) {
             if (pScreen->GetState()->pWindow != nullptr) {

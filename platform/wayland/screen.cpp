@@ -2,9 +2,9 @@
 // pixels (the output's scale times its logical size); the changed
 // rectangles are copied into the surface's image and damaged, and GTK's
 // frame clock, which waits for the compositor's frame callback, paces the
-// transition frames: OnFrameDrawn returns once its frame has been painted.
+// transition frames: a frame asked for is granted when the clock has
+// painted (after-paint), or after 250 ms on an output that paints nothing.
 #include "platform/clock/clock.h"
-#include "platform/host/dirtyrects.h"
 #include "platform/host/rowconvert.h"
 #include "platform/host/scrnsave.h"
 #include "platform/wayland/wlstate.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kTitle[] = "Pixwell Screen Saver";
-constexpr std::size_t kMaxDirtyRects = 8;
 // How long a surface may take to be shown, and the longest a transition
 // frame waits for its output's clock (an output that is off sends none).
 constexpr int kShowLimitMs = 5000;
@@ -53,7 +52,19 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer pData)
 
 void OnAfterPaint(GdkFrameClock*, gpointer pData)
 {
-    ++static_cast<CWaylandScreen::CState*>(pData)->nPaints;
+    auto* s = static_cast<CWaylandScreen::CState*>(pData);
+    ++s->nPaints;
+    if (s->bFrameRequested) {
+        s->GrantFrame();
+    }
+}
+
+gboolean OnFrameFallback(gpointer pData)
+{
+    auto* s = static_cast<CWaylandScreen::CState*>(pData);
+    s->nFallback = 0; // removed as this returns
+    s->GrantFrame();
+    return G_SOURCE_REMOVE;
 }
 
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer pData)
@@ -131,7 +142,7 @@ void OnSizeAllocate(GtkWidget* pWidget, GdkRectangle* pAllocation, gpointer pDat
     const int nScale = std::max(gtk_widget_get_scale_factor(pWidget), 1);
     const int w = pAllocation->width * nScale;
     const int h = pAllocation->height * nScale;
-    if (s->pImage == nullptr || (w == s->nWidth && h == s->nHeight && nScale == s->nScale)) {
+    if (s->pImage == nullptr || (w == s->frame.GetWidth() && h == s->frame.GetHeight() && nScale == s->nScale)) {
         return; // before the first frame buffer, or nothing changed
     }
     // A drawing in progress holds the frame buffer: it is remade when the
@@ -157,36 +168,28 @@ int GetBaseDpi()
 
 void CWaylandScreen::CState::AllocateFrameBuffer(int w, int h)
 {
-    nWidth = std::max(w, 0);
-    nHeight = std::max(h, 0);
-    nRowBytes = (nWidth * 3 + 3) & ~3;
-    pixels.assign(std::size_t(nRowBytes) * std::size_t(nHeight), 0);
-    dirty.clear();
+    frame.Allocate(w, h);
     if (pImage != nullptr) {
         cairo_surface_destroy(pImage);
     }
     // Made black: cairo clears a new image's colour channels.
-    pImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(nWidth, 1), std::max(nHeight, 1));
+    pImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(frame.GetWidth(), 1),
+                                        std::max(frame.GetHeight(), 1));
     cairo_surface_set_device_scale(pImage, nScale, nScale);
 }
 
 bool CWaylandScreen::CState::ShowDirty()
 {
-    if (dirty.empty()) {
+    if (!frame.HasDirty()) {
         return false;
     }
     if (pWindow == nullptr || bGone || pDesk->bEnding) {
-        dirty.clear();
+        frame.DropDirty();
         return false;
     }
-    CSurface from;
-    from.pBits = pixels.data();
-    from.nWidth = nWidth;
-    from.nHeight = nHeight;
-    from.nRowBytes = nRowBytes;
-    from.bBottomUp = false;
+    const CSurface from = frame.GetSurface(nDpi);
     cairo_surface_flush(pImage);
-    for (const CRect& rc : dirty) {
+    for (const CRect& rc : frame.TakeDirty()) {
         CopyRows(from, pImage, rc);
         cairo_surface_mark_dirty_rectangle(pImage, rc.left, rc.top, rc.Width(), rc.Height());
         // Logical pixels, rounded outwards.
@@ -196,8 +199,21 @@ bool CWaylandScreen::CState::ShowDirty()
         const int y1 = (rc.bottom + nScale - 1) / nScale;
         gtk_widget_queue_draw_area(pWindow, x0, y0, x1 - x0, y1 - y0);
     }
-    dirty.clear();
     return true;
+}
+
+void CWaylandScreen::CState::GrantFrame()
+{
+    bFrameRequested = false;
+    if (nFallback != 0) {
+        g_source_remove(nFallback);
+        nFallback = 0;
+    }
+    for (std::size_t i = 0; i < pDesk->screens.size(); ++i) {
+        if (pDesk->screens[i]->GetState() == this) {
+            pDesk->frames.push_back(int(i));
+        }
+    }
 }
 
 void CWaylandScreen::CState::OnInput(const CScreenEvent& ev, bool bEnds)
@@ -214,7 +230,11 @@ void CWaylandScreen::CState::MarkGone()
         return;
     }
     bGone = true;
-    dirty.clear();
+    frame.DropDirty();
+    // Its clock paints no more: a frame asked for is not held back.
+    if (bFrameRequested) {
+        GrantFrame();
+    }
     if (pWindow != nullptr && !pDesk->bGone) {
         gtk_widget_hide(pWindow);
     }
@@ -362,6 +382,9 @@ CWaylandScreen::~CWaylandScreen()
         }
         gtk_widget_destroy(s.pWindow);
     }
+    if (s.nFallback != 0) {
+        g_source_remove(s.nFallback);
+    }
     if (s.pImage != nullptr) {
         cairo_surface_destroy(s.pImage);
     }
@@ -370,58 +393,47 @@ CWaylandScreen::~CWaylandScreen()
 CSurface CWaylandScreen::GetFrameBuffer()
 {
     CState& s = *m_pState;
-    CSurface surface;
-    surface.pBits = s.pixels.empty() ? nullptr : s.pixels.data();
-    surface.nWidth = s.nWidth;
-    surface.nHeight = s.nHeight;
-    surface.nRowBytes = s.nRowBytes;
-    surface.bBottomUp = false;
-    surface.nDpi = s.nDpi;
-    return surface;
+    return s.frame.GetSurface(s.nDpi);
 }
 
 void CWaylandScreen::Present(const CRect& rc)
 {
-    CState& s = *m_pState;
-    CRect r;
-    if (r.IntersectRect(rc, CRect(0, 0, s.nWidth, s.nHeight))) {
-        AddDirtyRect(&s.dirty, r, kMaxDirtyRects);
-    }
+    m_pState->frame.Present(rc);
 }
 
 void CWaylandScreen::OnFrameDrawn()
 {
     CState& s = *m_pState;
-    CWaylandDesktop::CState& desk = *s.pDesk;
-    // Input or a signal that came while the frame was drawn ends the run
-    // before it is shown.
-    desk.Pump(0);
-    if (desk.bEnding || s.bGone) {
-        s.dirty.clear();
+    // A run that is ending (input or a signal seen by the last turn of the
+    // loop) shows nothing more.
+    if (s.pDesk->bEnding || s.bGone) {
+        s.frame.DropDirty();
         return;
     }
-    const std::uint64_t nPainted = s.nPaints;
-    if (!s.ShowDirty()) {
-        gdk_frame_clock_request_phase(s.pClock, GDK_FRAME_CLOCK_PHASE_PAINT);
-    }
-    desk.PumpUntil([&] { return s.nPaints > nPainted || desk.bEnding || s.bGone; }, kFrameLimitMs);
-    s.nLastFrame = GetMonotonicNanos();
-    s.nClockAtLast = gdk_frame_clock_get_frame_counter(s.pClock);
-    if (s.nFrames++ == 0) {
-        s.nFirstFrame = s.nLastFrame;
+    s.ShowDirty();
+    s.nClockAtLast = s.pClock != nullptr ? gdk_frame_clock_get_frame_counter(s.pClock) : 0;
+    if (s.frame.GetStats().nFrames == 0) {
         s.nClockAtFirst = s.nClockAtLast;
     }
+    s.frame.CountFrame(GetMonotonicNanos());
 }
 
 void CWaylandScreen::RequestFrame()
 {
-    // For now the frame is granted at once; OnFrameDrawn still paces it.
-    CScreenEvent ev;
-    ev.kind = CScreenEvent::kindFrame;
-    for (const CScreenEvent& queued : m_pState->queued)
-        if (queued.kind == CScreenEvent::kindFrame)
-            return;
-    m_pState->queued.push_back(ev);
+    CState& s = *m_pState;
+    if (s.bFrameRequested) {
+        return;
+    }
+    s.bFrameRequested = true;
+    // An output gone or a run ending paints nothing: nothing to wait for.
+    if (s.pClock == nullptr || s.bGone || s.pDesk->bEnding || s.pDesk->bGone) {
+        s.GrantFrame();
+        return;
+    }
+    // The frame drawn since is painted by this cycle; with nothing drawn
+    // the cycle still comes at the output's pace.
+    gdk_frame_clock_request_phase(s.pClock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    s.nFallback = g_timeout_add(kFrameLimitMs, &OnFrameFallback, &s);
 }
 
 void CWaylandScreen::Flush()
@@ -435,7 +447,8 @@ std::uint64_t CWaylandScreen::GetTimeMillis()
 }
 
 // The first queued event of any of the run's windows, tagged with its
-// window; a resize remakes that window's frame buffer as it is taken.
+// window; a resize remakes that window's frame buffer as it is taken. Then
+// the frames granted.
 bool CWaylandDesktop::CState::TakeQueued(CScreenEvent* pEvent, bool bResizeToo)
 {
     TakeShownScreens();
@@ -456,33 +469,44 @@ bool CWaylandDesktop::CState::TakeQueued(CScreenEvent* pEvent, bool bResizeToo)
             return true;
         }
     }
+    if (!frames.empty()) {
+        *pEvent = CScreenEvent();
+        pEvent->kind = CScreenEvent::kindFrame;
+        pEvent->nWindow = frames.front();
+        frames.pop_front();
+        return true;
+    }
     return false;
 }
 
-CScreenEvent CWaylandScreen::WaitForEvent(std::uint64_t nUntilMillis)
+CScreenEvent CWaylandDesktop::CState::Wait(std::uint64_t nUntilMillis)
 {
-    CWaylandDesktop::CState& desk = *m_pState->pDesk;
     CScreenEvent close;
     close.kind = CScreenEvent::kindClose;
     for (;;) {
         CScreenEvent ev;
-        if (desk.TakeQueued(&ev, true)) {
+        if (TakeQueued(&ev, true)) {
             return ev;
         }
-        if (desk.bGone || desk.bSignalled) {
+        if (bGone || bSignalled) {
             return close;
         }
-        const std::uint64_t nNow = GetTimeMillis();
-        if (nUntilMillis != kWaitForever && nNow >= nUntilMillis) {
-            desk.Pump(0);
-            if (!desk.TakeQueued(&ev, true)) {
+        const std::uint64_t nNow = GetMonotonicMillis();
+        if (nUntilMillis != CScreen::kWaitForever && nNow >= nUntilMillis) {
+            Pump(0);
+            if (!TakeQueued(&ev, true)) {
                 return CScreenEvent{};
             }
             return ev;
         }
-        const std::uint64_t nLeft = nUntilMillis == kWaitForever ? 60000 : nUntilMillis - nNow;
-        desk.Pump(int(std::min<std::uint64_t>(nLeft, 60000)));
+        const std::uint64_t nLeft = nUntilMillis == CScreen::kWaitForever ? 60000 : nUntilMillis - nNow;
+        Pump(int(std::min<std::uint64_t>(nLeft, 60000)));
     }
+}
+
+CScreenEvent CWaylandScreen::WaitForEvent(std::uint64_t nUntilMillis)
+{
+    return m_pState->pDesk->Wait(nUntilMillis);
 }
 
 CScreenEvent CWaylandScreen::PollEvent()
@@ -544,9 +568,8 @@ bool CWaylandScreen::IsLayerSurface() const
 int CWaylandScreen::TakeFrameCount(double* pdSpanMs, int* pnOutputFrames)
 {
     CState& s = *m_pState;
-    const int n = s.nFrames;
-    *pdSpanMs = n > 0 ? double(s.nLastFrame - s.nFirstFrame) / 1e6 : 0.0;
-    *pnOutputFrames = n > 0 ? int(s.nClockAtLast - s.nClockAtFirst) + 1 : 0;
-    s.nFrames = 0;
-    return n;
+    const CFrameStats stats = s.frame.TakeStats();
+    *pdSpanMs = stats.GetSpanMs();
+    *pnOutputFrames = stats.nFrames > 0 ? int(s.nClockAtLast - s.nClockAtFirst) + 1 : 0;
+    return stats.nFrames;
 }

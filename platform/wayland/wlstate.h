@@ -2,6 +2,7 @@
 // GTK connection, the run's ending flags and the one event loop.
 #pragma once
 
+#include "platform/host/framebuffer.h"
 #include "platform/host/pointerwatch.h"
 #include "platform/wayland/desktop.h"
 
@@ -25,6 +26,7 @@ struct CWaylandDesktop::CState {
     guint nEndRequests = 0; // the watch on the quit requests' socket
     std::function<bool()> fnTakeEndRequest;
     std::vector<std::unique_ptr<CWaylandScreen>> screens;
+    std::deque<int> frames; // the windows whose frames were granted, in that order
     // Outputs that came while the run goes on: their surfaces until shown.
     bool bFollowing = false;
     std::vector<CWaylandScreen::CState*> pending;
@@ -44,8 +46,11 @@ struct CWaylandDesktop::CState {
     // Runs the loop until bDone() holds or nLimitMs pass; answers bDone().
     template <class F>
     bool PumpUntil(F bDone, int nLimitMs);
-    // The first queued event of any window (resizes only when bResizeToo).
+    // The first queued event of any window (resizes only when bResizeToo):
+    // input and the rest before any granted frame, frames in the order granted.
     bool TakeQueued(CScreenEvent* pEvent, bool bResizeToo);
+    // Pumps until an event can be taken or the clock reaches nUntilMillis.
+    CScreenEvent Wait(std::uint64_t nUntilMillis);
 };
 
 struct CWaylandScreen::CState {
@@ -62,18 +67,13 @@ struct CWaylandScreen::CState {
     int nPendingScale = 1; // of the resize waiting in the queue
     int nDpi = 96;
 
-    int nWidth = 0; // frame buffer, device pixels
-    int nHeight = 0;
-    int nRowBytes = 0;
-    std::vector<BYTE> pixels;
-    std::vector<CRect> dirty;
+    CFrameBuffer frame{false}; // device pixels, top down
     std::deque<CScreenEvent> queued;
     CPointerWatch pointer;
 
     std::uint64_t nPaints = 0; // frames the surface's clock has painted
-    int nFrames = 0;
-    std::int64_t nFirstFrame = 0;
-    std::int64_t nLastFrame = 0;
+    bool bFrameRequested = false;
+    guint nFallback = 0; // the timeout granting a frame the clock does not
     std::int64_t nClockAtFirst = 0;
     std::int64_t nClockAtLast = 0;
 
@@ -87,6 +87,8 @@ struct CWaylandScreen::CState {
     bool ShowDirty();
     void OnInput(const CScreenEvent& ev, bool bEnds);
     void MarkGone();
+    // The frame asked for may be drawn: kindFrame for this window.
+    void GrantFrame();
 };
 
 // What GDK says of a monitor.

@@ -2,11 +2,6 @@
 // a whole number of milliseconds.
 #include "platform/x11/pacer.h"
 
-#include "platform/clock/clock.h"
-
-#include <cerrno>
-#include <ctime>
-
 CFramePacer::CFramePacer(double dRefreshHz)
     : m_dHz(dRefreshHz > 0.0 ? dRefreshHz : 60.0), m_nPeriod(static_cast<std::int64_t>(1e9 / m_dHz)), m_nAnchor(0),
       m_bAnchored(false)
@@ -21,14 +16,4 @@ std::int64_t CFramePacer::GetNextSlot(std::int64_t nNow)
     }
     const std::int64_t nSince = nNow - m_nAnchor;
     return m_nAnchor + (nSince / m_nPeriod + 1) * m_nPeriod;
-}
-
-void CFramePacer::WaitForNextSlot()
-{
-    const std::int64_t nSlot = GetNextSlot(GetMonotonicNanos());
-    timespec ts{};
-    ts.tv_sec = time_t(nSlot / 1000000000);
-    ts.tv_nsec = long(nSlot % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
 }

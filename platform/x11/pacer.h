@@ -1,7 +1,7 @@
-// One transition frame per display refresh: after a frame has been shown,
-// wait for the next refresh slot on the monotonic clock. Slots lie on a grid
-// of the refresh period, so a frame that took longer than a period waits
-// only for the slot after it, and none is ever dropped.
+// One transition frame per display refresh: a frame asked for is granted at
+// the next refresh slot on the monotonic clock. Slots lie on a grid of the
+// refresh period, so a frame that took longer than a period waits only for
+// the slot after it, and none is ever dropped.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ public:
 
     // The first slot after nNow (nanoseconds); the first call anchors the grid.
     std::int64_t GetNextSlot(std::int64_t nNow);
-    // Sleeps until the next slot.
-    void WaitForNextSlot();
 
 private:
     double m_dHz;

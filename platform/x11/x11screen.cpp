@@ -1,11 +1,13 @@
 // The X11 screen. Each window (one per monitor in full-screen mode) has a
 // 24-bit top-down frame buffer; the changed rectangles of each message or
-// frame are converted and put to the window together, synced, and a
-// transition frame then waits for its refresh slot.
+// frame are converted and put to the window together and synced. Each
+// window has a refresh grid of its own: a frame it asks for is granted by
+// WaitForEvent when its next slot comes, the wait itself timed to the
+// nanosecond beside the connection and the signals.
 #include "platform/x11/x11screen.h"
 
 #include "platform/clock/clock.h"
-#include "platform/host/dirtyrects.h"
+#include "platform/host/framebuffer.h"
 #include "platform/x11/displayinfo.h"
 #include "platform/x11/instance.h"
 #include "platform/x11/monitors.h"
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <cerrno>
+#include <ctime>
 #include <poll.h>
 #include <vector>
 
@@ -32,8 +36,6 @@ namespace {
 constexpr int kDemoWidth = 800;
 constexpr int kDemoHeight = 600;
 constexpr char kTitle[] = "Pixwell Screen Saver";
-// Beyond this many separate changed rectangles they are merged into one.
-constexpr std::size_t kMaxDirtyRects = 8;
 // How often a full-screen run looks at the monitor list, for servers that
 // do not tell of every change.
 constexpr std::uint64_t kMonitorLookMs = 400;
@@ -48,12 +50,14 @@ struct CX11Output {
     bool bWindowGone = false;
     bool bRemoved = false; // its monitor went: the window is destroyed, the run goes on
     std::unique_ptr<CX11Image> pImage;
-    int nWidth = 0;
-    int nHeight = 0;
-    int nRowBytes = 0;
-    std::vector<BYTE> pixels;
-    std::vector<CRect> dirty;
+    CFrameBuffer frame{false}; // top down, as the image sends it
     CRect rcExpose;
+    // The refresh grid of the monitor the window is on; the slot of the
+    // frame asked for, and the slot of the frame being drawn.
+    CFramePacer pacer{60.0};
+    bool bFrameRequested = false;
+    std::int64_t nFrameSlot = 0;
+    std::int64_t nDrawingSlot = 0;
     // A new size that arrived while a drawing held the frame buffer.
     int nPendingWidth = -1;
     int nPendingHeight = -1;
@@ -82,7 +86,6 @@ private:
 struct CX11Screen::CState {
     CX11Screen* pOwner = nullptr;
     CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
-    std::deque<int> pendingFrames; // windows whose kindFrame is due
     Display* pDisplay = nullptr;
     int nScreen = 0;
     std::vector<CX11Output> outputs;                              // outputs[0]: the window of every mode
@@ -106,13 +109,10 @@ struct CX11Screen::CState {
     bool bMonitorsMayChange = false;
     std::uint64_t nNextMonitorLook = 0;
     int nDpi = 96;
-    std::optional<CFramePacer> pacer;
     CSignalPipe signals;
     std::deque<CScreenEvent> queued;
-    int nFrames = 0;
-    std::int64_t nFirstFrame = 0;
-    std::int64_t nLastFrame = 0;
     std::function<void()> frameObserver;
+    FILE* pFrameLog = nullptr; // PIXSAV_TEST_FRAME_LOG: a line per frame
 
     bool Fail(std::string* pstrError, const std::string& str)
     {
@@ -136,6 +136,8 @@ struct CX11Screen::CState {
     bool MakeDemo(std::string* pstrError);
     void ShowDirty(CX11Output& out);
     std::optional<CScreenEvent> Translate(XEvent& ev);
+    // The requested output whose slot comes first, or -1.
+    int FindFirstSlot() const;
 };
 
 int CX11Screen::CState::FindOutput(Window w) const
@@ -150,15 +152,23 @@ int CX11Screen::CState::FindOutput(Window w) const
 
 bool CX11Screen::CState::AllocateFrameBuffer(CX11Output& out, int w, int h)
 {
-    out.nWidth = w > 0 ? w : 0;
-    out.nHeight = h > 0 ? h : 0;
-    out.nRowBytes = (out.nWidth * 3 + 3) & ~3;
-    out.pixels.assign(std::size_t(out.nRowBytes) * std::size_t(out.nHeight), 0);
-    out.dirty.clear();
+    out.frame.Allocate(w, h);
     if (!out.pImage) {
         out.pImage = std::make_unique<CX11Image>(pDisplay, pVisual, nDepth);
     }
-    return out.pImage->Create(out.nWidth, out.nHeight);
+    return out.pImage->Create(out.frame.GetWidth(), out.frame.GetHeight());
+}
+
+int CX11Screen::CState::FindFirstSlot() const
+{
+    int nFirst = -1;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].bFrameRequested &&
+            (nFirst < 0 || outputs[i].nFrameSlot < outputs[std::size_t(nFirst)].nFrameSlot)) {
+            nFirst = int(i);
+        }
+    }
+    return nFirst;
 }
 
 CX11Screen::CX11Screen() : m_pState(std::make_unique<CState>())
@@ -176,6 +186,9 @@ CX11Screen::~CX11Screen()
     // With the connection lost these only free client memory.
     for (CX11Output& out : s.outputs) {
         out.pImage.reset();
+    }
+    if (s.pFrameLog != nullptr) {
+        std::fclose(s.pFrameLog);
     }
     if (s.gc != nullptr) {
         XFreeGC(s.pDisplay, s.gc);
@@ -332,6 +345,7 @@ void CX11Screen::CState::AddOutput(const CRect& rc)
     out.rcRoot = rc;
     out.window = MakeFullScreenWindow(rc);
     XMapRaised(pDisplay, out.window);
+    out.pacer = CFramePacer(GetX11RefreshRate(pDisplay, out.window));
     outputs.push_back(std::move(out));
     const int nIndex = int(outputs.size()) - 1;
     AllocateFrameBuffer(outputs.back(), rc.Width(), rc.Height());
@@ -346,12 +360,12 @@ void CX11Screen::CState::RemoveOutput(std::size_t nOutput)
 {
     CX11Output& out = outputs[nOutput];
     out.bRemoved = true;
-    out.dirty.clear();
+    out.frame.DropDirty();
     out.nPendingWidth = -1;
+    out.bFrameRequested = false;
     // Gone before its window hears of it: no event of the window counts any more.
     XDestroyWindow(pDisplay, out.window);
     out.window = None;
-    std::erase(pendingFrames, int(nOutput));
     CScreenEvent ev;
     ev.kind = CScreenEvent::kindRemoved;
     ev.nWindow = int(nOutput);
@@ -478,7 +492,18 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
     }
     s.gc = XCreateGC(s.pDisplay, s.Main().window, 0, nullptr);
     s.nDpi = GetX11Dpi(s.pDisplay, s.nScreen);
-    s.pacer.emplace(GetX11RefreshRate(s.pDisplay, s.Main().window));
+    // Each window's frames follow the refresh of the monitor it is on.
+    for (CX11Output& out : s.outputs) {
+        out.pacer = CFramePacer(GetX11RefreshRate(s.pDisplay, out.window));
+    }
+    // Tests set PIXSAV_TEST_FRAME_LOG to a file to see when each frame was
+    // shown against its slot.
+    if (const char* pszLog = std::getenv("PIXSAV_TEST_FRAME_LOG"); pszLog != nullptr && *pszLog != '\0') {
+        s.pFrameLog = std::fopen(pszLog, "w");
+        if (s.pFrameLog != nullptr) {
+            std::setvbuf(s.pFrameLog, nullptr, _IOLBF, 0);
+        }
+    }
     for (std::size_t i = 1; i < s.outputs.size(); ++i) {
         s.outputScreens.push_back(std::make_unique<CX11OutputScreen>(this, int(i)));
     }
@@ -498,15 +523,7 @@ CSurface CX11Screen::GetFrameBuffer()
 CSurface CX11Screen::GetFrameBuffer(int nWindow)
 {
     CState& s = *m_pState;
-    CX11Output& out = s.outputs[std::size_t(nWindow)];
-    CSurface surface;
-    surface.pBits = out.pixels.empty() ? nullptr : out.pixels.data();
-    surface.nWidth = out.nWidth;
-    surface.nHeight = out.nHeight;
-    surface.nRowBytes = out.nRowBytes;
-    surface.bBottomUp = false;
-    surface.nDpi = s.nDpi;
-    return surface;
+    return s.outputs[std::size_t(nWindow)].frame.GetSurface(s.nDpi);
 }
 
 void CX11Screen::Present(const CRect& rc)
@@ -516,33 +533,23 @@ void CX11Screen::Present(const CRect& rc)
 
 void CX11Screen::Present(int nWindow, const CRect& rc)
 {
-    CX11Output& out = m_pState->outputs[std::size_t(nWindow)];
-    CRect r;
-    if (r.IntersectRect(rc, CRect(0, 0, out.nWidth, out.nHeight))) {
-        AddDirtyRect(&out.dirty, r, kMaxDirtyRects);
-    }
+    m_pState->outputs[std::size_t(nWindow)].frame.Present(rc);
 }
 
 void CX11Screen::CState::ShowDirty(CX11Output& out)
 {
-    if (out.dirty.empty()) {
+    if (!out.frame.HasDirty()) {
         return;
     }
     if (bDisplayGone || out.bWindowGone || out.bRemoved) {
-        out.dirty.clear();
+        out.frame.DropDirty();
         return;
     }
-    CSurface surface;
-    surface.pBits = out.pixels.data();
-    surface.nWidth = out.nWidth;
-    surface.nHeight = out.nHeight;
-    surface.nRowBytes = out.nRowBytes;
-    surface.bBottomUp = false;
+    const CSurface surface = out.frame.GetSurface(nDpi);
     std::vector<CRect> changed;
-    for (const CRect& rc : out.dirty) {
+    for (const CRect& rc : out.frame.TakeDirty()) {
         out.pImage->Update(surface, rc, &changed);
     }
-    out.dirty.clear();
     if (changed.empty()) {
         return;
     }
@@ -570,17 +577,18 @@ void CX11Screen::OnFrameDrawn(int nWindow)
         out.bWindowGone = true;
     }
     if (s.signals.HasSignal()) {
-        out.dirty.clear();
+        out.frame.DropDirty();
         return;
     }
     s.ShowDirty(out);
-    if (!s.bDisplayGone && !out.bWindowGone && !out.bRemoved) {
-        s.pacer->WaitForNextSlot();
+    const std::int64_t nNow = GetMonotonicNanos();
+    const std::int64_t nPeriod = out.pacer.GetPeriodNanos();
+    out.frame.CountFrame(nNow, out.nDrawingSlot, nPeriod);
+    if (s.pFrameLog != nullptr) {
+        std::fprintf(s.pFrameLog, "window %d shown %lld slot %lld period %lld\n", nWindow, static_cast<long long>(nNow),
+                     static_cast<long long>(out.nDrawingSlot), static_cast<long long>(nPeriod));
     }
-    s.nLastFrame = GetMonotonicNanos();
-    if (s.nFrames++ == 0) {
-        s.nFirstFrame = s.nLastFrame;
-    }
+    out.nDrawingSlot = 0;
     if (s.frameObserver) {
         s.frameObserver();
     }
@@ -591,13 +599,36 @@ void CX11Screen::SetFrameObserver(std::function<void()> observer)
     m_pState->frameObserver = std::move(observer);
 }
 
-int CX11Screen::TakeFrameCount(double* pdSpanMs)
+int CX11Screen::TakeFrameCount(double* pdSpanMs, int nWindow)
 {
-    CState& s = *m_pState;
-    const int n = s.nFrames;
-    *pdSpanMs = n > 0 ? double(s.nLastFrame - s.nFirstFrame) / 1e6 : 0.0;
-    s.nFrames = 0;
-    return n;
+    const CFrameStats stats = TakeFrameStats(nWindow);
+    *pdSpanMs = stats.GetSpanMs();
+    return stats.nFrames;
+}
+
+int CX11Screen::TakeFrameCount(double* pdSpanMs, CScreen* pWindow)
+{
+    const int nWindow = GetWindowIndex(pWindow);
+    if (nWindow < 0) {
+        *pdSpanMs = 0.0;
+        return 0;
+    }
+    return TakeFrameCount(pdSpanMs, nWindow);
+}
+
+int CX11Screen::GetWindowIndex(CScreen* pWindow)
+{
+    for (int i = 0; i < GetWindowCount(); ++i) {
+        if (GetWindowScreen(i) == pWindow) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+CFrameStats CX11Screen::TakeFrameStats(int nWindow)
+{
+    return m_pState->outputs[std::size_t(nWindow)].frame.TakeStats();
 }
 
 void CX11Screen::RequestFrame()
@@ -607,10 +638,12 @@ void CX11Screen::RequestFrame()
 
 void CX11Screen::RequestFrame(int nWindow)
 {
-    // For now the frame is granted at once; OnFrameDrawn still paces it.
-    std::deque<int>& pending = m_pState->pendingFrames;
-    if (std::find(pending.begin(), pending.end(), nWindow) == pending.end())
-        pending.push_back(nWindow);
+    CX11Output& out = m_pState->outputs[std::size_t(nWindow)];
+    if (out.bFrameRequested || out.bRemoved) {
+        return;
+    }
+    out.bFrameRequested = true;
+    out.nFrameSlot = out.pacer.GetNextSlot(GetMonotonicNanos());
 }
 
 void CX11Screen::Flush()
@@ -714,7 +747,7 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         }
         while (XCheckTypedWindowEvent(pDisplay, target.window, ConfigureNotify, &ev)) {
         }
-        if (ev.xconfigure.width == target.nWidth && ev.xconfigure.height == target.nHeight) {
+        if (ev.xconfigure.width == target.frame.GetWidth() && ev.xconfigure.height == target.frame.GetHeight()) {
             target.nPendingWidth = -1;
             return std::nullopt;
         }
@@ -726,8 +759,8 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
         target.nPendingWidth = -1;
         AllocateFrameBuffer(target, ev.xconfigure.width, ev.xconfigure.height);
         out.kind = CScreenEvent::kindResize;
-        out.x = target.nWidth;
-        out.y = target.nHeight;
+        out.x = target.frame.GetWidth();
+        out.y = target.frame.GetHeight();
         return out;
     }
     case DestroyNotify: {
@@ -783,13 +816,6 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
         if (s.bDisplayGone) {
             return close;
         }
-        if (!s.pendingFrames.empty()) {
-            CScreenEvent frame;
-            frame.kind = CScreenEvent::kindFrame;
-            frame.nWindow = s.pendingFrames.front();
-            s.pendingFrames.pop_front();
-            return frame;
-        }
         for (std::size_t i = 0; i < s.outputs.size(); ++i) {
             CX11Output& out = s.outputs[i];
             if (out.bWindowGone) {
@@ -802,8 +828,8 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
                 CScreenEvent resize;
                 resize.kind = CScreenEvent::kindResize;
                 resize.nWindow = int(i);
-                resize.x = out.nWidth;
-                resize.y = out.nHeight;
+                resize.x = out.frame.GetWidth();
+                resize.y = out.frame.GetHeight();
                 return resize;
             }
         }
@@ -834,21 +860,40 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
             return close;
         }
         XFlush(s.pDisplay);
+        // Input first, then a frame whose slot has come.
+        const std::int64_t nNowNanos = GetMonotonicNanos();
+        const int nSlotted = s.FindFirstSlot();
+        if (nSlotted >= 0 && s.outputs[std::size_t(nSlotted)].nFrameSlot <= nNowNanos) {
+            CX11Output& out = s.outputs[std::size_t(nSlotted)];
+            out.bFrameRequested = false;
+            out.nDrawingSlot = out.nFrameSlot;
+            CScreenEvent frame;
+            frame.kind = CScreenEvent::kindFrame;
+            frame.nWindow = nSlotted;
+            return frame;
+        }
         const std::uint64_t nNow = GetTimeMillis();
         if (nUntilMillis != kWaitForever && nNow >= nUntilMillis) {
             return CScreenEvent{};
         }
-        int nTimeout = -1;
-        std::uint64_t nWake = nUntilMillis;
+        // Until the first of the timers' deadline, the first slot and the
+        // next look at the monitors, at most a minute; to the nanosecond.
+        std::int64_t nWake = nNowNanos + std::int64_t(60000) * 1000000;
+        if (nUntilMillis != kWaitForever) {
+            nWake = std::min(nWake, std::int64_t(nUntilMillis) * 1000000);
+        }
         if (bFollowing) {
-            nWake = std::min(nWake, s.nNextMonitorLook);
+            nWake = std::min(nWake, std::int64_t(s.nNextMonitorLook) * 1000000);
         }
-        if (nWake != kWaitForever) {
-            const std::uint64_t nLeft = nWake > nNow ? nWake - nNow : 0;
-            nTimeout = nLeft > 60000 ? 60000 : int(nLeft);
+        if (nSlotted >= 0) {
+            nWake = std::min(nWake, s.outputs[std::size_t(nSlotted)].nFrameSlot);
         }
+        const std::int64_t nLeft = std::max<std::int64_t>(nWake - nNowNanos, 0);
+        timespec timeout{};
+        timeout.tv_sec = time_t(nLeft / 1000000000);
+        timeout.tv_nsec = long(nLeft % 1000000000);
         pollfd fds[2] = {{ConnectionNumber(s.pDisplay), POLLIN, 0}, {s.signals.GetReadFd(), POLLIN, 0}};
-        ::poll(fds, s.signals.GetReadFd() >= 0 ? 2 : 1, nTimeout);
+        ::ppoll(fds, s.signals.GetReadFd() >= 0 ? 2 : 1, &timeout, nullptr);
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             XPending(s.pDisplay); // lets Xlib notice the lost connection
             if (!s.bDisplayGone) {
@@ -888,7 +933,7 @@ void CX11Screen::HideWindow(int nWindow)
     } else if (s.bClearOnExit) {
         XClearWindow(s.pDisplay, out.window);
     }
-    out.dirty.clear();
+    out.frame.DropDirty();
     XFlush(s.pDisplay);
 }
 
@@ -897,9 +942,9 @@ int CX11Screen::GetDpi() const
     return m_pState->nDpi;
 }
 
-double CX11Screen::GetRefreshHz() const
+double CX11Screen::GetRefreshHz(int nWindow) const
 {
-    return m_pState->pacer ? m_pState->pacer->GetRefreshHz() : 0.0;
+    return m_pState->outputs[std::size_t(nWindow)].pacer.GetRefreshHz();
 }
 
 bool CX11Screen::IsShared() const

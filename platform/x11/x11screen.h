@@ -2,9 +2,10 @@
 // runs (full screen with a window per monitor, preview child, a given
 // window, the demo window), its
 // frame buffer shown through MIT-SHM or XPutImage, input and window events,
-// and transition frames paced by the display's refresh.
+// and transition frames granted at each monitor's own refresh.
 #pragma once
 
+#include "platform/host/framebuffer.h"
 #include "platform/host/screen.h"
 #include "platform/x11/cmdline.h"
 
@@ -43,6 +44,8 @@ public:
     // Full screen: a window per monitor (window 0 is this screen).
     int GetWindowCount() override;
     CScreen* GetWindowScreen(int nWindow) override;
+    // Which window pWindow is (GetWindowScreen's index), -1 for none.
+    int GetWindowIndex(CScreen* pWindow);
 
     // The CScreen calls for window nWindow.
     CSurface GetFrameBuffer(int nWindow);
@@ -53,12 +56,15 @@ public:
 
     // What the display told us (for reports and tests).
     int GetDpi() const;
-    double GetRefreshHz() const;
-    bool IsShared() const; // MIT-SHM in use
+    double GetRefreshHz(int nWindow = 0) const; // of the monitor the window is on
+    bool IsShared() const;                      // MIT-SHM in use
     unsigned long GetWindowId() const;
-    // Transition frames shown since the last call, and the time from the
-    // first of them to the last.
-    int TakeFrameCount(double* pdSpanMs);
+    // A window's transition frames shown since the last call, and the time
+    // from the first of them to the last; the window by index or by its
+    // screen (GetWindowScreen).
+    int TakeFrameCount(double* pdSpanMs, int nWindow = 0);
+    int TakeFrameCount(double* pdSpanMs, CScreen* pWindow);
+    CFrameStats TakeFrameStats(int nWindow);
     // Called after each transition frame has been shown (for traces).
     void SetFrameObserver(std::function<void()> observer);
 

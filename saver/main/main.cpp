@@ -14,6 +14,7 @@
 #include "platform/x11/quit.h"
 #include "platform/x11/x11screen.h"
 #include "resources/module.h"
+#include "saver/saverproc.h"
 #include "saver/main/backend.h"
 #include "settings/settings.h"
 #include "show/picturestore.h"
@@ -58,7 +59,7 @@ void ApplyTestPictureBudget()
 }
 
 // The frames of a window's screen since the last call, as the trace says
-// them, and which window it is (nothing on X11).
+// them, and which window it is (on X11 only with several windows).
 std::function<std::string(CScreen*)> g_fnTakeFrames;
 std::function<std::string(CScreen*)> g_fnWhere = [](CScreen*) { return std::string(); };
 // Whether the tick being drawn has shown a frame yet.
@@ -68,6 +69,31 @@ bool g_bFrameSeen = false;
 std::function<void(CScreen*)> g_fnDescribe;
 int g_nDescribed = 0;
 
+// Each window's tick, begun and drawn, as the trace tells it.
+class CTickTrace : public CSaverTickObserver {
+public:
+    void OnTickBegin(HWND hWnd) override
+    {
+        CScreen* pScreen = GetScreenOf(hWnd);
+        g_fnTakeFrames(pScreen);
+        std::fprintf(stderr, "pixsav-trace: tick%s\n", g_fnWhere(pScreen).c_str());
+        g_bFrameSeen = false;
+    }
+    void OnTickEnd(HWND hWnd) override
+    {
+        CScreen* pScreen = GetScreenOf(hWnd);
+        std::fprintf(stderr, "pixsav-trace: slide drawn, %s%s\n", g_fnTakeFrames(pScreen).c_str(),
+                     g_fnWhere(pScreen).c_str());
+    }
+
+private:
+    static CScreen* GetScreenOf(HWND hWnd)
+    {
+        CWnd* pWnd = CWnd::FromHandle(hWnd);
+        return pWnd != nullptr ? pWnd->GetScreen() : nullptr;
+    }
+};
+
 LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);
@@ -76,15 +102,8 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_CREATE && g_fnDescribe && pWnd->GetIndex() >= g_nDescribed) {
         g_fnDescribe(pScreen);
     }
-    if (message == WM_TIMER) {
-        g_fnTakeFrames(pScreen);
-        std::fprintf(stderr, "pixsav-trace: tick%s\n", strWhere.c_str());
-        g_bFrameSeen = false;
-    }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
-    if (message == WM_TIMER) {
-        std::fprintf(stderr, "pixsav-trace: slide drawn, %s%s\n", g_fnTakeFrames(pScreen).c_str(), strWhere.c_str());
-    } else if (message == WM_DESTROY) {
+    if (message == WM_DESTROY) {
         std::fprintf(stderr, "pixsav-trace: WM_DESTROY%s\n", strWhere.c_str());
     }
     return lResult;
@@ -148,7 +167,12 @@ int RunSaverOn(CScreen* pScreen, BOOL bCloseOnInput, bool bTrace)
     // with both off, the run never touches the sound system.
     CDeferredAudioOutput audio(GetSoundModulePath());
     SetAudioOutput(&audio);
+    // On a screen the first slide comes as soon as it is ready.
+    SetSaverRunOptions(CSaverRunOptions{true});
+    CTickTrace trace;
+    SetSaverTickObserver(bTrace ? &trace : nullptr);
     const int nExit = RunScreenSaverWindow(pScreen, bTrace ? &TracingSaverProc : &ScreenSaverProc, bCloseOnInput);
+    SetSaverTickObserver(nullptr);
     SetAudioOutput(nullptr);
     return nExit;
 }
@@ -173,12 +197,16 @@ int RunOnX11(const CSaverCommand& cmd, bool bTrace)
     }
     ApplyTestPictureBudget();
     if (bTrace) {
-        g_fnTakeFrames = [&screen](CScreen*) {
+        g_fnTakeFrames = [&screen](CScreen* pScreen) {
             double dSpan = 0.0;
-            const int nFrames = screen.TakeFrameCount(&dSpan);
+            const int nFrames = screen.TakeFrameCount(&dSpan, pScreen);
             char buf[64];
             std::snprintf(buf, sizeof buf, "%d frames in %.0f ms", nFrames, dSpan);
             return std::string(buf);
+        };
+        g_fnWhere = [&screen](CScreen* p) {
+            return screen.GetWindowCount() > 1 ? " on window " + std::to_string(screen.GetWindowIndex(p))
+                                               : std::string();
         };
         // The first frame of each tick: a transition is under way.
         screen.SetFrameObserver([] {

@@ -105,6 +105,30 @@ TEST_F(SdlOutputTest, TheClickIsWaitedForAndReachesTheDeviceWhole)
     EXPECT_LE(dSounding, dLength * 1.05);
 }
 
+TEST_F(SdlOutputTest, AClickPlayedWithoutWaitingSignalsItsEnd)
+{
+    const BYTE* pData = nullptr;
+    std::size_t nSize = 0;
+    ASSERT_TRUE(FindResourceData(GetPixsavModule(), 132, "WAVE", &pData, &nSize));
+    const double dLength = double(nSize - 44) / 2 / 22050;
+    CSdlAudioOutput output;
+    ASSERT_TRUE(output.Open());
+    SetAudioOutput(&output);
+    const CSoundEnded pEnded = std::make_shared<std::atomic<bool>>(false);
+    const auto start = Clock::now();
+    EXPECT_TRUE(PlaySoundThen(MAKEINTRESOURCE(132), GetPixsavModule(), SND_RESOURCE, pEnded));
+    const double dReturned = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(dReturned, dLength * 0.5) << "the call waited for the sound";
+    EXPECT_FALSE(pEnded->load()) << "ended before it could have played";
+    while (!pEnded->load() && Clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double dEnded = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_TRUE(pEnded->load());
+    EXPECT_GE(dEnded, dLength * 0.95) << "the end came before the sound had played";
+    EXPECT_LT(dEnded, dLength + 1.0);
+    SetAudioOutput(nullptr);
+}
+
 TEST_F(SdlOutputTest, TheMusicPlaysOnceInTheBackground)
 {
     m_midi = ::testing::TempDir() + "/pixsav-note-" + std::to_string(::getpid()) + ".mid";

@@ -22,21 +22,25 @@ struct CStroke {
 class CRecordingStrokes : public CBrushStrokesEffect {
 public:
     using CBrushStrokesEffect::CBrushStrokesEffect;
-    void DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied) override
+    // Applied on one thread, so every stroke is drawn once, in order.
+    BOOL ApplyAlone(CImage* pImage, CEffectProgress* pProgress = nullptr)
+    {
+        return Apply(pImage, nullptr, CEffectRun{pProgress, nullptr, 1});
+    }
+    void DrawStroke(CDC* pDC, CRect box, COLORREF sampled, COLORREF varied, int nRadius, CRandom& random) const override
     {
         m_strokes.push_back({box, sampled, varied});
-        CBrushStrokesEffect::DrawStroke(pDC, box, sampled, varied);
+        CBrushStrokesEffect::DrawStroke(pDC, box, sampled, varied, nRadius, random);
     }
-    BOOL Finish(CImage* pImage, CImage* pSource, CDC* pDC) override
+    BOOL Finish(CImage* pImage, CDC* pDC) const override
     {
         ++m_nFinished;
-        EXPECT_TRUE(CBrushStrokesEffect::Finish(pImage, pSource, pDC));
+        EXPECT_TRUE(CBrushStrokesEffect::Finish(pImage, pDC));
         return m_bFinishResult;
     }
-    int GetRadius() const { return m_nRadius; }
 
-    std::vector<CStroke> m_strokes;
-    int m_nFinished = 0;
+    mutable std::vector<CStroke> m_strokes;
+    mutable int m_nFinished = 0;
     BOOL m_bFinishResult = TRUE;
 };
 
@@ -89,8 +93,7 @@ TEST_F(BrushStrokesTest, GridsHalvingAndSteps)
         FreezeCalendarClock(1234567 + c.nWidth);
         CRecordingStrokes effect(c.nRadius, c.nStyle, TRUE);
         CStepCounter counter;
-        effect.SetProgress(&counter);
-        EXPECT_TRUE(effect.Apply(&image, nullptr));
+        EXPECT_TRUE(effect.ApplyAlone(&image, &counter));
         const std::vector<CStroke> model = ModelStrokes(original, c.nRadiusInForce, c.nStyle, 1234567 + c.nWidth,
                                                         1 << 30);
         const std::string where = std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + " r" +
@@ -103,7 +106,6 @@ TEST_F(BrushStrokesTest, GridsHalvingAndSteps)
             ASSERT_EQ(effect.m_strokes[i].crVaried, model[i].crVaried) << where << " stroke " << i;
         }
         EXPECT_EQ(effect.m_nFinished, 1);
-        EXPECT_EQ(effect.GetRadius(), c.nRadius) << where; // restored
         EXPECT_FALSE(SamePixels(image, original)) << where;
     }
 }
@@ -166,9 +168,9 @@ void CheckStroke(unsigned int seed, int nStyle, BOOL bVaried, COLORREF crSampled
     {
         CImageDC dc(&image);
         CBrushStrokesEffect effect(5, nStyle, bVaried);
-        SeedRandom(seed);
-        effect.DrawStroke(&dc, CRect(20, 20, 30, 30), crSampled, crVaried);
-        EXPECT_EQ(NextRandom(), random.Next()) << "one draw per stroke";
+        CRandom drawn(seed);
+        effect.DrawStroke(&dc, CRect(20, 20, 30, 30), crSampled, crVaried, 5, drawn);
+        EXPECT_EQ(drawn.Next(), random.Next()) << "one draw per stroke";
     }
     const COLORREF crLine = bVaried ? crVaried : crSampled;
     const std::string what = "e " + std::to_string(e) + " style " + std::to_string(nStyle);
@@ -237,10 +239,10 @@ TEST_F(BrushStrokesTest, RoundDabsDrawNothingFromTheSource)
     {
         CImageDC dc(&image);
         CBrushStrokesEffect effect(5, 4, FALSE);
-        SeedRandom(99);
-        effect.DrawStroke(&dc, CRect(10, 10, 20, 20), RGB(1, 2, 3), RGB(200, 100, 50));
+        CRandom drawn(99);
+        effect.DrawStroke(&dc, CRect(10, 10, 20, 20), RGB(1, 2, 3), RGB(200, 100, 50), 5, drawn);
         CRandomModel random(99);
-        EXPECT_EQ(NextRandom(), random.Next());
+        EXPECT_EQ(drawn.Next(), random.Next());
     }
     CImage expected;
     expected.Create(40, 40, 0);
@@ -283,11 +285,9 @@ TEST_F(BrushStrokesTest, CancelAfterFirstRowSkipsPassTwoAndFinish)
         FreezeCalendarClock(42);
         CRecordingStrokes effect(c.nRadius, 3, TRUE);
         CStepCounter counter(1);
-        effect.SetProgress(&counter);
-        EXPECT_FALSE(effect.Apply(&image, nullptr));
+        EXPECT_FALSE(effect.ApplyAlone(&image, &counter));
         EXPECT_EQ(counter.m_nSteps, 1);
         EXPECT_EQ(effect.m_nFinished, 0);
-        EXPECT_EQ(effect.GetRadius(), c.nRadius);
         const std::vector<CStroke> model = ModelStrokes(original, c.nRadiusInForce, 3, 42, 1);
         ASSERT_EQ(effect.m_strokes.size(), model.size());
         for (size_t i = 0; i < model.size(); ++i)
@@ -307,7 +307,7 @@ TEST_F(BrushStrokesTest, FailingFinishFailsAfterAllStrokes)
     FreezeCalendarClock(7);
     CRecordingStrokes effect(5, 3, TRUE);
     effect.m_bFinishResult = FALSE;
-    EXPECT_FALSE(effect.Apply(&image, nullptr));
+    EXPECT_FALSE(effect.ApplyAlone(&image));
     EXPECT_EQ(effect.m_nFinished, 1);
     EXPECT_EQ(effect.m_strokes.size(), ModelStrokes(image, 2, 3, 7, 1 << 30).size());
 }

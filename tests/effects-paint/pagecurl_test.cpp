@@ -27,15 +27,15 @@ struct CCurled {
     int nSteps;
 };
 
-// A uniform grey 100 picture curled as the show does (angle 15, opacity 0.5).
+// A uniform grey 100 picture curled as the show does (angle 15, opacity
+// 0.5), on every core; a run to be cancelled on one thread, row by row.
 void Curl(CCurled& out, int nKind, int nWidth, int nHeight, COLORREF crBack, int nCancelAt = 0, double dOpacity = 0.5)
 {
     out.image.Create(nWidth, nHeight, 100);
     CPageCurlEffect effect(nKind, 15.0, dOpacity);
     effect.SetBackColor(crBack);
     CStepCounter counter(nCancelAt);
-    effect.SetProgress(&counter);
-    out.bResult = effect.Apply(&out.image, nullptr);
+    out.bResult = effect.Apply(&out.image, nullptr, CEffectRun{&counter, nullptr, nCancelAt != 0 ? 1 : 0});
     out.nSteps = counter.m_nSteps;
 }
 

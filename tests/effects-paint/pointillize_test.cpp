@@ -43,8 +43,8 @@ TEST_F(PointillizeTest, PlaceDabFromSeedOne)
     source.Create(100, 100, 0);
     source.SetPixel(10, 11, RGB(100, 150, 200));
     for (const Case& c : cases) {
-        SeedRandom(1);
-        const CDab dab = PlaceDab(10, 10, 3, source, 100, 100, c.dAmount);
+        CRandom random(1);
+        const CDab dab = PlaceDab(10, 10, 3, source, 100, 100, c.dAmount, random);
         EXPECT_EQ(dab.rcBox, CRect(7, 8, 13, 14));
         EXPECT_EQ(dab.crSampled, RGB(100, 150, 200));
         EXPECT_EQ(dab.crVaried, RGB(100 + c.nRed, 150 + c.nGreen, 200 + c.nBlue)) << c.dAmount;
@@ -60,18 +60,18 @@ TEST_F(PointillizeTest, PlaceDabMatchesModelAtBordersAndInside)
         int x, y;
     } points[] = {{0, 0}, {22, 16}, {22, 0}, {0, 16}, {11, 8}, {1, 15}};
     for (unsigned int seed = 0; seed < 40; ++seed) {
-        SeedRandom(seed);
+        CRandom drawn(seed);
         CRandomModel random(seed);
         for (const Point& pt : points) {
             const int r = 1 + static_cast<int>(seed % 6);
-            const CDab dab = PlaceDab(pt.x, pt.y, r, source, 23, 17, seed % 2 ? 51.0 : 38.25);
+            const CDab dab = PlaceDab(pt.x, pt.y, r, source, 23, 17, seed % 2 ? 51.0 : 38.25, drawn);
             const CModelDab model = ModelDab(random, pt.x, pt.y, r, source, seed % 2 ? 51.0 : 38.25);
             ASSERT_EQ(dab.rcBox, model.rcBox) << seed << " " << pt.x << "," << pt.y;
             ASSERT_EQ(dab.crSampled, model.crSampled);
             ASSERT_EQ(dab.crVaried, model.crVaried);
         }
         // Exactly six draws per dab.
-        EXPECT_EQ(NextRandom(), random.Next());
+        EXPECT_EQ(drawn.Next(), random.Next());
     }
 }
 
@@ -89,8 +89,8 @@ TEST_F(PointillizeTest, VariationClampsAtBlackAndWhite)
         random.Next();
         const bool bLighter = random.Next() <= 16383;
         bSeen[bLighter] = true;
-        SeedRandom(seed);
-        const CDab dab = PlaceDab(0, 0, 0, source, 4, 4, 51.0);
+        CRandom drawn(seed);
+        const CDab dab = PlaceDab(0, 0, 0, source, 4, 4, 51.0, drawn);
         if (bLighter) {
             EXPECT_EQ(GetGValue(dab.crVaried), 255) << seed;
             EXPECT_GE(GetBValue(dab.crVaried), 250) << seed;
@@ -216,8 +216,7 @@ TEST_F(PointillizeTest, SameSecondSameResultNextSecondDifferent)
     CPointillizeEffect effect(3);
     FreezeCalendarClock(500);
     effect.Apply(&a, nullptr);
-    NextRandom(); // draws in between do not matter: each application reseeds
-    effect.Apply(&b, nullptr);
+    effect.Apply(&b, nullptr); // each application reseeds
     FreezeCalendarClock(501);
     effect.Apply(&c, nullptr);
     EXPECT_TRUE(SamePixels(a, b));

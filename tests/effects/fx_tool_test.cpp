@@ -125,6 +125,54 @@ TEST_F(FxTool, RunsEachCatalogueEffectByIndexOrCaption)
     EXPECT_EQ(RunFx("--effect -1 " + strIn + " " + m_strDir + "/x.bmp"), 2);
 }
 
+// Standard error of a command, its exit status in *pnStatus.
+std::string RunForStderr(const std::string& strCommand, int* pnStatus)
+{
+    FILE* pPipe = popen((strCommand + " 2>&1 >/dev/null").c_str(), "r");
+    if (pPipe == nullptr)
+        return {};
+    std::string strErr;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        strErr.append(buffer, n);
+    const int nStatus = pclose(pPipe);
+    *pnStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return strErr;
+}
+
+TEST_F(FxTool, TimingPrintsTheEffectsOwnTimeAndThreadsAndChangesNothing)
+{
+    // On every core and pinned to one: the same file; the line names the
+    // threads the pool has (1 when pinned).
+    CImage source;
+    source.Create(320, 241, 0);
+    FillPhotoLike(source);
+    const std::string strIn = m_strDir + "/in.bmp";
+    WriteBitmap(source, strIn);
+    for (int i = 0; i < kEffectCatalogueSize; ++i) {
+        const std::string strPlain = m_strDir + "/plain.bmp";
+        const std::string strTimed = m_strDir + "/timed.bmp";
+        const std::string strPinned = m_strDir + "/pinned.bmp";
+        const std::string strArgs = " --time 99 --effect " + std::to_string(i) + " " + strIn + " ";
+        ASSERT_EQ(RunFx(strArgs + strPlain), 0);
+        int nStatus = -1;
+        const std::string strTimedErr = RunForStderr(PIXSAV_FX_PATH + std::string(" --timing") + strArgs + strTimed,
+                                                     &nStatus);
+        ASSERT_EQ(nStatus, 0);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(strTimedErr, "effect: [0-9]+\\.[0-9] ms, [0-9]+ threads\n"))
+            << strTimedErr;
+        const std::string strPinnedErr = RunForStderr(
+            "taskset -c 0 " + std::string(PIXSAV_FX_PATH) + " --timing" + strArgs + strPinned, &nStatus);
+        ASSERT_EQ(nStatus, 0);
+        EXPECT_NE(strPinnedErr.find(" ms, 1 threads\n"), std::string::npos) << strPinnedErr;
+        const std::string strExpected = ReadAll(strPlain);
+        EXPECT_FALSE(strExpected.empty());
+        EXPECT_EQ(ReadAll(strTimed), strExpected) << i;
+        EXPECT_EQ(ReadAll(strPinned), strExpected) << i;
+    }
+}
+
 TEST_F(FxTool, ExportsTheResourcesUnchanged)
 {
     ASSERT_EQ(RunFx("--export-resources " + m_strDir), 0);

@@ -17,13 +17,13 @@ namespace {
 class CTestTexture : public CTextureEffect {
 public:
     using CTextureEffect::ApplyTexture;
-    void ShowDiscPrompt(const CString& strText) override
+    void ShowDiscPrompt(const CString& strText) const override
     {
         m_prompts.push_back(strText);
         if (m_fnOnPrompt)
             m_fnOnPrompt();
     }
-    std::vector<CString> m_prompts;
+    mutable std::vector<CString> m_prompts;
     std::function<void()> m_fnOnPrompt;
 };
 
@@ -72,7 +72,7 @@ TEST(Texture, ChangeFollowsTheTexelBrightness)
     for (const auto& c : cases) {
         CImage picture = OnePixel(c.crIn);
         CTestTexture effect;
-        ASSERT_TRUE(effect.ApplyTexture(&picture, OnePixel(c.crTexel)));
+        ASSERT_TRUE(effect.ApplyTexture(&picture, OnePixel(c.crTexel), CEffectRun{}));
         EXPECT_EQ(picture.GetPixel(0, 0), c.crOut) << std::hex << "texel " << c.crTexel;
     }
 }
@@ -93,7 +93,7 @@ TEST(Texture, TilesFromTheTopLeftCorner)
         if (bTopDown)
             picture.GetInfo()->bmiHeader.biHeight = -5;
         CTestTexture effect;
-        ASSERT_TRUE(effect.ApplyTexture(&picture, texture));
+        ASSERT_TRUE(effect.ApplyTexture(&picture, texture, CEffectRun{}));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x) {
                 const int s = 3 * values[y % 2][x % 3];
@@ -126,7 +126,7 @@ TEST(Texture, EveryRowLengthFollowsThePerPixelRule)
             picture.SetPixel(x, 1, x % 2 ? RGB(255, 250, 5) : RGB(0, 3, 251));
         const CImage before(picture);
         CTestTexture effect;
-        ASSERT_TRUE(effect.ApplyTexture(&picture, texture));
+        ASSERT_TRUE(effect.ApplyTexture(&picture, texture, CEffectRun{}));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < nWidth; ++x) {
                 const COLORREF crTexel = texture.GetPixel(x % 5, y % 3);
@@ -151,8 +151,7 @@ TEST(Texture, TextureWithoutColumnsOrRowsLeavesThePicture)
         const CImage before(picture);
         CTestTexture effect;
         CStepCounter counter;
-        effect.SetProgress(&counter);
-        EXPECT_TRUE(effect.ApplyTexture(&picture, texture));
+        EXPECT_TRUE(effect.ApplyTexture(&picture, texture, CEffectRun{&counter}));
         EXPECT_TRUE(SamePixels(picture, before));
         EXPECT_EQ(counter.m_nSteps, 4);
     }

@@ -105,31 +105,56 @@ TEST(Monotone, LeavesRowFillerBytesAlone)
 
 TEST(RandomSource, FollowsTheDocumentedSequence)
 {
-    SeedRandom(1);
+    CRandom random(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
     for (int nDraw : expected)
-        EXPECT_EQ(NextRandom(), nDraw);
+        EXPECT_EQ(random.Next(), nDraw);
 
     // A block of draws is the same sequence, and leaves the state where
-    // single draws would.
-    for (std::size_t nCount : {0u, 1u, 7u, 8u, 9u, 23u, 31u, 32u, 33u, 64u, 100u}) {
-        SeedRandom(12345);
+    // single draws would; so does a skip.
+    for (std::size_t nCount : {0u, 1u, 7u, 8u, 9u, 23u, 31u, 32u, 33u, 64u, 100u, 1000u}) {
+        CRandom one(12345);
         std::vector<int> single(nCount + 1);
         for (int& n : single)
-            n = NextRandom();
-        SeedRandom(12345);
+            n = one.Next();
+        CRandom wide(12345);
         std::vector<int> block(nCount);
-        NextRandomBlock(block.data(), nCount);
+        wide.NextBlock(block.data(), nCount);
         for (std::size_t i = 0; i < nCount; ++i)
             ASSERT_EQ(block[i], single[i]) << "count " << nCount << " draw " << i;
-        EXPECT_EQ(NextRandom(), single[nCount]) << "count " << nCount;
+        EXPECT_EQ(wide.Next(), single[nCount]) << "count " << nCount;
 
-        SeedRandom(12345);
+        CRandom narrowRandom(12345);
         std::vector<std::uint16_t> narrow(nCount);
-        NextRandomBlock(narrow.data(), nCount);
+        narrowRandom.NextBlock(narrow.data(), nCount);
         for (std::size_t i = 0; i < nCount; ++i)
             ASSERT_EQ(narrow[i], single[i]) << "16-bit count " << nCount << " draw " << i;
-        EXPECT_EQ(NextRandom(), single[nCount]) << "16-bit count " << nCount;
+        EXPECT_EQ(narrowRandom.Next(), single[nCount]) << "16-bit count " << nCount;
+
+        CRandom skipped(12345);
+        skipped.Skip(nCount);
+        EXPECT_EQ(skipped.Next(), single[nCount]) << "skip " << nCount;
+    }
+}
+
+TEST(RandomSource, SkipsAsFarAsAPictureDraws)
+{
+    // 48 million draws (Add Noise on 12 megapixels) and counts around
+    // powers of two, against the state stepped one draw at a time; the
+    // period is 2^32, so a skip of 2^32 + n is a skip of n.
+    CRandom stepped(777);
+    std::uint64_t nAt = 0;
+    for (std::uint64_t nCount : {1ull, 2ull, 3ull, 255ull, 256ull, 65535ull, 65536ull, 1000003ull, 48000000ull}) {
+        for (; nAt < nCount; ++nAt)
+            stepped.Next();
+        CRandom skipped(777);
+        skipped.Skip(nCount);
+        CRandom probe = stepped;
+        EXPECT_EQ(skipped.Next(), probe.Next()) << nCount;
+        CRandom wrapped(777);
+        wrapped.Skip(nCount + (1ull << 32));
+        probe = stepped;
+        EXPECT_EQ(wrapped.Next(), probe.Next()) << nCount << " + 2^32";
     }
 }
 
@@ -166,7 +191,7 @@ TEST_F(AddNoiseTest, DrawsTopRowFirstWhateverTheStorageOrder)
     EXPECT_EQ(pLastRow[0], 116);
 }
 
-TEST_F(AddNoiseTest, AmountZeroChangesNothingButUsesFourDrawsPerPixel)
+TEST_F(AddNoiseTest, AmountZeroChangesNothing)
 {
     CImage image;
     image.Create(5, 4, 0);
@@ -175,11 +200,6 @@ TEST_F(AddNoiseTest, AmountZeroChangesNothingButUsesFourDrawsPerPixel)
     CAddNoiseEffect noise(0.0);
     ASSERT_TRUE(noise.Apply(&image, nullptr));
     EXPECT_TRUE(SamePixels(image, before));
-    const int nAfter = NextRandom();
-    SeedRandom(1);
-    for (int i = 0; i < 4 * 5 * 4; ++i)
-        NextRandom();
-    EXPECT_EQ(nAfter, NextRandom());
 }
 
 TEST_F(AddNoiseTest, StaysWithinTheChannelRange)
@@ -215,7 +235,6 @@ TEST_F(AddNoiseTest, ReseedsAtEveryApplication)
     CImage b(a);
     CAddNoiseEffect noise(0.08);
     noise.Apply(&a, nullptr);
-    NextRandom(); // any use of the source in between does not matter
     noise.Apply(&b, nullptr);
     EXPECT_TRUE(SamePixels(a, b));
 }

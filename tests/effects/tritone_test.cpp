@@ -112,10 +112,10 @@ public:
         if (m_pnDeleted != nullptr)
             ++*m_pnDeleted;
     }
-    BOOL Apply(CImage* pImage, CImage*) override
+    BOOL ApplyRun(CImage* pImage, CImage*, const CEffectRun& run) const override
     {
         m_pLog->push_back(std::to_string(pImage->GetWidth()) + "x" + std::to_string(pImage->GetHeight()) +
-                          (m_pProgress != nullptr ? " with progress" : ""));
+                          (run.pProgress != nullptr ? " with progress" : ""));
         FillColor(*pImage, m_crPaint);
         return FALSE; // not examined
     }

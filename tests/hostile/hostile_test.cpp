@@ -205,8 +205,7 @@ TEST(HostileMemory, EffectOutOfMemoryGivesTheDefaultAndSaysSo)
     // A 4000 x 3000 picture (36 MB) is loaded; then the address space is
     // capped 12 MB above what is mapped, and each effect runs. It either
     // finishes within that, or leaves the default and says so: never a crash,
-    // never a picture of the wrong size. Colored Chalk paints from a copy of
-    // the whole picture, which cannot fit. Run in children: the cap is for good.
+    // never a picture of the wrong size. Run in children: the cap is for good.
     const std::string strPath =
         (std::filesystem::path(testing::TempDir()) / ("pixsav-oom-" + std::to_string(getpid()) + ".bmp")).string();
     {
@@ -242,8 +241,10 @@ TEST(HostileMemory, EffectOutOfMemoryGivesTheDefaultAndSaysSo)
         ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
         ASSERT_TRUE(WIFEXITED(nStatus)) << "signal " << WTERMSIG(nStatus);
         EXPECT_NE(WEXITSTATUS(nStatus), kWrong);
+        // Colored Chalk samples its strokes' colours first instead of
+        // copying the whole picture: it fits.
         if (strName == "Colored Chalk") {
-            EXPECT_EQ(WEXITSTATUS(nStatus), kDefault);
+            EXPECT_EQ(WEXITSTATUS(nStatus), kFinished);
         }
     }
     std::filesystem::remove(strPath);

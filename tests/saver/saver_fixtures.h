@@ -1,34 +1,53 @@
-// The saver procedure on the headless screen: a run with a watching window
-// procedure in front of ScreenSaverProc that notes the virtual time of each
-// tick and closes the window after the wanted number of ticks.
+// The saver procedure on the headless screen: a run that notes the messages
+// and the virtual time each tick begins at, and closes the window once the
+// wanted number of ticks has been drawn.
 #pragma once
 
 #include "platform/host/headless.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
 #include "platform/host/wnd.h"
+#include "saver/saverproc.h"
 #include "tests/show/show_fixtures.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-struct CSaverRun {
+struct CSaverRun : CSaverTickObserver {
     explicit CSaverRun(int nWidth, int nHeight) : screen(nWidth, nHeight) {}
 
     CHeadlessScreen screen;
     int nTicksWanted = 1;
-    std::vector<std::uint64_t> tickTimes;
+    std::vector<std::uint64_t> tickTimes; // when each tick began
     std::vector<UINT> messages;
-    std::function<void(int nTick)> beforeTick; // before ScreenSaverProc sees tick nTick
-    std::function<void(int nTick)> afterTick;
+    std::function<void(int nTick)> beforeTick; // before tick nTick draws anything
+    std::function<void(int nTick)> afterTick;  // once tick nTick has been drawn
 
     int Run(BOOL bCloseOnInput = FALSE)
     {
         s_pRun = this;
+        SetSaverTickObserver(this);
         const int nExit = RunScreenSaverWindow(&screen, &WatchingProc, bCloseOnInput);
+        SetSaverTickObserver(nullptr);
         s_pRun = nullptr;
         return nExit;
+    }
+
+    void OnTickBegin(HWND) override
+    {
+        const int nTick = static_cast<int>(tickTimes.size());
+        tickTimes.push_back(screen.GetTimeMillis());
+        if (beforeTick)
+            beforeTick(nTick);
+    }
+    void OnTickEnd(HWND hWnd) override
+    {
+        const int nTick = static_cast<int>(tickTimes.size()) - 1;
+        if (afterTick)
+            afterTick(nTick);
+        if (nTick + 1 == nTicksWanted)
+            PostMessage(hWnd, WM_CLOSE, 0, 0);
     }
 
 private:
@@ -37,22 +56,8 @@ private:
 
     static LRESULT WatchingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        CSaverRun* pRun = s_pRun;
-        pRun->messages.push_back(message);
-        const int nTick = static_cast<int>(pRun->tickTimes.size());
-        if (message == WM_TIMER) {
-            pRun->tickTimes.push_back(pRun->screen.GetTimeMillis());
-            if (pRun->beforeTick)
-                pRun->beforeTick(nTick);
-        }
-        const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
-        if (message == WM_TIMER) {
-            if (pRun->afterTick)
-                pRun->afterTick(nTick);
-            if (nTick + 1 == pRun->nTicksWanted)
-                PostMessage(hWnd, WM_CLOSE, 0, 0);
-        }
-        return lResult;
+        s_pRun->messages.push_back(message);
+        return ScreenSaverProc(hWnd, message, wParam, lParam);
     }
 };
 

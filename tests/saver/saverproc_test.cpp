@@ -333,3 +333,131 @@ TEST_F(SaverProcTest, EachMonitorShowsItsOwnShowAndAKeyOnAnyEndsThemAll)
     EXPECT_EQ(m_audio.m_nSequencePlays, 1) << "the music plays once";
     EXPECT_EQ(GetSaverShow(), nullptr);
 }
+
+namespace {
+
+// Which window each WM_FRAME went to, and when each window's ticks began and ended.
+struct CFrameLog : CSaverTickObserver {
+    static inline CFrameLog* s_pLog = nullptr;
+    std::vector<int> frames; // window index per WM_FRAME
+    std::vector<std::vector<std::uint64_t>> begins{3};
+    std::vector<int> ends = std::vector<int>(3, 0);
+    CHeadlessScreen* pScreen = nullptr;
+    std::function<void(int nWindow)> onEnd;
+    int nTicksWanted = 2; // by window 0
+
+    static LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_FRAME)
+            s_pLog->frames.push_back(CWnd::FromHandle(hWnd)->GetIndex());
+        return ScreenSaverProc(hWnd, message, wParam, lParam);
+    }
+    void OnTickBegin(HWND hWnd) override
+    {
+        begins[static_cast<std::size_t>(CWnd::FromHandle(hWnd)->GetIndex())].push_back(pScreen->GetTimeMillis());
+    }
+    void OnTickEnd(HWND hWnd) override
+    {
+        const int i = CWnd::FromHandle(hWnd)->GetIndex();
+        ++ends[static_cast<std::size_t>(i)];
+        if (onEnd)
+            onEnd(i);
+        if (i == 0 && ends[0] == nTicksWanted)
+            PostMessage(hWnd, WM_CLOSE, 0, 0);
+    }
+    int Run(CHeadlessScreen& screen)
+    {
+        pScreen = &screen;
+        s_pLog = this;
+        SetSaverTickObserver(this);
+        const int nExit = RunScreenSaverWindow(&screen, &Proc, FALSE);
+        SetSaverTickObserver(nullptr);
+        s_pLog = nullptr;
+        return nExit;
+    }
+};
+
+} // namespace
+
+// Two monitors' transitions run at the same time: their frames alternate
+// on the one loop instead of one window's whole transition after the other's.
+TEST_F(SaverProcTest, TwoWindowsDrawTheirTransitionsFrameByFrameInTurn)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 400, 300, RGB(200, 30, 30))});
+    GetSaverSettings()->SetSpeed(100);
+    CHeadlessScreen screen(320, 240);
+    screen.AddWindow(320, 240);
+    CFrameLog log;
+    log.Run(screen);
+    ASSERT_GE(log.frames.size(), 40u);
+    EXPECT_EQ(log.begins[0], (std::vector<std::uint64_t>{1500, 3000}));
+    EXPECT_EQ(log.begins[1][0], 1500u) << "both first ticks are due at once";
+    // While both draw (the first ticks have the same frame count), no
+    // window draws two frames in a row.
+    int nBoth = 0;
+    while (nBoth + 1 < static_cast<int>(log.frames.size()) && log.frames[nBoth] != log.frames[nBoth + 1])
+        ++nBoth;
+    EXPECT_GE(nBoth, 20) << "frames in turn at the start";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(AllBlack(*static_cast<CHeadlessScreen*>(screen.GetWindowScreen(i)))) << "window " << i;
+}
+
+// Output that plays a sound until the test says it has ended.
+class CHeldAudio : public CRecordingAudio {
+public:
+    BOOL PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded) override
+    {
+        PlayWave(pData, nSize, FALSE);
+        m_pEnded = pEnded;
+        return TRUE;
+    }
+    CSoundEnded m_pEnded;
+};
+
+// The first window's click plays on while the loop goes on: the other
+// window draws its whole slide meanwhile, and the first blackens and
+// draws only once the click has ended; the clock does not move for it.
+TEST_F(SaverProcTest, TheClickHoldsUpOnlyTheFirstWindowsSlide)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 40, 30, RGB(200, 30, 30))});
+    GetSaverSettings()->SetEnableSound(TRUE);
+    GetSaverSettings()->SetSpeed(100);
+    CHeldAudio audio;
+    SetAudioOutput(&audio);
+    CHeadlessScreen screen(160, 120);
+    screen.AddWindow(160, 120);
+    CFrameLog log;
+    log.nTicksWanted = 1;
+    bool bFirstBlackMeanwhile = false;
+    log.onEnd = [&](int nWindow) {
+        if (nWindow != 1 || log.ends[1] != 1)
+            return;
+        bFirstBlackMeanwhile = AllBlack(screen) && log.ends[0] == 0;
+        ASSERT_NE(audio.m_pEnded, nullptr);
+        audio.m_pEnded->store(true);
+    };
+    log.Run(screen);
+    SetAudioOutput(&m_audio);
+    EXPECT_EQ(audio.m_nWaves, 1) << "the second window is silent";
+    EXPECT_TRUE(bFirstBlackMeanwhile) << "window 1 drew its slide while the click played";
+    EXPECT_EQ(log.ends[0], 1);
+    EXPECT_FALSE(AllBlack(screen)) << "window 0's slide came after the click";
+    EXPECT_EQ(log.begins[0], (std::vector<std::uint64_t>{1500}));
+}
+
+// On a screen the first slide starts as soon as it is ready, not one
+// period in; the next one period after the first has been drawn.
+TEST_F(SaverProcTest, OnAScreenTheFirstSlideComesAtOnce)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 40, 30, RGB(200, 30, 30))});
+    GetSaverSettings()->SetSpeed(100);
+    SetSaverRunOptions(CSaverRunOptions{true});
+    CSaverRun run(160, 120);
+    run.nTicksWanted = 3;
+    std::vector<bool> black;
+    run.beforeTick = [&](int) { black.push_back(AllBlack(run.screen)); };
+    run.Run();
+    SetSaverRunOptions(CSaverRunOptions());
+    EXPECT_EQ(run.tickTimes, (std::vector<std::uint64_t>{0, 1500, 3000}));
+    EXPECT_EQ(black, (std::vector<bool>{true, false, false}));
+}

@@ -84,8 +84,10 @@ protected:
     }
     // Every tick's screen over two laps, with the store's budget limited
     // to nBudget bytes (0: the default).
+    // With bWorker, the ticks are drawn in steps, each next slide prepared
+    // on a worker thread meanwhile.
     std::vector<std::vector<COLORREF>> RunTwoLaps(std::size_t nBudget, std::size_t nLimit, bool* pbCached,
-                                                  int nBudgetShare = 1)
+                                                  int nBudgetShare = 1, bool bWorker = false)
     {
         CPictureStore::SetBudgetLimit(nBudget);
         std::vector<std::vector<COLORREF>> ticks;
@@ -93,13 +95,23 @@ protected:
         {
             CShowOptions options;
             options.nBudgetShare = nBudgetShare;
+            CSlideWorker worker;
             CSlideShow show(options);
             show.Initialize();
             CImage screen;
             screen.Create(120, 100, 0);
+            if (bWorker) {
+                show.SetWorker(&worker);
+                CImageDC dc(&screen);
+                show.PrepareNext(&dc, CRect(0, 0, 120, 100));
+            }
             for (int k = 0; k < 2 * show.GetSlideCount(); ++k) {
                 CImageDC dc(&screen);
-                show.ShowNext(&dc, CRect(0, 0, 120, 100));
+                if (!bWorker)
+                    show.ShowNext(&dc, CRect(0, 0, 120, 100));
+                else if (show.BeginNext(&dc, CRect(0, 0, 120, 100)))
+                    while (show.StepNext(&dc)) {
+                    }
                 ticks.push_back(ReadRows(screen, 0, 100));
                 EXPECT_LE(show.GetStore()->GetResidentBytes(), nLimit) << "tick " << k;
             }
@@ -131,6 +143,50 @@ TEST_F(PictureStoreShowTest, ABudgetOfAFewPicturesDrawsEveryTickAsWithAllInMemor
     ASSERT_EQ(bounded.size(), all.size());
     for (std::size_t k = 0; k < all.size(); ++k)
         ASSERT_EQ(bounded[k], all[k]) << "tick " << k;
+}
+
+// The next slide prepared on the worker while the tick draws, with the
+// store evicting as it goes: every tick the same as drawn in one piece.
+TEST_F(PictureStoreShowTest, SlidesPreparedAheadDrawEveryTickAsMadeWhenShown)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 1), WritePicture("b.bmp", 2), WritePicture("c.bmp", 3)});
+    bool bCached = false;
+    const auto all = RunTwoLaps(0, 27 * kPictureBytes, &bCached);
+    for (std::size_t nBudget : {std::size_t(0), 4 * kPictureBytes}) {
+        // Besides the budget: the picture shown (pinned) and the one made room for.
+        const auto ahead = RunTwoLaps(nBudget, nBudget == 0 ? 27 * kPictureBytes : 6 * kPictureBytes, &bCached, 1,
+                                      true);
+        EXPECT_EQ(bCached, nBudget != 0);
+        ASSERT_EQ(ahead.size(), all.size());
+        for (std::size_t k = 0; k < all.size(); ++k)
+            ASSERT_EQ(ahead[k], all[k]) << "tick " << k << ", budget " << nBudget;
+    }
+}
+
+// A pinned picture (a transition draws from it) stays in memory whatever
+// is added; unpinned it may leave again.
+TEST(PictureStoreTest, APinnedPictureStaysInMemoryOverTheBudget)
+{
+    CImage a;
+    FillNoise(a, 40, 30, 1);
+    const std::size_t nBytes = a.GetPixelArraySize();
+    CPictureStore store(nBytes + nBytes / 2, ::testing::TempDir());
+    const int nFirst = store.Register();
+    const int nSecond = store.Register();
+    const int nThird = store.Register();
+    CImage* pFirst = store.Add(nFirst, std::make_unique<CImage>(a));
+    store.Pin(nFirst);
+    CImage b;
+    FillNoise(b, 40, 30, 2);
+    store.Add(nSecond, std::make_unique<CImage>(b));
+    store.MakeRoom(nBytes);
+    EXPECT_TRUE(store.IsInMemory(nFirst)) << "pinned";
+    EXPECT_EQ(pFirst->GetPixel(3, 4), a.GetPixel(3, 4));
+    store.Unpin(nFirst);
+    store.Add(nThird, std::make_unique<CImage>(b));
+    EXPECT_FALSE(store.IsInMemory(nFirst)) << "unpinned, the oldest leaves";
+    ASSERT_NE(store.Fetch(nFirst), nullptr);
+    EXPECT_EQ(store.Fetch(nFirst)->GetPixel(3, 4), a.GetPixel(3, 4));
 }
 
 TEST_F(PictureStoreShowTest, TheShowsOfSeveralMonitorsShareOneBudget)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <memory>
 
 // A context on a black picture; every finished picture drawing is a frame.
 class CFrameCountingDC : public CImageDC {
@@ -100,12 +101,27 @@ public:
 
 // A transition that notes its calls and draws the picture at once.
 class CRecordingTransition : public CTransition {
+    class CWhole : public CTransitionFrames {
+    public:
+        CWhole(CImage* pImage, CRect rc) : m_pImage(pImage), m_rc(rc) {}
+        BOOL DrawFrame(CDC* pDC) override
+        {
+            m_pImage->Draw(pDC, m_rc);
+            return FALSE;
+        }
+        bool IsFinalNext() const override { return true; }
+
+    private:
+        CImage* m_pImage;
+        CRect m_rc;
+    };
+
 public:
-    void Draw(CDC* pDC, CImage* pImage, CRect rcTarget) override
+    std::unique_ptr<CTransitionFrames> Begin(CDC*, CImage* pImage, CRect rcTarget) override
     {
         ++m_nCalls;
         m_rcLast = rcTarget;
-        pImage->Draw(pDC, rcTarget);
+        return std::make_unique<CWhole>(pImage, rcTarget);
     }
     int m_nCalls = 0;
     CRect m_rcLast;

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <memory>
 
 namespace {
@@ -217,6 +221,115 @@ TEST_F(SlideShowTest, WithoutPicturesEveryTickWritesTheSameTextAndTheTickStays)
     }
     EXPECT_EQ(show.GetTick(), 0);
     EXPECT_EQ(dc.m_nFrames, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct StartCase {
+    int nPictures;
+    int nWindowCount;
+    std::vector<int> firstSlides; // window m's first slide
+};
+
+class ShowStartTest : public SlideShowTest, public testing::WithParamInterface<StartCase> {};
+
+// With at least as many pictures as windows, window m of M starts on
+// picture floor(m P / M) through the first effect; with fewer, at slide m.
+TEST_P(ShowStartTest, EachWindowStartsWhereItsIndexAndThePictureCountSay)
+{
+    const StartCase& c = GetParam();
+    CStringArray pictures;
+    for (int i = 0; i < c.nPictures; ++i)
+        pictures.push_back(WritePicture("p" + std::to_string(i) + ".bmp"));
+    GetSaverSettings()->SetImages(pictures);
+    for (int m = 0; m < c.nWindowCount; ++m) {
+        CShowOptions options;
+        options.nFirstSlide = m;
+        options.nWindow = m;
+        options.nWindowCount = c.nWindowCount;
+        CSlideShow show(options);
+        show.Initialize();
+        EXPECT_EQ(show.GetSlideOfTick(0), c.firstSlides[static_cast<std::size_t>(m)]) << "window " << m;
+        EXPECT_EQ(show.GetSlideOfTick(1), (c.firstSlides[static_cast<std::size_t>(m)] + 1) % show.GetSlideCount())
+            << "then the show's own order";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowStartTest,
+                         testing::Values(StartCase{1, 1, {0}}, StartCase{5, 1, {0}}, StartCase{2, 2, {0, 9}},
+                                         StartCase{5, 2, {0, 18}}, StartCase{7, 3, {0, 18, 36}},
+                                         StartCase{3, 3, {0, 9, 18}},
+                                         // Fewer pictures than monitors: slide m, one effect apart.
+                                         StartCase{1, 3, {0, 1, 2}}, StartCase{2, 3, {0, 1, 2}}));
+
+} // namespace
+
+namespace {
+
+// An effect that works until it is told to stop: its preparation ends only
+// through the cancel flag.
+class CEndlessEffect : public CEffect {
+public:
+    CEndlessEffect() : CEffect("Endless") {}
+    BOOL Apply(CImage*, CImage*) override
+    {
+        m_bStarted.store(true);
+        while (!ReportStepCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FALSE;
+    }
+    std::atomic<bool> m_bStarted{false};
+};
+
+class CRunOverDC : public CImageDC {
+public:
+    explicit CRunOverDC(CImage* pImage) : CImageDC(pImage) {}
+    BOOL IsRunOver() override { return ++m_nAsked >= 3; }
+    int m_nAsked = 0;
+};
+
+std::unique_ptr<CSlideShow> MakeEndlessShow(CEndlessEffect** ppEffect)
+{
+    std::vector<std::unique_ptr<CEffect>> effects;
+    auto pEffect = std::make_unique<CEndlessEffect>();
+    *ppEffect = pEffect.get();
+    effects.push_back(std::move(pEffect));
+    std::vector<std::unique_ptr<CTransition>> transitions;
+    transitions.push_back(std::make_unique<CRecordingTransition>());
+    return std::make_unique<CSlideShow>(std::move(effects), std::move(transitions));
+}
+
+// A preparation under way stops when its show cancels it, when the run
+// ends while the tick waits for it, and when the show goes.
+TEST_F(SlideShowTest, APreparationUnderWayEndsWhenTheRunDoes)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp")});
+    CImage screen;
+    screen.Create(100, 80, 0);
+    for (int nHow = 0; nHow < 3; ++nHow) {
+        CSlideWorker worker;
+        CEndlessEffect* pEffect = nullptr;
+        std::unique_ptr<CSlideShow> pShow = MakeEndlessShow(&pEffect);
+        pShow->Initialize();
+        pShow->SetWorker(&worker);
+        CImageDC dc(&screen);
+        pShow->PrepareNext(&dc, CRect(0, 0, 100, 80));
+        while (!pEffect->m_bStarted.load())
+            std::this_thread::yield();
+        EXPECT_FALSE(pShow->IsNextPrepared());
+        if (nHow == 0) {
+            pShow->CancelPreparation();
+            EXPECT_TRUE(pShow->IsNextPrepared());
+        } else if (nHow == 1) {
+            CRunOverDC over(&screen);
+            EXPECT_FALSE(pShow->WaitForNext(&over));
+            EXPECT_EQ(over.m_nAsked, 3) << "asked between waits until the run was over";
+            EXPECT_TRUE(pShow->IsNextPrepared());
+        }
+        pShow.reset(); // nHow 2: the show goes with the job under way, and waits for its end
+    }
 }
 
 } // namespace

@@ -418,3 +418,79 @@ TEST(TransitionInterrupt, EveryTransitionStopsBeforeTheNextFrame)
 }
 
 } // namespace
+
+namespace {
+
+// Every frame's screen, drawn by the blocking loop or one frame per call
+// on a new context each time (as the saver draws one frame per message).
+std::vector<std::vector<COLORREF>> RecordFrames(Kind kind, CRect rcTarget, int nDpi, bool bStepped)
+{
+    CImage screen;
+    screen.Create(90, 70, 0);
+    CImage picture;
+    FillColumns(picture, 13, 9);
+    std::vector<std::vector<COLORREF>> frames;
+    const std::unique_ptr<CTransition> pTransition = MakeTransition(kind, 3);
+    auto record = [&](int) { frames.push_back(ReadRows(screen, 0, screen.GetHeight())); };
+    if (!bStepped) {
+        CFrameCountingDC dc(&screen, nDpi);
+        dc.m_onFrame = record;
+        pTransition->Draw(&dc, &picture, rcTarget);
+        return frames;
+    }
+    std::unique_ptr<CTransitionFrames> pFrames;
+    {
+        CFrameCountingDC dc(&screen, nDpi);
+        pFrames = pTransition->Begin(&dc, &picture, rcTarget);
+    }
+    for (BOOL bMore = TRUE; bMore;) {
+        CFrameCountingDC dc(&screen, nDpi);
+        dc.m_onFrame = record;
+        bMore = pFrames->DrawFrame(&dc);
+        EXPECT_FALSE(dc.HasClip()) << "each frame releases its clip";
+        EXPECT_EQ(dc.m_nFrames, 1) << "one frame per call";
+    }
+    return frames;
+}
+
+TEST(TransitionSteps, OneFramePerCallDrawsTheFramesOfTheWholeDrawing)
+{
+    for (Kind kind : {kindHorz, kindVert, kindSlideRight, kindSlideLeft, kindZoom}) {
+        for (const CRect& rc :
+             {CRect(3, 2, 80, 61), CRect(0, 0, 90, 70), CRect(20, 5, 20, 40), CRect(-10, 4, 60, 90)}) {
+            for (int nDpi : {96, 144}) {
+                const auto whole = RecordFrames(kind, rc, nDpi, false);
+                const auto steps = RecordFrames(kind, rc, nDpi, true);
+                ASSERT_FALSE(whole.empty());
+                ASSERT_EQ(steps.size(), whole.size()) << "transition " << kind << " at " << nDpi << " dpi";
+                for (std::size_t i = 0; i < whole.size(); ++i)
+                    ASSERT_EQ(steps[i], whole[i]) << "transition " << kind << ", frame " << i;
+            }
+        }
+    }
+}
+
+// The sequence says the final frame is next exactly once, before the frame
+// after which it answers FALSE.
+TEST(TransitionSteps, TheFinalFrameIsAnnouncedBeforeItIsDrawn)
+{
+    for (Kind kind : {kindHorz, kindVert, kindSlideRight, kindSlideLeft, kindZoom}) {
+        CImage screen;
+        screen.Create(60, 40, 0);
+        CImage picture;
+        FillColumns(picture, 4, 4);
+        CFrameCountingDC dc(&screen);
+        const auto pFrames = MakeTransition(kind, 3)->Begin(&dc, &picture, CRect(0, 0, 60, 40));
+        int nFrames = 0;
+        bool bFinalNext = false;
+        do {
+            ASSERT_FALSE(bFinalNext) << "transition " << kind << ": frames after the final one";
+            bFinalNext = pFrames->IsFinalNext();
+            ++nFrames;
+        } while (pFrames->DrawFrame(&dc));
+        EXPECT_TRUE(bFinalNext) << "transition " << kind;
+        EXPECT_EQ(dc.m_nFrames, nFrames);
+    }
+}
+
+} // namespace

@@ -73,12 +73,12 @@ protected:
 
     bool StartSaver(CSaverProcess& saver)
     {
-        return saver.Start({PIXSAV_PROGRAM, "/s"},
-                           {{"DISPLAY", s_xvfb.GetDisplayName()},
-                            {"XDG_CONFIG_HOME", m_home.GetFolder()},
-                            {"SDL_AUDIODRIVER", "dummy"},
-                            {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
-                            {"PIXSAV_TEST_TRACE", "1"}});
+        return saver.Start({PIXSAV_PROGRAM, "/s"}, {{"DISPLAY", s_xvfb.GetDisplayName()},
+                                                    {"XDG_CONFIG_HOME", m_home.GetFolder()},
+                                                    {"SDL_AUDIODRIVER", "dummy"},
+                                                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
+                                                                         PIXSAV_LSAN_SUPPRESSIONS},
+                                                    {"PIXSAV_TEST_TRACE", "1"}});
     }
 
     // The saver's full-screen windows: mapped, override-redirect top levels,
@@ -158,13 +158,17 @@ TEST_F(HotplugTest, AMonitorAddedGetsItsShowAndOneDeletedLeavesTheRestRunning)
 
     SetMonitor("pixsav-right", kRight);
     const auto added = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitUntil([&] { return FindSaverRects() == std::vector<CRect>{kLeft, kRight}; }, 1s))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return FindSaverRects() == std::vector<CRect>{kLeft, kRight};
+        },
+        1s))
         << "no window on the new monitor within a second";
     EXPECT_TRUE(WaitUntil([&] { return CountPicturePixels(kRight) > 0; }, 1s))
         << "no slide on the new monitor within a second";
-    RecordProperty("new_monitor_lit_ms",
-                   int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - added)
-                           .count()));
+    RecordProperty(
+        "new_monitor_lit_ms",
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - added).count()));
 
     DeleteMonitor("pixsav-left");
     EXPECT_TRUE(WaitUntil([&] { return FindSaverRects() == std::vector<CRect>{kRight}; }, 2s))

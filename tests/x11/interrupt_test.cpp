@@ -12,7 +12,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -66,6 +68,8 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
     XTestFakeMotionEvent(pDisplay, 0, 960, 540, CurrentTime);
     XSync(pDisplay, False);
 
+    // A line per frame shown: "window W shown NANOS slot NANOS period NANOS".
+    const std::string strFrameLog = s_pHome->GetFolder() + "/frames-" + GetParam().pszName + ".log";
     CSaverProcess saver;
     ASSERT_TRUE(
         saver.Start({PIXSAV_PROGRAM, "/s"},
@@ -73,7 +77,8 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
                      {"XDG_CONFIG_HOME", s_pHome->GetFolder()},
                      {"SDL_AUDIODRIVER", "dummy"},
                      {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
-                     {"PIXSAV_TEST_TRACE", "1"}}));
+                     {"PIXSAV_TEST_TRACE", "1"},
+                     {"PIXSAV_TEST_FRAME_LOG", strFrameLog}}));
     ASSERT_TRUE(saver.WaitForLine("pixsav-trace: first frame", 60s)) << saver.GetOutput();
     // Well inside the transition: closing from the sides takes 339 frames here.
     std::this_thread::sleep_for(200ms);
@@ -86,11 +91,27 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
     EXPECT_EQ(nExit, 0) << saver.GetOutput();
     EXPECT_LE(took, kEndLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 
-    // The tick ended early: far fewer frames than the whole transition.
+    // The tick ended early: far fewer frames than the whole transition, and
+    // none shown after the interruption but one already on its way (both
+    // clocks are the monotonic one).
     const std::string& strOut = saver.GetOutput();
-    const std::size_t i = strOut.find("slide drawn, ");
-    ASSERT_NE(i, std::string::npos) << strOut;
-    EXPECT_LT(std::atoi(strOut.c_str() + i + 13), 300) << strOut;
+    const long long nStart = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    std::ifstream log(strFrameLog);
+    int nFrames = 0;
+    int nAfter = 0;
+    std::string strWindow, strShown;
+    int nWindow = 0;
+    long long nShown = 0;
+    for (std::string strLine; std::getline(log, strLine);) {
+        std::istringstream line(strLine);
+        if (line >> strWindow >> nWindow >> strShown >> nShown) {
+            ++nFrames;
+            nAfter += nShown > nStart;
+        }
+    }
+    EXPECT_GT(nFrames, 0) << strOut;
+    EXPECT_LT(nFrames, 300) << strOut;
+    EXPECT_LE(nAfter, 1) << "frames shown after the interruption";
     EXPECT_NE(strOut.find("pixsav-trace: WM_DESTROY"), std::string::npos) << strOut;
     XCloseDisplay(pDisplay);
 }

@@ -1,7 +1,7 @@
 // Full screen on several monitors (XRandR monitors set by the test, beside
 // the server's whole-screen one): a window covering exactly each monitor,
-// each with a whole slide and its caption inside it, and a key or
-// pixsav --quit ending all.
+// each with a whole slide and its caption inside it, the monitors animating
+// at the same time, and a key or pixsav --quit ending all.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
@@ -14,6 +14,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
@@ -63,13 +65,9 @@ protected:
 
 CSuiteXvfb MultiMonitorTest::s_xvfb;
 
-TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
+// Sets the monitors, which live as long as pDisplay's connection.
+void SetMonitors(Display* pDisplay, const std::vector<CRect>& monitors)
 {
-    PIXSAV_NEED_XVFB(s_xvfb);
-    // The monitors live as long as the connection that made them.
-    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
-    ASSERT_NE(pDisplay, nullptr);
-    const std::vector<CRect>& monitors = GetParam().monitors;
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         XRRMonitorInfo* pInfo = XRRAllocateMonitor(pDisplay, 0);
         pInfo->name = XInternAtom(pDisplay, ("pixsav-test-" + std::to_string(i)).c_str(), False);
@@ -84,6 +82,33 @@ TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
     }
     XTestFakeMotionEvent(pDisplay, 0, 100, 100, CurrentTime);
     XSync(pDisplay, False);
+}
+
+// A sum of a window's pixels that any drawn frame changes.
+std::uint64_t SumPixels(Display* pDisplay, Window w)
+{
+    CWindowPixels pixels;
+    if (!pixels.Read(pDisplay, w)) {
+        return 0;
+    }
+    std::uint64_t nSum = 0;
+    for (int y = 0; y < pixels.GetHeight(); ++y) {
+        for (int x = 0; x < pixels.GetWidth(); ++x) {
+            const CRgb c = pixels.Get(x, y);
+            nSum = nSum * 31 + std::uint64_t(c.r * 65536 + c.g * 256 + c.b);
+        }
+    }
+    return nSum;
+}
+
+TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
+{
+    PIXSAV_NEED_XVFB(s_xvfb);
+    // The monitors live as long as the connection that made them.
+    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    const std::vector<CRect>& monitors = GetParam().monitors;
+    SetMonitors(pDisplay, monitors);
 
     CSaverHome home;
     home.WriteSettings(64, 48, 230, 180, 60);
@@ -155,6 +180,56 @@ TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
     EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     windows.clear();
     EXPECT_TRUE(FindSaverWindows(pDisplay, &windows).empty()) << "every window went";
+    XCloseDisplay(pDisplay);
+}
+
+// Both monitors animate at the same time: during the first transitions,
+// grabs 50 ms apart see both windows change in the same interval, where
+// monitors taking turns would show one standing still for the other.
+TEST_F(MultiMonitorTest, BothMonitorsAnimateAtOnce)
+{
+    PIXSAV_NEED_XVFB(s_xvfb);
+    Display* pDisplay = XOpenDisplay(s_xvfb.GetDisplayName().c_str());
+    ASSERT_NE(pDisplay, nullptr);
+    SetMonitors(pDisplay, {CRect(0, 0, 1200, 600), CRect(1200, 0, 2400, 600)});
+    // A picture whose transitions take seconds: closing from the sides over
+    // 1000 pixels is about 250 frames.
+    CSaverHome home;
+    home.WriteSettings(1000, 500, 230, 180, 60);
+    CSaverProcess saver;
+    ASSERT_TRUE(
+        saver.Start({PIXSAV_PROGRAM, "/s"},
+                    {{"DISPLAY", s_xvfb.GetDisplayName()},
+                     {"XDG_CONFIG_HOME", home.GetFolder()},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS},
+                     {"PIXSAV_TEST_TRACE", "1"}}));
+    ASSERT_TRUE(saver.WaitForLine("first frame", 30s)) << saver.GetOutput();
+    std::vector<Window> windows;
+    FindSaverWindows(pDisplay, &windows);
+    ASSERT_EQ(windows.size(), 2u);
+    std::uint64_t nLast[2] = {SumPixels(pDisplay, windows[0]), SumPixels(pDisplay, windows[1])};
+    int nBoth = 0;
+    int nOne = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(50ms);
+        bool bChanged[2];
+        for (int w = 0; w < 2; ++w) {
+            const std::uint64_t nSum = SumPixels(pDisplay, windows[std::size_t(w)]);
+            bChanged[w] = nSum != nLast[w];
+            nLast[w] = nSum;
+        }
+        nBoth += bChanged[0] && bChanged[1];
+        nOne += bChanged[0] != bChanged[1];
+    }
+    EXPECT_GE(nBoth, 10) << nOne << " intervals saw one window change alone\n" << saver.GetOutput();
+    EXPECT_GT(nBoth, nOne) << saver.GetOutput();
+
+    const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
+    XTestFakeKeyEvent(pDisplay, key, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, key, False, CurrentTime);
+    XSync(pDisplay, False);
+    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     XCloseDisplay(pDisplay);
 }
 

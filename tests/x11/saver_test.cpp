@@ -438,8 +438,10 @@ TEST_F(SaverTest, SlideSoundAndMusicReachTheSoundDevice)
     const Window w = MakeWindow(200, 150);
     CSaverProcess saver;
     ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", std::to_string(w)}, env));
-    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
-    ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
+    // The first slide comes at once, its click over the music: two more
+    // slides bring two clicks after silences.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     saver.Signal(SIGTERM);
     ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
 
@@ -463,9 +465,10 @@ TEST_F(SaverTest, SlideSoundAndMusicReachTheSoundDevice)
             ++nQuiet;
         }
     }
-    // The music at the start, then a click before each of the two slides.
+    // The music at the start (with the first click), then a click before
+    // each of the next two slides.
     EXPECT_GE(nBursts, 3) << bytes.size() << " bytes";
-    EXPECT_GT(nSounding, 44100u / 2) << "the half-second note and two clicks";
+    EXPECT_GT(nSounding, 44100u / 2) << "the half-second note and the clicks";
 }
 
 // The sound module and the libraries behind it are loaded only by a run

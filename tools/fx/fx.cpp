@@ -3,6 +3,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file.h"
 #include "platform/resources/resource.h"
+#include "platform/threads/threadpool.h"
 #include "resources/module.h"
 #include "show/slidepicture.h"
 #include "tools/fx/fxeffects.h"
@@ -10,6 +11,7 @@
 #include "tools/fx/fxprogress.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
@@ -38,6 +40,8 @@ const char kUsage[] = "usage: pixsav-fx [--time T] --effect NAME|INDEX|none IN.b
                       "  --effect E   an effect's caption or index from --list, or none\n"
                       "  --time T     seed the effect's random draws from calendar second T\n"
                       "               instead of the current time\n"
+                      "  --timing     print \"effect: N ms, T threads\" on stderr: the effect's\n"
+                      "               own wall time, without reading and writing the files\n"
                       "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
                       "  --export-resources DIR\n"
                       "               write the saver's artwork, as embedded, into DIR:\n"
@@ -52,6 +56,7 @@ struct CFxOptions {
     bool bList = false;
     bool bHelp = false;
     bool bHasTime = false;
+    bool bTiming = false;
     long long nTime = 0;
     bool bHasEffect = false;
     CString strEffect;
@@ -114,6 +119,8 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             bOptionsEnd = true;
         } else if (strArg == "--help" || strArg == "-h") {
             rOptions.bHelp = true;
+        } else if (strArg == "--timing") {
+            rOptions.bTiming = true;
         } else if (strArg == "--list") {
             rOptions.bList = true;
         } else if (strArg == "--effect") {
@@ -220,8 +227,13 @@ int RunEffect(const CFxOptions& options)
         progress.Begin(pEffect->GetStepCount(pImage.get()));
         pEffect->SetProgress(&progress);
         CString strEffectWhy;
+        const auto start = std::chrono::steady_clock::now();
         bDone = ApplySlideEffect(pEffect.get(), pImage, strEffectWhy);
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         pEffect->SetProgress(nullptr);
+        if (options.bTiming)
+            std::fprintf(stderr, "effect: %.1f ms, %d threads\n", elapsed.count(),
+                         CThreadPool::GetProcessPool().GetThreadCount());
         if (!strEffectWhy.empty()) {
             std::fprintf(stderr, "pixsav-fx: %s: %s; nothing written\n", strIn.c_str(), strEffectWhy.c_str());
             return kExitFailed;

@@ -74,10 +74,12 @@ struct CSdlAudioOutput::CState {
     Mix_Music* pMusic = nullptr;
     std::vector<CPending> pending; // asynchronous sounds not yet freed
 
-    // Written by the mixer thread: how often each channel finished.
+    // Written by the mixer thread: how often each channel finished, and
+    // the flag to set when each channel's sound ends (null: none).
     std::mutex mutex;
     std::condition_variable finished;
     std::vector<unsigned> finishCounts;
+    std::vector<CSoundEnded> endFlags;
 
     // The mixer's callback carries no user data; there is one mixer per process.
     static CState* s_pCurrent;
@@ -91,6 +93,10 @@ struct CSdlAudioOutput::CState {
             std::lock_guard lock(p->mutex);
             if (nChannel >= 0 && std::size_t(nChannel) < p->finishCounts.size()) {
                 ++p->finishCounts[std::size_t(nChannel)];
+                if (CSoundEnded& pEnded = p->endFlags[std::size_t(nChannel)]) {
+                    pEnded->store(true);
+                    pEnded.reset();
+                }
             }
         }
         p->finished.notify_all();
@@ -130,6 +136,16 @@ CSdlAudioOutput::~CSdlAudioOutput()
     CloseSequence();
     s.FreePending(true);
     Mix_ChannelFinished(nullptr);
+    {
+        // Whoever still waits for a sound is let go.
+        std::lock_guard lock(s.mutex);
+        for (CSoundEnded& pEnded : s.endFlags) {
+            if (pEnded) {
+                pEnded->store(true);
+            }
+        }
+        s.endFlags.clear();
+    }
     Mix_CloseAudio();
     Mix_Quit();
     CState::s_pCurrent = nullptr;
@@ -164,6 +180,7 @@ BOOL CSdlAudioOutput::Open()
     Mix_SetSoundFonts(pszUser == nullptr || *pszUser == '\0' ? PIXSAV_SOUNDFONT : nullptr);
     Mix_Init(MIX_INIT_MID);
     s.finishCounts.assign(std::size_t(Mix_AllocateChannels(-1)), 0);
+    s.endFlags.assign(s.finishCounts.size(), nullptr);
     CState::s_pCurrent = &s;
     Mix_ChannelFinished(&CState::OnChannelFinished);
     s.bOpen = true;
@@ -190,16 +207,16 @@ BOOL CSdlAudioOutput::IsSequencePlaying() const
     return m_pState->bOpen && Mix_PlayingMusic() != 0;
 }
 
-BOOL CSdlAudioOutput::PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait)
+int CSdlAudioOutput::Start(const BYTE* pData, std::size_t nSize, unsigned* pnSeen, Mix_Chunk** ppChunk)
 {
     CState& s = *m_pState;
     if (!s.bOpen || pData == nullptr || nSize == 0 || nSize > std::size_t(INT32_MAX)) {
-        return FALSE;
+        return -1;
     }
     s.FreePending(false);
     Mix_Chunk* pChunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(pData, int(nSize)), 1);
     if (pChunk == nullptr) {
-        return FALSE;
+        return -1;
     }
     // A channel's finish count before the sound starts on it: the sound has
     // ended once it moves. The mixer picks a free channel, whose callback
@@ -215,9 +232,42 @@ BOOL CSdlAudioOutput::PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait)
             Mix_HaltChannel(nChannel);
         }
         Mix_FreeChunk(pChunk);
+        return -1;
+    }
+    *pnSeen = before[std::size_t(nChannel)];
+    *ppChunk = pChunk;
+    return nChannel;
+}
+
+BOOL CSdlAudioOutput::PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded)
+{
+    CState& s = *m_pState;
+    unsigned nSeen = 0;
+    Mix_Chunk* pChunk = nullptr;
+    const int nChannel = Start(pData, nSize, &nSeen, &pChunk);
+    if (nChannel < 0) {
+        pEnded->store(true);
         return FALSE;
     }
-    const unsigned nSeen = before[std::size_t(nChannel)];
+    s.pending.push_back({nChannel, nSeen, pChunk});
+    std::lock_guard lock(s.mutex);
+    if (s.finishCounts[std::size_t(nChannel)] != nSeen) {
+        pEnded->store(true); // over already
+    } else {
+        s.endFlags[std::size_t(nChannel)] = pEnded;
+    }
+    return TRUE;
+}
+
+BOOL CSdlAudioOutput::PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait)
+{
+    CState& s = *m_pState;
+    unsigned nSeen = 0;
+    Mix_Chunk* pChunk = nullptr;
+    const int nChannel = Start(pData, nSize, &nSeen, &pChunk);
+    if (nChannel < 0) {
+        return FALSE;
+    }
     if (!bWait) {
         s.pending.push_back({nChannel, nSeen, pChunk});
         return TRUE;

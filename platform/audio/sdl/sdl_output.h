@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct Mix_Chunk;
+
 class CSdlAudioOutput : public CAudioOutput {
 public:
     CSdlAudioOutput();
@@ -24,12 +26,17 @@ public:
     BOOL IsSequencePlaying() const;
 
     BOOL PlayWave(const BYTE* pData, std::size_t nSize, BOOL bWait) override;
+    // The channel-finished callback sets *pEnded (on the mixer's thread).
+    BOOL PlayWaveThen(const BYTE* pData, std::size_t nSize, const CSoundEnded& pEnded) override;
     MCIERROR OpenSequence(LPCTSTR pszPath) override;
     MCIERROR PlaySequence() override;
     MCIERROR StopSequence() override;
     void CloseSequence() override;
 
 private:
+    // Starts the wave on a free channel without waiting; -1 when it cannot.
+    int Start(const BYTE* pData, std::size_t nSize, unsigned* pnSeen, Mix_Chunk** ppChunk);
+
     struct CState;
     std::unique_ptr<CState> m_pState;
 };
