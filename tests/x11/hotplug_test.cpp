@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -115,27 +116,39 @@ protected:
         return rects;
     }
 
-    // Pixels of the picture's warm colour in the saver's window at rc.
-    int CountPicturePixels(const CRect& rc)
+    // Where the picture's warm colour lies in the saver's window at rc
+    // (empty when nowhere), and how many of its pixels there are.
+    CRect FindPicture(const CRect& rc, int* pnPixels = nullptr)
     {
+        CRect rcPicture(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        int n = 0;
         for (const auto& [rcWindow, w] : FindSaverWindows()) {
-            if (rcWindow != rc) {
+            CWindowPixels pixels;
+            if (rcWindow != rc || !pixels.Read(m_pDisplay, w)) {
                 continue;
             }
-            CWindowPixels pixels;
-            if (!pixels.Read(m_pDisplay, w)) {
-                return 0;
-            }
-            int n = 0;
-            for (int y = 0; y < pixels.GetHeight(); y += 2) {
-                for (int x = 0; x < pixels.GetWidth(); x += 2) {
+            for (int y = 0; y < pixels.GetHeight(); ++y) {
+                for (int x = 0; x < pixels.GetWidth(); ++x) {
                     const CRgb c = pixels.Get(x, y);
-                    n += c.r > 150 && c.b < 120;
+                    if (c.r > 150 && c.b < 120) {
+                        ++n;
+                        rcPicture.SetRect(std::min<int>(rcPicture.left, x), std::min<int>(rcPicture.top, y),
+                                          std::max<int>(rcPicture.right, x + 1),
+                                          std::max<int>(rcPicture.bottom, y + 1));
+                    }
                 }
             }
-            return n;
         }
-        return 0;
+        if (pnPixels != nullptr) {
+            *pnPixels = n;
+        }
+        return n > 0 ? rcPicture : CRect();
+    }
+    int CountPicturePixels(const CRect& rc)
+    {
+        int n = 0;
+        FindPicture(rc, &n);
+        return n;
     }
 
     static CSuiteXvfb s_xvfb;
@@ -196,17 +209,27 @@ TEST_F(HotplugTest, AResizedMonitorIsRefittedAndSigtermStillEndsEverything)
     CSaverProcess saver;
     ASSERT_TRUE(StartSaver(saver));
     ASSERT_TRUE(saver.WaitForLine("slide drawn", 30s)) << saver.GetOutput();
+    // (Xvfb does not let a monitor be set twice: the narrower one comes
+    // under a name of its own.)
     const CRect rcNarrow(0, 0, 1000, 600);
-    SetMonitor("pixsav-left", rcNarrow);
+    SetMonitor("pixsav-narrow", rcNarrow);
+    DeleteMonitor("pixsav-left");
     EXPECT_TRUE(WaitUntil([&] { return FindSaverRects() == std::vector<CRect>{rcNarrow}; }, 1s))
         << "the window was not re-fitted to its monitor";
+    // The slides are drawn at the new size: the whole picture, centred in it.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const CRect rc = FindPicture(rcNarrow);
+            return rc.Width() == 64 && std::abs(rc.left + rc.right - rcNarrow.Width()) <= 2;
+        },
+        5s))
+        << "the show was not re-fitted: picture at " << FindPicture(rcNarrow).left << ".."
+        << FindPicture(rcNarrow).right;
     SetMonitor("pixsav-right", CRect(1000, 0, 2400, 600));
     EXPECT_TRUE(WaitUntil([&] { return FindSaverRects().size() == 2; }, 1s));
     saver.Signal(SIGTERM);
     EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     EXPECT_TRUE(FindSaverRects().empty()) << "every window went";
-    DeleteMonitor("pixsav-left");
-    DeleteMonitor("pixsav-right");
 }
 
 } // namespace

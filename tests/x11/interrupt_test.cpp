@@ -179,15 +179,21 @@ void Terminate(Display*, CSaverProcess& saver)
     saver.Signal(SIGTERM);
 }
 
-// pixsav --quit, which returns once the running saver has ended.
+// The request pixsav --quit sends (the program itself is tried in the saver
+// and multi-monitor tests; sent from here, the moment it leaves is known).
 void AskToQuit(Display* pDisplay, CSaverProcess&)
 {
-    CSaverProcess quit;
-    ASSERT_TRUE(
-        quit.Start({PIXSAV_PROGRAM, "--quit"},
-                   {{"DISPLAY", DisplayString(pDisplay)},
-                    {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + PIXSAV_LSAN_SUPPRESSIONS}}));
-    EXPECT_EQ(quit.WaitForExit(10s), 0) << quit.GetOutput();
+    const Window owner = XGetSelectionOwner(
+        pDisplay,
+        XInternAtom(pDisplay, ("_PIXSAV_FULLSCREEN_" + std::to_string(DefaultScreen(pDisplay))).c_str(), False));
+    ASSERT_NE(owner, 0ul) << "no saver owns the selection";
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = owner;
+    ev.xclient.message_type = XInternAtom(pDisplay, "_PIXSAV_QUIT", False);
+    ev.xclient.format = 32;
+    XSendEvent(pDisplay, owner, False, NoEventMask, &ev);
+    XSync(pDisplay, False);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
