@@ -465,7 +465,7 @@ TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt
 // its own within a second, on its own frame clock; SIGTERM still ends
 // everything. (The headless sway of Debian 12 cannot take an output away:
 // "output HEADLESS-2 disable" fails to commit; removal is tested on X11.)
-TEST_F(WaylandSaverTest, AnOutputPluggedInGetsItsShowAndUnpluggedEndsOnlyIt)
+TEST_F(WaylandSaverTest, AnOutputPluggedInGetsItsOwnShowWithinASecond)
 {
     CSaverProcess saver;
     ASSERT_TRUE(StartOnTwoOutputs(saver));
