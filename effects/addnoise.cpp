@@ -119,7 +119,7 @@ BOOL CAddNoiseEffect::AddNoiseRows(CImage* pImage, const CRandom& random, const 
     const BYTE* pClamp = clamp + 256;
     const T* pChanges = changes.data();
 
-    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+    return CBands(run, nHeight, CBands::GetMinRowsFor(nWidth)).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
         CRandom band = random;
         band.Skip(GetRowDraws(nWidth) * static_cast<std::uint64_t>(nFirst));
         std::vector<int> draws(GetRowDraws(nWidth));
@@ -145,7 +145,7 @@ BOOL CAddNoiseEffect::AddNoiseRowsByMultiplier(CImage* pImage, const CRandom& ra
 {
     const int nWidth = pImage->GetWidth();
     const int nHeight = pImage->GetHeight();
-    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+    return CBands(run, nHeight, CBands::GetMinRowsFor(nWidth)).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
         CRandom band = random;
         band.Skip(GetRowDraws(nWidth) * static_cast<std::uint64_t>(nFirst));
         std::vector<std::uint16_t> draws(GetRowDraws(nWidth));

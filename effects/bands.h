@@ -6,6 +6,7 @@
 
 #include "effects/effect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -64,7 +65,16 @@ public:
         });
     }
 
+    // The least rows of a band for a rule of a few operations a pixel on
+    // rows of nWidth pixels: bands of fewer pixels cost more to hand out
+    // than they save.
+    static int GetMinRowsFor(int nWidth)
+    {
+        return nWidth > 0 ? std::max(kMinRows, (kMinPixels + nWidth - 1) / nWidth) : kMinRows;
+    }
+
     static constexpr int kMinRows = 16;
+    static constexpr int kMinPixels = 32768;
     static constexpr int kBandsPerThread = 4;
 
 private:

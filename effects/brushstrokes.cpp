@@ -107,18 +107,18 @@ BOOL CBrushStrokesEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEf
     const CEffectRun quiet{nullptr, run.pCancel, run.nThreads};
     const CBands gridBands(quiet, nGridRows, 2);
     if (!gridBands.Run([&](int nBand) {
-            // A grid row's draws at once; each stroke's first two place it.
-            std::vector<int> draws;
+            // Only where each stroke lands: its first two draws.
+            std::vector<int> leads;
             for (int g = gridBands.GetFirstRow(nBand); g < gridBands.GetEndRow(nBand); ++g) {
                 const CPass& pass = g < passes[0].nRows ? passes[0] : passes[1];
                 const int k = g < passes[0].nRows ? g : g - passes[0].nRows;
                 CRandom at = startRow(pass, k);
-                draws.resize(static_cast<std::size_t>(pass.nColumns) * nStrokeDraws);
-                at.NextBlock(draws.data(), draws.size());
+                leads.resize(2 * static_cast<std::size_t>(pass.nColumns));
+                at.NextLeads(static_cast<std::size_t>(pass.nColumns), static_cast<int>(nStrokeDraws), leads.data());
                 const int y = pass.nStart + k * nStep;
                 std::size_t nDab = pass.nFirstDab + static_cast<std::size_t>(k) * pass.nColumns;
-                const int* pDraws = draws.data();
-                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab, pDraws += nStrokeDraws) {
+                const int* pDraws = leads.data();
+                for (int x = pass.nStart; x < nWidth; x += nStep, ++nDab, pDraws += 2) {
                     const CPoint pt = PlaceDabPoint(x, y, r, nWidth, nHeight, pDraws);
                     samples.Set(nDab, untouched.GetPixel(pt.x, pt.y));
                 }

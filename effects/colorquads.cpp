@@ -129,7 +129,7 @@ BOOL CColorQuadsEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffe
         if (copied[i])
             work[i].Draw(&dc, quarters[i].x, quarters[i].y);
     // The in-place quarters in row bands of the whole picture.
-    const CBands bands(CEffectRun{nullptr, nullptr, run.nThreads}, nHeight);
+    const CBands bands(CEffectRun{nullptr, nullptr, run.nThreads}, nHeight, CBands::GetMinRowsFor(nWidth));
     bands.Run([&](int nBand) {
         const int nFirst = bands.GetFirstRow(nBand);
         const int nEnd = bands.GetEndRow(nBand);

@@ -212,7 +212,7 @@ BOOL CEdgeMaskEffect::ApplyRun(CImage* pImage, CImage* pExtra, const CEffectRun&
     }
 
     const CMemoryRows rows(*pImage);
-    return CBands(run, rows.nRows).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+    return CBands(run, rows.nRows, CBands::GetMinRowsFor(nWidth)).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
         // The horizontal interpolation along one mask row is the same for
         // every picture row that samples it: the last two mask rows' values
         // are kept, each repeated for a pixel's three bytes so the rest of

@@ -23,7 +23,7 @@ BOOL CMonotoneEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffect
     const int nRows = pBits != nullptr ? pImage->GetHeight() : 0;
     const std::ptrdiff_t nRowBytes = pImage->GetRowBytes();
     const int nWidth = pImage->GetWidth();
-    const CBands bands(run, nRows);
+    const CBands bands(run, nRows, CBands::GetMinRowsFor(nWidth));
     auto walk = [&](auto&& fnRow) {
         return bands.RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
             for (int nRow = nFirst; nRow < nEnd; ++nRow) {

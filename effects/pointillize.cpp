@@ -115,11 +115,12 @@ BOOL CPointillizeEffect::PaintBands(CImage* pImage, int r, const CRandom& random
             CRandom band = random;
             const int nFirst = gridBands.GetFirstRow(nBand);
             band.Skip(nRowDraws * static_cast<std::uint64_t>(nFirst));
-            std::vector<int> draws(nRowDraws);
+            // Only where each dot lands: its first two draws.
+            std::vector<int> leads(2 * static_cast<std::size_t>(nDots));
             for (int g = nFirst; g < gridBands.GetEndRow(nBand); ++g) {
-                band.NextBlock(draws.data(), draws.size());
+                band.NextLeads(static_cast<std::size_t>(nDots), kDabDraws, leads.data());
                 for (int i = 0; i < nDots; ++i) {
-                    const CPoint pt = PlaceDabPoint(i * nStep, g * nStep, r, nWidth, nHeight, &draws[i * kDabDraws]);
+                    const CPoint pt = PlaceDabPoint(i * nStep, g * nStep, r, nWidth, nHeight, &leads[2 * i]);
                     samples.Set(static_cast<std::size_t>(g) * nDots + i, untouched.GetPixel(pt.x, pt.y));
                 }
             }

@@ -57,6 +57,28 @@ void CRandom::Skip(std::uint64_t nCount)
     m_nState = state;
 }
 
+void CRandom::NextLeads(std::size_t nGroups, int nGroupDraws, int* pOut)
+{
+    CRandom jump(0);
+    jump.Skip(static_cast<std::uint64_t>(nGroupDraws));
+    const std::uint32_t c = jump.m_nState; // n steps from 0: the increment
+    const std::uint32_t a = [nGroupDraws] {
+        std::uint32_t m = 1;
+        for (int i = 0; i < nGroupDraws; ++i)
+            m *= kMultiplier;
+        return m;
+    }();
+    constexpr std::uint32_t kA2 = kMultiplier * kMultiplier;
+    constexpr std::uint32_t kC2 = kIncrement * kMultiplier + kIncrement;
+    std::uint32_t state = m_nState;
+    for (std::size_t i = 0; i < nGroups; ++i, pOut += 2) {
+        pOut[0] = static_cast<int>(((state * kMultiplier + kIncrement) >> 16) & 0x7FFF);
+        pOut[1] = static_cast<int>(((state * kA2 + kC2) >> 16) & 0x7FFF);
+        state = state * a + c;
+    }
+    m_nState = state;
+}
+
 void CRandom::NextBlock(int* pOut, std::size_t nCount)
 {
     std::uint32_t state = m_nState;

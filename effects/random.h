@@ -23,6 +23,11 @@ public:
     // Moves on as nCount calls of Next would, in O(log nCount) steps: where a
     // band of a picture starts drawing.
     void Skip(std::uint64_t nCount);
+    // The first two results of each of nGroups groups of nGroupDraws (at
+    // least 2) consecutive draws, two per group into pOut, moving on as
+    // nGroups x nGroupDraws calls of Next would: where a row of dabs lands
+    // without making the draws that colour them.
+    void NextLeads(std::size_t nGroups, int nGroupDraws, int* pOut);
 
     static constexpr std::uint32_t kMultiplier = 214013u;
     static constexpr std::uint32_t kIncrement = 2531011u;

@@ -66,7 +66,7 @@ BOOL CTextureEffect::ApplyTexture(CImage* pImage, const CImage& texture, const C
     const int nTexHeight = texture.GetHeight();
     const bool bUsable = texture.GetBits() != nullptr && texture.GetBitCount() == 24 && nTexWidth > 0 && nTexHeight > 0;
     const CMemoryRows rows(*pImage);
-    const CBands bands(run, rows.nRows);
+    const CBands bands(run, rows.nRows, CBands::GetMinRowsFor(pImage->GetWidth()));
     if (!bUsable) // a texture without columns or rows cannot be tiled
         return bands.RunRows([](int nFirst, int nEnd, auto&& fnRowDone) {
             for (int nRow = nFirst; nRow < nEnd; ++nRow)

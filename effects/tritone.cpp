@@ -40,7 +40,7 @@ BOOL CTritoneEffect::ApplyRun(CImage* pImage, CImage* /*pExtra*/, const CEffectR
     CSumTable table;
     BuildTable(table);
     const bool bPixels = pImage->GetBits() != nullptr;
-    return CBands(run, nHeight).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
+    return CBands(run, nHeight, CBands::GetMinRowsFor(nWidth)).RunRows([&](int nFirst, int nEnd, auto&& fnRowDone) {
         for (int y = nFirst; y < nEnd; ++y) {
             if (bPixels)
                 MapRowBySum(pImage->GetPixelAddress(0, y), nWidth, table);

@@ -126,12 +126,27 @@ void CThreadPool::Run(int nTasks, int nMaxThreads, const std::function<void(int)
             m_workReady.notify_all();
     }
 
+    // A poll that throws stops the tasks not yet started like a task that
+    // throws: the job lives here until the last running one has ended.
+    auto poll = [&] {
+        if (!fnPoll)
+            return;
+        try {
+            fnPoll();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (job.pError == nullptr) {
+                job.pError = std::current_exception();
+                job.nDone += job.nTasks - job.nNext;
+                job.nNext = job.nTasks;
+            }
+        }
+    };
     std::unique_lock<std::mutex> lock(m_mutex);
     for (int nTask; (nTask = ClaimTask(job, false)) >= 0;) {
         lock.unlock();
         RunTask(job, nTask, false);
-        if (fnPoll)
-            fnPoll();
+        poll();
         lock.lock();
     }
     // Every task has started: the job leaves the queue and the caller waits
@@ -139,15 +154,12 @@ void CThreadPool::Run(int nTasks, int nMaxThreads, const std::function<void(int)
     m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
     while (job.nDone < job.nTasks) {
         m_taskDone.wait(lock);
-        if (fnPoll) {
-            lock.unlock();
-            fnPoll();
-            lock.lock();
-        }
+        lock.unlock();
+        poll();
+        lock.lock();
     }
     lock.unlock();
-    if (fnPoll)
-        fnPoll();
+    poll();
     if (job.pError != nullptr)
         std::rethrow_exception(job.pError);
 }

@@ -134,6 +134,19 @@ TEST(RandomSource, FollowsTheDocumentedSequence)
         CRandom skipped(12345);
         skipped.Skip(nCount);
         EXPECT_EQ(skipped.Next(), single[nCount]) << "skip " << nCount;
+
+        // The first two of every group of 2, 6 or 7 draws.
+        for (int nGroup : {2, 6, 7}) {
+            const std::size_t nGroups = nCount / nGroup;
+            CRandom leading(12345);
+            std::vector<int> leads(2 * nGroups);
+            leading.NextLeads(nGroups, nGroup, leads.data());
+            for (std::size_t i = 0; i < nGroups; ++i) {
+                ASSERT_EQ(leads[2 * i], single[i * nGroup]) << nGroup << " group " << i;
+                ASSERT_EQ(leads[2 * i + 1], single[i * nGroup + 1]) << nGroup << " group " << i;
+            }
+            EXPECT_EQ(leading.Next(), single[nGroups * nGroup]) << nGroup << " groups of " << nCount;
+        }
     }
 }
 

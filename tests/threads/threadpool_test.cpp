@@ -94,6 +94,25 @@ TEST(ThreadPool, AnExceptionStopsTheRestAndReachesTheCaller)
     EXPECT_EQ(nRan.load(), 10);
 }
 
+TEST(ThreadPool, APollThatThrowsStopsTheRestAndWaitsForTheRunningTasks)
+{
+    CThreadPool pool(4);
+    std::atomic<int> nRunning{0};
+    std::atomic<int> nStarted{0};
+    EXPECT_THROW(pool.Run(
+                     500, 4,
+                     [&](int) {
+                         ++nRunning;
+                         ++nStarted;
+                         std::this_thread::sleep_for(std::chrono::microseconds(500));
+                         --nRunning;
+                     },
+                     [] { throw std::runtime_error("progress"); }),
+                 std::runtime_error);
+    EXPECT_EQ(nRunning.load(), 0); // nothing still runs on the caller's job
+    EXPECT_LT(nStarted.load(), 500);
+}
+
 TEST(ThreadPool, TheProcessPoolHasAThreadPerUsableCore)
 {
     EXPECT_EQ(CThreadPool::GetProcessPool().GetThreadCount(), CThreadPool::CountUsableCores());
