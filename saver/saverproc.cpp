@@ -97,16 +97,17 @@ void BeginTick(CSaverWindow& state, CWnd* pWnd)
     }
 }
 
-// The tick is due: at once when its slide is ready; otherwise on a real
-// screen frame by frame until it is, on the tick clock waiting for it.
+// The tick is due. On a real screen it begins at the first frame its
+// slide is ready for, so that even its first frame is paced; on the tick
+// clock at once, waiting for its slide if need be.
 void StartTick(CSaverWindow& state, CWnd* pWnd)
 {
+    if (g_runOptions.bStartAtOnce) {
+        state.ePhase = CSaverWindow::EPhase::Waiting;
+        pWnd->RequestFrame();
+        return;
+    }
     if (!state.pShow->IsNextPrepared()) {
-        if (g_runOptions.bStartAtOnce) {
-            state.ePhase = CSaverWindow::EPhase::Waiting;
-            pWnd->RequestFrame();
-            return;
-        }
         CClientDC dc(pWnd);
         if (!state.pShow->WaitForNext(&dc)) {
             ArmTimer(state); // the run is over: the window closes next

@@ -22,7 +22,8 @@ struct CSlideDrawn {
     BOOL bTransition = FALSE; // the picture came through the transition
     BOOL bSound = FALSE;      // the slide sound was played
     // The processed picture, before it is fitted to the area; valid while
-    // the showing lasts. Null when nothing was drawn.
+    // the showing lasts (pinned), then until the store's next Fetch or
+    // Add. Null when nothing was drawn.
     const CImage* pPicture = nullptr;
 };
 

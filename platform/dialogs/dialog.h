@@ -85,15 +85,7 @@ public:
     // the chooser gives them), FALSE when the user cancels.
     virtual BOOL GetOpenFileNames(const COpenFileRequest& request, CStringArray* pPaths) = 0;
     // One file: the chooser titled strTitle ("Open" when empty).
-    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath, const CString& strTitle = CString())
-    {
-        CStringArray paths;
-        if (!GetOpenFileNames(COpenFileRequest{strTitle, strFilter, FALSE}, &paths) || paths.empty()) {
-            return FALSE;
-        }
-        *pstrPath = paths.front();
-        return TRUE;
-    }
+    BOOL GetOpenFileName(const CString& strFilter, CString* pstrPath, const CString& strTitle = CString());
 
 private:
     HWND m_hWnd;

@@ -266,13 +266,13 @@ TEST(MessageOrderPaced, ALongRunStarvesNoOtherWindow)
         switch (message) {
         case WM_CREATE: SetTimer(hWnd, 1, kPeriod + UINT(n) * 8, nullptr); break;
         case WM_TIMER:
-            seen.push_back({"T" + std::to_string(n), screen.GetTimeMillis()});
+            seen.push_back({std::string(1, 'T').append(std::to_string(n)), screen.GetTimeMillis()});
             KillTimer(hWnd, 1);
             framesLeft[std::size_t(n)] = n == 0 ? 200 : 2;
             pWnd->RequestFrame();
             break;
         case WM_FRAME:
-            seen.push_back({"F" + std::to_string(n), screen.GetTimeMillis()});
+            seen.push_back({std::string(1, 'F').append(std::to_string(n)), screen.GetTimeMillis()});
             pWnd->GetScreen()->OnFrameDrawn();
             if (--framesLeft[std::size_t(n)] > 0)
                 pWnd->RequestFrame();

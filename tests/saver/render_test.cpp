@@ -128,7 +128,9 @@ TEST_F(RenderTest, TheSmallestPreviewsKeepTheirTextInsideTheWindow)
     probe.Create(8, 8, 0);
     CFrameCountingDC dcProbe(&probe);
     const int lh = MeasureLineHeight(dcProbe, "Jigsaw Puzzle");
-    for (const auto& [nWidth, nHeight] : {std::pair{320, 240}, std::pair{160, 120}}) {
+    for (const std::pair<int, int>& size : {std::pair{320, 240}, std::pair{160, 120}}) {
+        const int nWidth = size.first;
+        const int nHeight = size.second;
         const std::string strOut = m_strOut + "-" + std::to_string(nWidth);
         ASSERT_EQ(Render("--size " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
                          " --ticks 9 --time 1000000000 --out " + strOut),

@@ -534,3 +534,35 @@ TEST_F(SaverProcTest, AMonitorPluggedInGetsItsOwnShowAtOnceAndOutlivesOneUnplugg
     EXPECT_EQ(log.destroyed, (std::vector<int>{1, 1}));
     EXPECT_FALSE(AllBlack(*static_cast<CHeadlessScreen*>(screen.GetWindowScreen(1))));
 }
+
+// An expose in the middle of a transition blackens the window; the slide
+// is drawn again whole at once, and the tick ends as it would have.
+TEST_F(SaverProcTest, AnExposeMidTransitionRedrawsTheSlideWhole)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 300, 200, RGB(200, 30, 30))});
+    GetSaverSettings()->SetSpeed(100);
+    std::vector<std::vector<BYTE>> ends;
+    std::vector<std::size_t> frameCounts;
+    for (bool bExpose : {false, true}) {
+        CSaverRun run(320, 240);
+        run.nTicksWanted = 1;
+        int nFrames = 0;
+        run.beforeTick = [&](int) {
+            run.screen.SetFrameSink([&](const CSurface&) {
+                if (++nFrames == 5 && bExpose) {
+                    CScreenEvent ev;
+                    ev.kind = CScreenEvent::kindExpose;
+                    ev.rc = CRect(0, 0, 320, 240);
+                    run.screen.QueueEvent(ev);
+                }
+            });
+        };
+        run.afterTick = [&](int) { ends.push_back(CopyFrame(run.screen)); };
+        run.Run();
+        frameCounts.push_back(static_cast<std::size_t>(nFrames));
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1], ends[0]) << "the slide as its transition would have left it";
+    EXPECT_GT(frameCounts[0], 20u);
+    EXPECT_LT(frameCounts[1], 10u) << "the transition ended at the expose";
+}

@@ -2,6 +2,7 @@
 // and promotional line each tick uses, the companion check, and the text
 // shown while there are no pictures.
 #include "platform/registry/registry.h"
+#include "platform/clock/clock.h"
 #include "platform/resources/resource.h"
 #include "resources/module.h"
 #include "settings/registry_access.h"
@@ -242,7 +243,7 @@ TEST_P(ShowStartTest, EachWindowStartsWhereItsIndexAndThePictureCountSay)
     const StartCase& c = GetParam();
     CStringArray pictures;
     for (int i = 0; i < c.nPictures; ++i)
-        pictures.push_back(WritePicture("p" + std::to_string(i) + ".bmp"));
+        pictures.push_back(WritePicture(std::string(1, 'p').append(std::to_string(i)).append(".bmp")));
     GetSaverSettings()->SetImages(pictures);
     for (int m = 0; m < c.nWindowCount; ++m) {
         CShowOptions options;
@@ -330,6 +331,43 @@ TEST_F(SlideShowTest, APreparationUnderWayEndsWhenTheRunDoes)
         }
         pShow.reset(); // nHow 2: the show goes with the job under way, and waits for its end
     }
+}
+
+} // namespace
+
+namespace {
+
+// A slide prepared for one size and begun at another (the window was
+// resized meanwhile) is fitted again: the tick draws as if made at once.
+TEST_F(SlideShowTest, APreparedSlideBegunAtAnotherSizeIsFittedAgain)
+{
+    GetSaverSettings()->SetImages({WritePicture("a.bmp", 90), WritePicture("b.bmp", 200)});
+    FreezeCalendarClock(1000000000); // a randomised effect draws alike in both runs
+    auto drawTicks = [&](bool bAhead) {
+        CSlideWorker worker;
+        CSlideShow show;
+        show.Initialize();
+        CImage screen;
+        screen.Create(160, 120, 0);
+        std::vector<std::vector<COLORREF>> ticks;
+        if (bAhead) {
+            show.SetWorker(&worker);
+            CImageDC dc(&screen);
+            show.PrepareNext(&dc, CRect(0, 0, 100, 80));
+        }
+        for (int k = 0; k < 3; ++k) {
+            CImageDC dc(&screen);
+            // Each tick at a size the one before was not prepared for.
+            const CRect rc(0, 0, 120 + 20 * (k % 2), 100 + 10 * (k % 2));
+            if (show.BeginNext(&dc, rc))
+                while (show.StepNext(&dc)) {
+                }
+            ticks.push_back(ReadRows(screen, 0, 120));
+        }
+        return ticks;
+    };
+    EXPECT_EQ(drawTicks(true), drawTicks(false));
+    UnfreezeCalendarClock();
 }
 
 } // namespace

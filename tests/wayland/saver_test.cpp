@@ -1,14 +1,16 @@
 // pixsav /s under a private headless compositor. Under sway and phoc (both
 // with the layer shell): a slide with its caption on every output, each in
-// its own place; one transition frame per output frame; SIGTERM ends the run
-// with status 0, pixsav --quit mid-transition within a moment, also while
-// the compositor sends no frames; a second start leaves the first alone; the
-// compositor going away ends the run. Under sway, which has a keyboard: a key
+// its own place; the outputs animating at once, one transition frame per
+// output frame; SIGTERM ends the run with status 0, pixsav --quit
+// mid-transition within a moment, also while the compositor sends no
+// frames; a second start leaves the first alone; the compositor going away
+// ends the run. Under sway, which has a keyboard and output commands: a key
 // mid-transition ends the run within 100 ms; a scaled output gets device
 // pixels and a matching DPI; an output given a new size gets a new frame
-// buffer; without the layer shell, full-screen windows do the same. Under
-// weston (no layer shell, no seat): the full-screen window on its output,
-// with nothing said on stderr unless PIXSAV_DEBUG asks.
+// buffer; an output plugged in gets its own show; without the layer shell,
+// full-screen windows do the same. Under weston (no layer shell, no seat):
+// the full-screen window on its output, with nothing said on stderr unless
+// PIXSAV_DEBUG asks.
 // gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
 
@@ -275,6 +277,10 @@ TEST_P(LayerShellTest, EveryOutputShowsItsOwnSlidePacedByItsFrames)
     EXPECT_NE(strOutput.find("layer yes"), std::string::npos) << "it has the layer shell";
     EXPECT_EQ(strOutput.find("CRITICAL"), std::string::npos) << strOutput;
     EXPECT_EQ(strOutput.find("WARNING"), std::string::npos) << strOutput;
+    // The outputs animate at once: both first slides begin before either is drawn.
+    const std::size_t nFirstDrawn = strOutput.find("slide drawn");
+    EXPECT_LT(strOutput.find("tick on output 0"), nFirstDrawn) << strOutput;
+    EXPECT_LT(strOutput.find("tick on output 1"), nFirstDrawn) << strOutput;
 
     saver.Signal(SIGTERM);
     ExpectEveryOutputDestroyed(saver);
