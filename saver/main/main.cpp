@@ -271,7 +271,7 @@ int RunOnWayland(bool bTrace)
                 std::fputs("pixsav: the compositor puts every window over all its outputs; using one window\n", stderr);
             }
             desktop.CloseScreensFrom(1);
-            screens.resize(1);
+            screens.erase(screens.begin() + 1, screens.end());
             break;
         }
     }
