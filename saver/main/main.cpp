@@ -264,9 +264,12 @@ int RunOnWayland(bool bTrace)
         }
         screens.push_back(pScreen);
     }
-    // A kiosk puts every window over all its outputs: one is enough.
+    // A kiosk puts every window over all its outputs: one is enough, also
+    // when more outputs come.
+    bool bKiosk = false;
     for (CWaylandScreen* pScreen : screens) {
         if (screens.size() > 1 && !desktop.PlacesWindowOnItsOutput(pScreen)) {
+            bKiosk = true;
             if (IsDebugging()) {
                 std::fputs("pixsav: the compositor puts every window over all its outputs; using one window\n", stderr);
             }
@@ -308,7 +311,9 @@ int RunOnWayland(bool bTrace)
         }
         g_nDescribed = int(screens.size());
     }
-    desktop.FollowOutputs();
+    if (!bKiosk) {
+        desktop.FollowOutputs();
+    }
     desktop.EndOnRequest(instance.GetQuitFd(), [&instance] { return instance.TakeQuitRequest(); });
     return RunSaverOn(screens.front(), TRUE, bTrace);
 }
