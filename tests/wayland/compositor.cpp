@@ -67,6 +67,7 @@ const char* CCompositor::GetName(ECompositor kind)
     case ECompositor::sway: return "sway";
     case ECompositor::phoc: return "phoc";
     case ECompositor::weston: return "weston";
+    case ECompositor::westonInSway: return "westonInSway";
     }
     return "";
 }
@@ -78,6 +79,9 @@ bool CCompositor::IsInstalled(ECompositor kind, std::string* pstrMissing)
     case ECompositor::sway: programs = {"sway", "swaymsg", "grim", "wtype"}; break;
     case ECompositor::phoc: programs = {"phoc", "grim"}; break;
     case ECompositor::weston: programs = {"weston", "weston-info", "weston-screenshooter"}; break;
+    case ECompositor::westonInSway:
+        programs = {"sway", "swaymsg", "wtype", "weston", "weston-info", "weston-screenshooter"};
+        break;
     }
     pstrMissing->clear();
     for (const char* pszName : programs) {
@@ -90,7 +94,7 @@ bool CCompositor::IsInstalled(ECompositor kind, std::string* pstrMissing)
 
 std::size_t CCompositor::GetMaxOutputs(ECompositor kind)
 {
-    return kind == ECompositor::weston ? 1 : 8;
+    return kind == ECompositor::weston ? 1 : kind == ECompositor::westonInSway ? 4 : 8;
 }
 
 int CCompositor::Run(const std::vector<std::string>& argv, bool bWait, const std::string& strStdout)
@@ -137,12 +141,20 @@ int CCompositor::Run(const std::vector<std::string>& argv, bool bWait, const std
 
 bool CCompositor::WriteConfig(const std::vector<CCompositorOutput>& outputs, std::string* pstrError)
 {
+    if (m_kind == ECompositor::westonInSway) {
+        // sway with one output wide enough for weston's windows side by side.
+        std::ofstream sway(m_strRuntimeDir + "/config");
+        sway << "xwayland disable\noutput HEADLESS-1 resolution " << (outputs.front().nWidth + 40) * int(outputs.size())
+             << "x" << outputs.front().nHeight + 200 << "\n";
+        sway.close();
+        ::chmod((m_strRuntimeDir + "/config").c_str(), 0644);
+    }
     const char* pszFile = m_kind == ECompositor::sway   ? "/config"
                           : m_kind == ECompositor::phoc ? "/phoc.ini"
                                                         : "/weston.ini";
     const std::string strPath = m_strRuntimeDir + pszFile;
     std::ofstream config(strPath);
-    if (m_kind == ECompositor::weston) {
+    if (m_kind == ECompositor::weston || m_kind == ECompositor::westonInSway) {
         // A grey desktop without a panel: nothing coloured but the saver's
         // picture. The outputs are on its command line.
         config << "[shell]\nbackground-color=0xff404040\npanel-position=none\n";
@@ -151,7 +163,7 @@ bool CCompositor::WriteConfig(const std::vector<CCompositorOutput>& outputs, std
         config << "xwayland disable\n";
     }
     int nX = 0;
-    for (std::size_t i = 0; i < outputs.size() && m_kind != ECompositor::weston; ++i) {
+    for (std::size_t i = 0; i < outputs.size() && (m_kind == ECompositor::sway || m_kind == ECompositor::phoc); ++i) {
         const CCompositorOutput& o = outputs[i];
         if (m_kind == ECompositor::sway) {
             config << "output HEADLESS-" << i + 1 << " resolution " << o.nWidth << "x" << o.nHeight << " position "
@@ -197,7 +209,12 @@ bool CCompositor::Start(const std::vector<CCompositorOutput>& outputs, std::stri
     }
     const std::string strOutputs = "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size());
     switch (m_kind) {
-    case ECompositor::sway: m_pid = Run({"env", strOutputs, "sway", "-c", m_strRuntimeDir + "/config"}, false); break;
+    case ECompositor::sway:
+    case ECompositor::westonInSway:
+        m_pid = Run({"env", m_kind == ECompositor::sway ? strOutputs : "WLR_HEADLESS_OUTPUTS=1", "sway", "-c",
+                     m_strRuntimeDir + "/config"},
+                    false);
+        break;
     case ECompositor::phoc: m_pid = Run({"env", strOutputs, "phoc", "-C", m_strRuntimeDir + "/phoc.ini"}, false); break;
     case ECompositor::weston: {
         const CCompositorOutput& o = outputs.front();
@@ -214,7 +231,37 @@ bool CCompositor::Start(const std::vector<CCompositorOutput>& outputs, std::stri
         *pstrError = std::string("cannot start ") + GetName(m_kind);
         return false;
     }
-    return WaitUntilReady(outputs.size(), pstrError);
+    if (!WaitUntilReady(outputs.size(), pstrError)) {
+        return false;
+    }
+    if (m_kind != ECompositor::westonInSway) {
+        return true;
+    }
+    // weston as a client of sway (its WAYLAND_DISPLAY is sway's), one
+    // window per output; the saver and the tools are weston's clients.
+    const CCompositorOutput& o = outputs.front();
+    m_pidNested = Run({"weston", "--backend=wayland-backend.so", std::string("--socket=") + kWestonSocket,
+                       "--output-count=" + std::to_string(outputs.size()), "--width=" + std::to_string(o.nWidth),
+                       "--height=" + std::to_string(o.nHeight), "--use-pixman", "--idle-time=0",
+                       "--config=" + m_strRuntimeDir + "/weston.ini", "--debug"},
+                      false);
+    m_strDisplay = kWestonSocket;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Run({"weston-info"}, true, m_strRuntimeDir + "/info.txt") != 0) {
+        if (m_pidNested < 0 || ReapWithin(m_pidNested, std::chrono::milliseconds(0)) >= 0 ||
+            std::chrono::steady_clock::now() >= deadline) {
+            *pstrError = "weston did not start on sway";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool CCompositor::CloseOutput(int nOutput)
+{
+    // weston names the window of output k "Weston Compositor - waylandk".
+    return m_kind == ECompositor::westonInSway && Command("[title=\"wayland" + std::to_string(nOutput) + "$\"] kill");
 }
 
 bool CCompositor::WaitUntilReady(std::size_t nOutputs, std::string* pstrError)
@@ -235,7 +282,8 @@ bool CCompositor::WaitUntilReady(std::size_t nOutputs, std::string* pstrError)
         return false;
     };
     // Ready once its sockets are there.
-    while (m_strDisplay.empty() || (m_kind == ECompositor::sway && m_strIpc.empty())) {
+    const bool bSway = m_kind == ECompositor::sway || m_kind == ECompositor::westonInSway;
+    while (m_strDisplay.empty() || (bSway && m_strIpc.empty())) {
         if (expired("no sockets")) {
             return false;
         }
@@ -252,7 +300,8 @@ bool CCompositor::WaitUntilReady(std::size_t nOutputs, std::string* pstrError)
         }
     }
     switch (m_kind) {
-    case ECompositor::sway: {
+    case ECompositor::sway:
+    case ECompositor::westonInSway: {
         // The held keyboard: it types its one key after an hour.
         m_pidKeyboard = Run({"wtype", "-s", "3600000", "x"}, false);
         std::string strSeats;
@@ -285,6 +334,14 @@ bool CCompositor::WaitUntilReady(std::size_t nOutputs, std::string* pstrError)
 
 bool CCompositor::Stop()
 {
+    if (m_pidNested > 0) {
+        ::kill(m_pidNested, SIGTERM);
+        if (ReapWithin(m_pidNested, std::chrono::milliseconds(5000)) < 0) {
+            ::kill(m_pidNested, SIGKILL);
+            ReapWithin(m_pidNested, std::chrono::milliseconds(2000));
+        }
+        m_pidNested = -1;
+    }
     if (m_pidKeyboard > 0) {
         ::kill(m_pidKeyboard, SIGKILL);
         ReapWithin(m_pidKeyboard, std::chrono::milliseconds(2000));
@@ -325,12 +382,16 @@ std::map<std::string, std::string> CCompositor::GetClientEnvironment() const
 
 std::string CCompositor::GetOutputName(int nOutput) const
 {
-    return m_kind == ECompositor::weston ? "headless" : "HEADLESS-" + std::to_string(nOutput + 1);
+    switch (m_kind) {
+    case ECompositor::weston: return "headless";
+    case ECompositor::westonInSway: return "wayland" + std::to_string(nOutput);
+    default: return "HEADLESS-" + std::to_string(nOutput + 1);
+    }
 }
 
 bool CCompositor::Command(const std::string& strCommand, std::string* pstrOutput)
 {
-    if (m_kind != ECompositor::sway) {
+    if (m_kind != ECompositor::sway && m_kind != ECompositor::westonInSway) {
         return false;
     }
     const std::string strOut = m_strRuntimeDir + "/swaymsg.out";
@@ -389,7 +450,7 @@ bool ReadPng(const std::string& strPath, CShot* pShot, std::string* pstrError)
 
 bool CCompositor::Screenshot(int nOutput, CShot* pShot, std::string* pstrError)
 {
-    if (m_kind == ECompositor::weston) {
+    if (m_kind == ECompositor::weston || m_kind == ECompositor::westonInSway) {
         // It shoots every output into a new file of the working folder.
         for (const auto& entry : std::filesystem::directory_iterator(m_strRuntimeDir)) {
             if (entry.path().filename().string().rfind("wayland-screenshot", 0) == 0) {

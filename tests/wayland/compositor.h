@@ -1,5 +1,6 @@
 // What the Wayland saver tests run on: a private headless compositor —
-// sway, phoc (both with the layer shell) or weston (without it) — with
+// sway, phoc (both with the layer shell) or weston (without it; alone, or
+// in a window per output on a headless sway) — with
 // outputs of given sizes, software rendering and no input devices, started
 // as an unprivileged user since sway refuses root, and the clients that
 // look at it and type on it (grim or weston-screenshooter, wtype, swaymsg)
@@ -14,7 +15,9 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class ECompositor { sway, phoc, weston };
+// westonInSway: weston's Wayland back end in a window per output on a
+// headless sway, so that an output can be closed (its window killed).
+enum class ECompositor { sway, phoc, weston, westonInSway };
 
 struct CCompositorOutput {
     int nWidth; // mode, in device pixels
@@ -63,6 +66,8 @@ public:
     bool SendKey(std::string* pstrError);
     // A sway command through its IPC socket (sway only).
     bool Command(const std::string& strCommand, std::string* pstrOutput = nullptr);
+    // westonInSway: closes output nOutput's window, which takes the output away.
+    bool CloseOutput(int nOutput);
     // Stops the compositor's process (SIGSTOP) or lets it go on (SIGCONT):
     // a compositor that sends no frames and takes no input meanwhile.
     void Freeze(bool bFrozen);
@@ -79,6 +84,7 @@ private:
     ECompositor m_kind;
     pid_t m_pid = -1;
     pid_t m_pidKeyboard = -1;
+    pid_t m_pidNested = -1; // westonInSway: weston
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     bool m_bSwitchUser = false;

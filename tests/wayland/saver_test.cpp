@@ -10,7 +10,8 @@
 // buffer; an output plugged in gets its own show; without the layer shell,
 // full-screen windows do the same. Under weston (no layer shell, no seat):
 // the full-screen window on its output, with nothing said on stderr unless
-// PIXSAV_DEBUG asks.
+// PIXSAV_DEBUG asks; with weston's outputs as windows on a sway, an output
+// closed ends only its own show.
 // gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
 
@@ -246,6 +247,13 @@ protected:
 class WestonFallbackTest : public CWaylandSaverFixture {
 protected:
     WestonFallbackTest() : CWaylandSaverFixture(ECompositor::weston) {}
+};
+
+// Without the layer shell, with outputs that can be closed (weston's
+// windows on a sway).
+class WestonOutputsTest : public CWaylandSaverFixture {
+protected:
+    WestonOutputsTest() : CWaylandSaverFixture(ECompositor::westonInSway) {}
 };
 
 } // namespace
@@ -543,4 +551,34 @@ TEST_F(WestonFallbackTest, TheOutputGetsAFullScreenWindowAndNothingIsSaid)
         }
         EXPECT_EQ(nNotices, bDebug ? 1 : 0) << saver.GetOutput();
     }
+}
+
+// An output that goes while the saver runs ends only its own show: the
+// other output's show goes on, and SIGTERM still ends it with status 0.
+TEST_F(WestonOutputsTest, AnOutputClosedEndsOnlyItsShow)
+{
+    if (!StartCompositor({{500, 400, 1}, {500, 400, 1}})) {
+        return;
+    }
+    CSaverProcess saver;
+    ASSERT_TRUE(StartSaver(saver));
+    ASSERT_TRUE(Expect(saver, "output 1 at 500,0 size 500x400 scale 1 dpi 96 refresh 60.00 layer no"));
+    for (int m = 0; m < 2; ++m) {
+        ASSERT_TRUE(Expect(saver, " output frames on output " + std::to_string(m)));
+    }
+    ASSERT_TRUE(m_compositor.CloseOutput(1));
+    ASSERT_TRUE(Expect(saver, "WM_DESTROY on output 1", 2s)) << "the closed output's show did not end";
+    const std::size_t nGone = saver.GetOutput().find("WM_DESTROY on output 1");
+    EXPECT_TRUE(saver.IsRunning()) << saver.GetOutput();
+    // The other output's next slide comes.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            saver.WaitForLine("pixsav", 50ms);
+            return saver.GetOutput().find("output frames on output 0", nGone) != std::string::npos;
+        },
+        15s))
+        << saver.GetOutput();
+    EXPECT_EQ(saver.GetOutput().find("WM_DESTROY on output 0"), std::string::npos) << saver.GetOutput();
+    saver.Signal(SIGTERM);
+    ExpectEveryOutputDestroyed(saver);
 }
