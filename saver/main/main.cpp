@@ -102,6 +102,16 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_CREATE && g_fnDescribe && pWnd->GetIndex() >= g_nDescribed) {
         g_fnDescribe(pScreen);
     }
+    // What ends a run, so that a trace tells why it ended.
+    if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_CLOSE ||
+        (message == WM_ACTIVATEAPP && !wParam)) {
+        std::fprintf(stderr, "pixsav-trace: %s%s\n",
+                     message == WM_KEYDOWN       ? "key"
+                     : message == WM_LBUTTONDOWN ? "button"
+                     : message == WM_CLOSE       ? "WM_CLOSE"
+                                                 : "focus lost",
+                     strWhere.c_str());
+    }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_DESTROY) {
         std::fprintf(stderr, "pixsav-trace: WM_DESTROY%s\n", strWhere.c_str());

@@ -258,6 +258,12 @@ bool CCompositor::Start(const std::vector<CCompositorOutput>& outputs, std::stri
     return true;
 }
 
+bool CCompositor::IsRunning()
+{
+    const pid_t pid = m_kind == ECompositor::westonInSway ? m_pidNested : m_pid;
+    return pid > 0 && ReapWithin(pid, std::chrono::milliseconds(0)) < 0;
+}
+
 bool CCompositor::CloseOutput(int nOutput)
 {
     // weston names the window of output k "Weston Compositor - waylandk".

@@ -68,6 +68,8 @@ public:
     bool Command(const std::string& strCommand, std::string* pstrOutput = nullptr);
     // westonInSway: closes output nOutput's window, which takes the output away.
     bool CloseOutput(int nOutput);
+    // Whether the compositor the clients talk to still runs.
+    bool IsRunning();
     // Stops the compositor's process (SIGSTOP) or lets it go on (SIGCONT):
     // a compositor that sends no frames and takes no input meanwhile.
     void Freeze(bool bFrozen);

@@ -569,6 +569,12 @@ TEST_F(WestonOutputsTest, AnOutputClosedEndsOnlyItsShow)
     ASSERT_TRUE(m_compositor.CloseOutput(1));
     ASSERT_TRUE(Expect(saver, "WM_DESTROY on output 1", 2s)) << "the closed output's show did not end";
     const std::size_t nGone = saver.GetOutput().find("WM_DESTROY on output 1");
+    // Under load weston's Wayland back end has been seen to end the whole
+    // compositor with one of its windows (or to end both windows): the run
+    // then ends as it must, and there is nothing left to test.
+    if (saver.WaitForExit(300ms) >= 0 && !m_compositor.IsRunning()) {
+        GTEST_SKIP() << "weston ended with its output's window";
+    }
     EXPECT_TRUE(saver.IsRunning()) << saver.GetOutput();
     // The other output's next slide comes.
     EXPECT_TRUE(WaitUntil(
