@@ -261,7 +261,8 @@ TEST_F(ImportToolTest, TheSamePhotoIsOneFileAndAnEntryEachTimeItIsAskedFor)
 
     CRunResult twice = Import({"--size", "100x100", "a.jpg", "copy-of-a.jpg"});
     ASSERT_EQ(twice.m_nStatus, 0) << twice.m_strErr;
-    EXPECT_NE(twice.m_strOut.find("0 imported, 2 unchanged, 0 failed"), std::string::npos) << twice.m_strOut;
+    EXPECT_NE(twice.m_strOut.find("0 imported, 2 unchanged, 0 failed; the list has 3 pictures\n"), std::string::npos)
+        << twice.m_strOut;
     const std::vector<std::string> list = List();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], list[1]);
@@ -414,7 +415,8 @@ TEST_F(ImportToolTest, HostileFilesAreRefusedAndTheRunGoesOn)
     for (const CCase& c : cases)
         EXPECT_NE(r.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszMessage << "\n" << r.m_strErr;
     EXPECT_NE(r.m_strErr.find("missing.jpg: No such file or directory"), std::string::npos) << r.m_strErr;
-    EXPECT_NE(r.m_strOut.find("1 imported, 0 unchanged, 7 failed"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("1 imported, 0 unchanged, 7 failed; the list has 1 picture\n"), std::string::npos)
+        << r.m_strOut;
     ASSERT_EQ(List().size(), 1u);
     ExpectUpright(List()[0], 48, 32, 40);
     EXPECT_EQ(Bmps().size(), 1u);

@@ -115,7 +115,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     // A refused picture adds nothing.
     CRunResult jpg = RunTool({"add-image", "d.jpg"}, cwd);
     EXPECT_EQ(jpg.m_nStatus, 1);
-    EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."), std::string::npos);
+    EXPECT_NE(jpg.m_strErr.find("not a BMP file (the saver shows BMP pictures only)"), std::string::npos);
     // Short enough alone, too long with the folder in front.
     std::string longName = std::string(250, 'n') + ".bmp";
     Picture(longName);
@@ -134,7 +134,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
     CRunResult show = RunTool({"show"});
     EXPECT_EQ(show.m_nStatus, 0);
-    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered values missing"), std::string::npos)
+    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered value missing"), std::string::npos)
         << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  1  " + a + "\n"), std::string::npos) << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"), std::string::npos)
@@ -148,7 +148,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), c);
     CRunResult range = RunTool({"remove-image", "2"});
     EXPECT_EQ(range.m_nStatus, 1);
-    EXPECT_NE(range.m_strErr.find("no picture 2"), std::string::npos);
+    EXPECT_EQ(range.m_strErr, "pixsav-settings: no picture 2: the list has 1 picture\n");
 
     ASSERT_EQ(RunTool({"clear-images"}).m_nStatus, 0);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 0u);
@@ -176,15 +176,15 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
                            Pictures().string());
     EXPECT_EQ(r.m_nStatus, 1);
     const std::string lines[] = {
-        "photo.jpg: This version only supports the BMP file format. Bring photos in with: "
+        "photo.jpg: not a BMP file (the saver shows BMP pictures only); bring it in with: "
         "pixsav-import photo.jpg\n",
-        "v4.bmp: the saver cannot read this BMP (a newer header, or a damaged file). This version "
-        "only supports the BMP file format. Bring photos in with: pixsav-import v4.bmp\n",
-        "damaged.bmp: the saver cannot read this BMP",
+        "v4.bmp: a BMP file the saver cannot read (a newer header, or a damaged file); bring it in with: "
+        "pixsav-import v4.bmp\n",
+        "damaged.bmp: a BMP file the saver cannot read",
         "folder.bmp: is a folder, not a picture\n",
         "pipe.bmp: not a regular file\n",
         "missing.bmp: no such file\n",
-        "big.bmp: too large for a slide (at most 33554432 pixels). Bring photos in with: pixsav-import big.bmp\n",
+        "big.bmp: too large for a slide (at most 33554432 pixels); bring it in with: pixsav-import big.bmp\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.m_strErr.find("pixsav-settings: " + line), std::string::npos) << r.m_strErr;

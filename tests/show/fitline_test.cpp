@@ -4,6 +4,7 @@
 #include "show/fitline.h"
 #include "tests/show/show_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,11 @@ struct ShrinkCase {
     int nBandPercent; // of the normal width
 };
 
+void PrintTo(const ShrinkCase& c, std::ostream* pOut)
+{
+    *pOut << c.nDpi << " dpi, a band " << c.nBandPercent << " % of the normal width";
+}
+
 class FitLineShrinkTest : public testing::TestWithParam<ShrinkCase> {};
 
 // Down to the smallest legible size the whole line shows inside the
@@ -109,7 +115,11 @@ TEST_P(FitLineShrinkTest, AWiderLineShrinksToFitWithItsMargins)
 INSTANTIATE_TEST_SUITE_P(Bands, FitLineShrinkTest,
                          testing::Values(ShrinkCase{96, 95}, ShrinkCase{96, 80}, ShrinkCase{96, 66}, ShrinkCase{96, 55},
                                          ShrinkCase{96, 50}, ShrinkCase{192, 90}, ShrinkCase{192, 70},
-                                         ShrinkCase{192, 50}));
+                                         ShrinkCase{192, 50}),
+                         [](const testing::TestParamInfo<ShrinkCase>& info) {
+                             return "Dpi" + std::to_string(info.param.nDpi) + "Band" +
+                                    std::to_string(info.param.nBandPercent);
+                         });
 
 // Too narrow even for the smallest legible size (7 pixels at 96 DPI): the
 // line is left out and the band stays as it was.

@@ -1,10 +1,10 @@
 // pixsav /s under a private headless compositor. Under sway and phoc (both
 // with the layer shell): a slide with its caption on every output, each in
 // its own place; the outputs animating at once, one transition frame per
-// output frame; SIGTERM ends the run with status 0, pixsav --quit
-// mid-transition within a moment, also while the compositor sends no
-// frames; a second start leaves the first alone; the compositor going away
-// ends the run. Under sway, which has a keyboard and output commands: a key
+// output frame; SIGTERM ends the run by the signal once every output's
+// window is gone, pixsav --quit mid-transition within a moment, also while
+// the compositor sends no frames; a second start leaves the first alone;
+// the compositor going away ends the run. Under sway, which has a keyboard and output commands: a key
 // mid-transition ends the run within 100 ms; a scaled output gets device
 // pixels and a matching DPI; an output given a new size gets a new frame
 // buffer; an output plugged in gets its own show; without the layer shell,
@@ -216,10 +216,15 @@ protected:
         return nExit;
     }
 
-    // The run ended through each window's close, not by a crash.
-    void ExpectEveryOutputDestroyed(CSaverProcess& saver, int nOutputs = 2)
+    // The run ended through each window's close, not by a crash: with
+    // status 0, or after a signal by that signal once the windows are gone.
+    void ExpectEveryOutputDestroyed(CSaverProcess& saver, int nEndSignal = 0, int nOutputs = 2)
     {
-        ASSERT_EQ(saver.WaitForExit(10s), 0);
+        if (nEndSignal != 0) {
+            ASSERT_TRUE(EndsBySignal(saver, nEndSignal, 10s));
+        } else {
+            ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        }
         const std::string strOutput = saver.GetOutput();
         for (int m = 0; m < nOutputs; ++m) {
             EXPECT_NE(strOutput.find("WM_DESTROY on output " + std::to_string(m)), std::string::npos) << strOutput;
@@ -291,7 +296,7 @@ TEST_P(LayerShellTest, EveryOutputShowsItsOwnSlidePacedByItsFrames)
     EXPECT_LT(strOutput.find("tick on output 1"), nFirstDrawn) << strOutput;
 
     saver.Signal(SIGTERM);
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }
 
 // The locker that follows the saver: pixsav --quit ends every output's show
@@ -355,13 +360,12 @@ TEST_P(LayerShellTest, WithoutFramesTheSaverWaitsQuietlyAndStillEndsOnQuit)
     ExpectEveryOutputDestroyed(saver);
 }
 
-TEST_P(LayerShellTest, SigtermMidTransitionEndsTheRunWithStatusZero)
+TEST_P(LayerShellTest, SigtermMidTransitionEndsTheRunByTheSignal)
 {
     CSaverProcess saver;
     ASSERT_TRUE(StartOnTwoOutputs(saver, true));
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(5s), 0) << saver.GetOutput();
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }
 
 TEST_P(LayerShellTest, ASecondStartLeavesTheRunningSaverAlone)
@@ -375,7 +379,7 @@ TEST_P(LayerShellTest, ASecondStartLeavesTheRunningSaverAlone)
     EXPECT_EQ(second.GetOutput().find("output 0 at"), std::string::npos) << "a second show started";
     EXPECT_TRUE(first.IsRunning());
     first.Signal(SIGTERM);
-    EXPECT_EQ(first.WaitForExit(5s), 0);
+    EXPECT_TRUE(EndsBySignal(first, SIGTERM, 5s));
 }
 
 TEST_P(LayerShellTest, TheCompositorGoingAwayEndsTheRun)
@@ -442,7 +446,7 @@ TEST_F(WaylandSaverTest, AScaledOutputGetsDevicePixelsAndTheirDpi)
     ASSERT_TRUE(Expect(saver, " output frames on output 0"));
     ExpectSlide(0, 2);
     saver.Signal(SIGINT);
-    EXPECT_EQ(saver.WaitForExit(5s), 0);
+    EXPECT_TRUE(EndsBySignal(saver, SIGINT, 5s));
 }
 
 TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt)
@@ -472,7 +476,7 @@ TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt
     EXPECT_EQ(shot.nWidth, 1024);
     ExpectSlide(0, 1);
     saver.Signal(SIGTERM);
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }
 
 // An output plugged in while the saver runs gets a surface and a show of
@@ -506,7 +510,7 @@ TEST_F(WaylandSaverTest, AnOutputPluggedInGetsItsOwnShowWithinASecond)
     ExpectSlide(2, 1);
 
     saver.Signal(SIGTERM);
-    ExpectEveryOutputDestroyed(saver, 3);
+    ExpectEveryOutputDestroyed(saver, SIGTERM, 3);
 }
 
 // The full-screen window on weston's one output, drawn like a layer
@@ -534,7 +538,7 @@ TEST_F(WestonFallbackTest, TheOutputGetsAFullScreenWindowAndNothingIsSaid)
         } else {
             EXPECT_EQ(RunQuit(&strSaid), 0) << strSaid;
         }
-        ExpectEveryOutputDestroyed(saver, 1);
+        ExpectEveryOutputDestroyed(saver, bDebug ? SIGTERM : 0, 1);
         ExpectDesktopBack(1);
         // Only the trace, and with PIXSAV_DEBUG the one notice first.
         std::istringstream lines(saver.GetOutput());
@@ -586,5 +590,5 @@ TEST_F(WestonOutputsTest, AnOutputClosedEndsOnlyItsShow)
         << saver.GetOutput();
     EXPECT_EQ(saver.GetOutput().find("WM_DESTROY on output 0"), std::string::npos) << saver.GetOutput();
     saver.Signal(SIGTERM);
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }

@@ -2,7 +2,8 @@
 // deleted by the test while the saver runs): a monitor added gets a window
 // of its own with a slide within a second, a resized one has its window
 // re-fitted, a deleted one loses its window while the rest runs on, and a
-// key or SIGTERM still ends everything.
+// key or SIGTERM (by the signal, once every window is gone) still ends
+// everything.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
@@ -228,7 +229,10 @@ TEST_F(HotplugTest, AResizedMonitorIsRefittedAndSigtermStillEndsEverything)
     SetMonitor("pixsav-right", CRect(1000, 0, 2400, 600));
     EXPECT_TRUE(WaitUntil([&] { return FindSaverRects().size() == 2; }, 1s));
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
+    for (const char* pszWindow : {"WM_DESTROY on window 0", "WM_DESTROY on window 1"}) {
+        EXPECT_NE(saver.GetOutput().find(pszWindow), std::string::npos) << saver.GetOutput();
+    }
     EXPECT_TRUE(FindSaverRects().empty()) << "every window went";
 }
 

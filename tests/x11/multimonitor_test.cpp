@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <thread>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -31,6 +32,12 @@ struct MonitorsCase {
     std::vector<CRect> monitors;
     bool bQuit = false; // ended by pixsav --quit, not by a key
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const MonitorsCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
 protected:

@@ -7,6 +7,7 @@
 #include "platform/x11/monitors.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "tools/cli/cli.h"
 #include "tools/import/options.h"
 #include "tools/import/picture_list.h"
 #include "tools/import/reports.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     }
     // A picture path the saver cannot read back would vanish from the list.
     if (strFolder.size() + 21 > kMaxReadableString) {
-        std::fprintf(stderr, "pixsav-import: the pictures folder %s is too long a path for the saver\n",
+        std::fprintf(stderr, "pixsav-import: %s: too long a path for the saver (the pictures folder)\n",
                      strFolder.c_str());
         return kExitFailure;
     }
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
     if (LONG lError = MakeFolders(strFolder, 0700); lError != ERROR_SUCCESS) {
-        std::fprintf(stderr, "pixsav-import: cannot make the pictures folder %s: %s\n", strFolder.c_str(),
+        std::fprintf(stderr, "pixsav-import: %s: cannot make the pictures folder (%s)\n", strFolder.c_str(),
                      DescribeRegistryError(lError));
         return kExitFailure;
     }
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
     }
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     if (!lock.IsLocked()) {
-        std::fprintf(stderr, "pixsav-import: cannot lock the settings file %s: %s\n",
+        std::fprintf(stderr, "pixsav-import: %s: cannot lock the settings file (%s)\n",
                      GetRegistryFilePath(HKEY_CURRENT_USER).c_str(), DescribeRegistryError(lock.GetError()));
         files.RemoveAllAndClose();
         return kExitFailure;
@@ -167,9 +168,7 @@ int main(int argc, char** argv)
     if (images != current || !bStoredAsLoaded) {
         pSettings->SetImages(images);
         if (!pSettings->Save()) {
-            std::fprintf(stderr,
-                         "pixsav-import: could not save the settings to %s; the picture "
-                         "list is unchanged\n",
+            std::fprintf(stderr, "pixsav-import: %s: cannot save the settings; the picture list is unchanged\n",
                          GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
             return kExitFailure;
         }
@@ -181,7 +180,7 @@ int main(int argc, char** argv)
     index.Retain(listed);
     if (const std::string text = index.Format(); text != strIndexText) {
         if (LONG lError = ReplaceFileAtomically(strIndexPath, text, 0600); lError != ERROR_SUCCESS) {
-            std::fprintf(stderr, "pixsav-import: cannot write %s: %s\n", strIndexPath.c_str(),
+            std::fprintf(stderr, "pixsav-import: %s: cannot write (%s)\n", strIndexPath.c_str(),
                          DescribeRegistryError(lError));
             ++nFailures;
         }
@@ -197,6 +196,6 @@ int main(int argc, char** argv)
     std::printf("pixsav-import: %d imported, %d unchanged, %d failed", nImported, nUnchanged, nFailures);
     if (options.m_bSync)
         std::printf(", %d dropped", nDropped);
-    std::printf("; the list has %zu pictures\n", images.size());
+    std::printf("; the list has %s\n", CountOf(static_cast<long long>(images.size()), "picture", "pictures").c_str());
     return nFailures > 0 ? kExitFailure : 0;
 }

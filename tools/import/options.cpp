@@ -2,6 +2,8 @@
 // or written.
 #include "tools/import/options.h"
 
+#include "tools/cli/cli.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@ const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
                       "  --dry-run, -n    say what would change, change nothing\n"
                       "  --list           show each picture of the list with the photo it came from\n"
                       "  --help           print this help\n"
+                      "  --version        print the version\n"
                       "\n"
                       "Pictures: $XDG_DATA_HOME/pixsav/pictures (~/.local/share when unset).\n"
                       "Exit status: 0 when every photo was brought in, 1 when any failed, 2 for a\n"
@@ -38,8 +41,7 @@ const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "pixsav-import: %s\nTry 'pixsav-import --help'.\n", message.c_str());
-    return kExitUsage;
+    return ReportUsageError("pixsav-import", message);
 }
 
 bool ParseSize(const char* text, int& nWidth, int& nHeight)
@@ -91,23 +93,31 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
         if (arg == "--") {
             bOptionsEnd = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
             bExit = true;
-            return 0;
+            return PrintHelp(kUsage);
+        } else if (arg == "--version" && !bHasValue) {
+            bExit = true;
+            return PrintVersion("pixsav-import");
         } else if (arg == "--size") {
             std::string text;
-            if (!takeValue(text) || !ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (!ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
                 return UsageError("--size needs WxH, two whole numbers from 1 to " + std::to_string(kMaxBoxSide));
         } else if (arg == "--order") {
             std::string text;
-            if (!takeValue(text) || (text != "name" && text != "date"))
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (text != "name" && text != "date")
                 return UsageError("--order is either name or date");
             options.m_order = text == "date" ? EPhotoOrder::Date : EPhotoOrder::Name;
         } else if (arg == "--jobs" || arg == "-j") {
             std::string text;
             char* end = nullptr;
             long n = 0;
-            if (takeValue(text) && !text.empty())
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (!text.empty())
                 n = std::strtol(text.c_str(), &end, 10);
             if (end == nullptr || *end != '\0' || n < 1 || n > 1024)
                 return UsageError("--jobs needs a whole number from 1 to 1024");
@@ -121,7 +131,7 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
         } else if ((arg == "--dry-run" && !bHasValue) || arg == "-n") {
             options.m_bDryRun = true;
         } else {
-            return UsageError("unknown option '" + std::string(argv[i]) + "'");
+            return UsageError(DescribeUnknownOption(argv[i]));
         }
     }
     if (options.m_bList) {

@@ -84,7 +84,7 @@ EPhotoResult DecodePhoto(const void* pData, std::size_t nSize, int nMaxWidth, in
     const char* pszLoader = vips_foreign_find_load_buffer(pData, nSize);
     if (pszLoader == nullptr) {
         vips_error_clear();
-        strError = "not a picture";
+        strError = "not a picture (pixsav-import reads JPEG, HEIC/HEIF/AVIF, PNG, WebP, TIFF, GIF and BMP)";
         return EPhotoResult::NotPicture;
     }
     const EFormat format = ClassifyLoader(pszLoader, pData, nSize);

@@ -23,7 +23,7 @@ struct CRenderOptions {
 bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::string& strError);
 
 constexpr const char* kRenderUsage =
-    "usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
+    "Usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
     "                     [--memory-budget MIB] [--contact-sheet FILE.png] --out DIR\n"
     "Runs the saver on a screen in memory: N slide ticks, each timer firing at once.\n"
     "Writes DIR/tick-KKKK.bmp after each tick, DIR/tick-KKKK-frame-FFFF.bmp after each\n"
@@ -31,4 +31,6 @@ constexpr const char* kRenderUsage =
     "clock the effects seed from at T (seconds). --demo shows the built-in pictures in\n"
     "place of the configured ones. --memory-budget keeps at most MIB mebibytes of\n"
     "processed pictures in memory (the rest go to the cache file). --contact-sheet writes the first picture's nine\n"
-    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n";
+    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n"
+    "  --help       print this help\n"
+    "  --version    print the version\n";
