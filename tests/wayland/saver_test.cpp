@@ -35,6 +35,13 @@ using namespace std::chrono_literals;
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 const std::vector<CCompositorOutput> kTwoOutputs = {{800, 600, 1}, {640, 480, 1}};
+// A new output lights up within a second in an optimised build; the
+// sanitizers make preparing its first slide take longer than that.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr auto kLitLimit = 1000ms;
+#else
+constexpr auto kLitLimit = 5000ms;
+#endif
 // Output 0's first transition (close from the sides, 800 pixels wide) takes
 // about a second; this is its middle.
 constexpr auto kIntoTheTransition = 400ms;
@@ -493,16 +500,16 @@ TEST_F(WaylandSaverTest, AnOutputPluggedInGetsItsOwnShowWithinASecond)
     std::string strOutputs;
     ASSERT_TRUE(m_compositor.Command("-t get_outputs", &strOutputs));
     ASSERT_NE(strOutputs.find("HEADLESS-3"), std::string::npos) << strOutputs;
-    ASSERT_TRUE(Expect(saver, "output 2 at ", 1s)) << "no surface on the new output within a second";
+    ASSERT_TRUE(Expect(saver, "output 2 at ", kLitLimit)) << "no surface on the new output in time";
     // Lit within a second: the picture's colour on the new output.
     CShot shot;
     std::string strError;
     bool bLit = false;
-    while (!bLit && std::chrono::steady_clock::now() < added + 1s) {
+    while (!bLit && std::chrono::steady_clock::now() < added + kLitLimit) {
         ASSERT_TRUE(m_compositor.Screenshot(2, &shot, &strError)) << strError;
         bLit = CountColoured(shot) > 0;
     }
-    EXPECT_TRUE(bLit) << "no slide on the new output within a second";
+    EXPECT_TRUE(bLit) << "no slide on the new output in time";
     RecordProperty(
         "new_output_lit_ms",
         int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - added).count()));

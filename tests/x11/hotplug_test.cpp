@@ -28,6 +28,13 @@ namespace {
 
 constexpr int kScreenWidth = 2400;
 constexpr int kScreenHeight = 600;
+// A new monitor lights up within a second in an optimised build; the
+// sanitizers make preparing its first slide take longer than that.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr auto kLitLimit = 1000ms;
+#else
+constexpr auto kLitLimit = 5000ms;
+#endif
 const CRect kLeft(0, 0, 1200, 600);
 const CRect kRight(1200, 0, 2400, 600);
 
@@ -176,10 +183,10 @@ TEST_F(HotplugTest, AMonitorAddedGetsItsShowAndOneDeletedLeavesTheRestRunning)
         [&] {
             return FindSaverRects() == std::vector<CRect>{kLeft, kRight};
         },
-        1s))
-        << "no window on the new monitor within a second";
-    EXPECT_TRUE(WaitUntil([&] { return CountPicturePixels(kRight) > 0; }, 1s))
-        << "no slide on the new monitor within a second";
+        kLitLimit))
+        << "no window on the new monitor in time";
+    EXPECT_TRUE(WaitUntil([&] { return CountPicturePixels(kRight) > 0; }, kLitLimit))
+        << "no slide on the new monitor in time";
     RecordProperty(
         "new_monitor_lit_ms",
         int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - added).count()));
