@@ -28,23 +28,26 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = kExitUsageError;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "Usage: pixsav-fx [--time T] [--timing] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+const char kUsage[] = "Usage: pixsav-fx [--time T] [--timing] [--fit WxH] --effect NAME|INDEX|none IN OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
-                      "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
+                      "Runs one of the screen saver's effects on IN and writes the result to\n"
                       "OUT.bmp as a 24-bit BMP file, or as a PNG file when its name ends in .png\n"
-                      "(a name for another format is refused). IN.bmp is loaded as a slide loads\n"
-                      "it: any depth is converted to 24 bits. A file that cannot be read (or a\n"
-                      "picture of more pixels than a slide takes) writes nothing; one cut short\n"
-                      "gives the rows read; both are reported on stderr with exit status 1.\n"
-                      "OUT.bmp is replaced only once the new file is complete.\n"
+                      "(a name for another format is refused). IN is loaded as a slide loads it:\n"
+                      "a BMP of any depth is converted to 24 bits; a photo (JPEG, PNG, WebP,\n"
+                      "HEIC/AVIF, TIFF, GIF) is decoded upright in sRGB. A file that cannot be\n"
+                      "read (or a picture of more pixels than a slide takes) writes nothing; one\n"
+                      "cut short gives the rows read; both are reported on stderr with exit\n"
+                      "status 1. OUT.bmp is replaced only once the new file is complete.\n"
                       "\n"
                       "  --effect E   an effect's caption or index from --list, or none\n"
                       "  --time T     seed the effect's random draws from calendar second T\n"
                       "               instead of the current time\n"
                       "  --timing     print \"effect: N ms, T threads\" on stderr: the effect's\n"
                       "               own wall time, without reading and writing the files\n"
+                      "  --fit WxH    fit a photo within W x H pixels, never enlarged (default:\n"
+                      "               its own size, within the slide limit); bitmaps keep theirs\n"
                       "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
                       "  --export-resources DIR\n"
                       "               write the saver's artwork, as embedded, into DIR:\n"
@@ -67,6 +70,8 @@ struct CFxOptions {
     CString strEffect;
     bool bExport = false;
     CString strExportDir;
+    int nFitWidth = 0;
+    int nFitHeight = 0;
     CStringArray paths;
 };
 
@@ -87,6 +92,23 @@ bool ParseTime(const char* psz, long long& rnTime)
     if (errno != 0 || *pEnd != '\0')
         return false;
     rnTime = n;
+    return true;
+}
+
+// "WxH" with both sides from 1 to 65535.
+bool ParseFitSize(const char* psz, int& rnWidth, int& rnHeight)
+{
+    char* pEnd = nullptr;
+    errno = 0;
+    const long w = std::strtol(psz, &pEnd, 10);
+    if (pEnd == psz || (*pEnd != 'x' && *pEnd != 'X'))
+        return false;
+    const char* pszHeight = pEnd + 1;
+    const long h = std::strtol(pszHeight, &pEnd, 10);
+    if (pEnd == pszHeight || *pEnd != '\0' || errno != 0 || w < 1 || h < 1 || w > 65535 || h > 65535)
+        return false;
+    rnWidth = static_cast<int>(w);
+    rnHeight = static_cast<int>(h);
     return true;
 }
 
@@ -141,6 +163,10 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             if (!TakeValue(rOptions.strExportDir) || rOptions.strExportDir.empty())
                 return UsageError("%s", DescribeMissingArgument("--export-resources").c_str());
             rOptions.bExport = true;
+        } else if (strArg == "--fit") {
+            CString strFit;
+            if (!TakeValue(strFit) || !ParseFitSize(strFit.c_str(), rOptions.nFitWidth, rOptions.nFitHeight))
+                return UsageError("%s wants WxH, two whole numbers from 1 to 65535", "--fit");
         } else if (strArg == "--time") {
             CString strTime;
             if (!TakeValue(strTime))
@@ -151,7 +177,8 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
         } else {
             return UsageError("%s", DescribeUnknownOption(arg).c_str());
         }
-        if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources")
+        if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources" &&
+            strArg != "--fit")
             return UsageError("%s takes no value", strArg.c_str());
     }
     return kExitOk;
@@ -217,7 +244,8 @@ int RunEffect(const CFxOptions& options)
     int nStatus = kExitOk;
     CString strWhy;
     BOOL bPartial = FALSE;
-    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), strWhy, &bPartial);
+    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), strWhy, &bPartial, options.nFitWidth,
+                                                      options.nFitHeight);
     if (!strWhy.empty()) {
         // A file cut short still gives what the slide would show; one that
         // cannot be read at all gives nothing.
@@ -299,7 +327,7 @@ int main(int argc, char** argv)
     if (!options.bHasEffect)
         return UsageError("%s is missing", "--effect NAME|INDEX|none");
     if (options.paths.size() != 2)
-        return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
+        return UsageError("%s", options.paths.size() < 2 ? "wants IN and OUT.bmp" : "too many file names");
     // BMP is written, and PNG for a .png name; a name of another format is
     // refused, never given a BMP under it.
     if (const CString strFormat = GetOtherPictureFormat(options.paths[1], "bmp");

@@ -20,6 +20,7 @@
 #include "tools/cli/cli.h"
 #include "tools/png/png.h"
 #include "tools/render/contactsheet.h"
+#include "show/slidepicture.h"
 #include "tools/render/options.h"
 #include "tools/render/recorder.h"
 
@@ -160,6 +161,7 @@ int CRenderRun::Run()
         FreezeCalendarClock(m_options.nTime);
     if (m_options.nBudgetMiB > 0)
         CPictureStore::SetBudgetLimit(static_cast<std::size_t>(m_options.nBudgetMiB) << 20);
+    SetSlidePhotoFit(m_options.nFitWidth, m_options.nFitHeight);
     SetAudioOutput(&m_audio);
 
     CDemoPictures demo;
