@@ -1,5 +1,5 @@
 // Reading a BMP file image into a picture: file header, 40- or 12-byte info
-// header, colour table or bit-field masks, then plain or run-length coded
+// header (108 and 124 bytes through ReadExtended), colour table or bit-field masks, then plain or run-length coded
 // pixels. Every size comes from the file, so each is checked before use.
 #include "image/bmprle.h"
 #include "image/image.h"
@@ -90,11 +90,21 @@ BOOL CImage::Load(LPCTSTR lpszPath, long long nMaxPixels)
     return bRead;
 }
 
+BOOL CImage::ReadExtended(CFile& file, long long nMaxPixels)
+{
+    return ReadWith(file, nMaxPixels, &CImage::ReadExtendedFile);
+}
+
 BOOL CImage::Read(CFile& file, long long nMaxPixels)
+{
+    return ReadWith(file, nMaxPixels, &CImage::ReadFile);
+}
+
+BOOL CImage::ReadWith(CFile& file, long long nMaxPixels, BOOL (CImage::*pfnRead)(CFile&, long long))
 {
     m_eReadError = EReadError::None;
     m_nReadErrno = 0;
-    const BOOL bRead = ReadFile(file, nMaxPixels);
+    const BOOL bRead = (this->*pfnRead)(file, nMaxPixels);
     if (file.HasError()) {
         m_eReadError = EReadError::System;
         m_nReadErrno = file.GetError();
@@ -146,7 +156,45 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
         // 108- and 124-byte headers (colour spaces, profiles) included.
         return Refuse(EReadError::Unsupported);
     }
+    return ReadBody(file, nStart, bfSize, bfOffBits, h, bCore, nullptr, nMaxPixels);
+}
 
+BOOL CImage::ReadExtendedFile(CFile& file, long long nMaxPixels)
+{
+    LONGLONG nStart = static_cast<LONGLONG>(file.GetPosition());
+    BYTE fh[14];
+    if (file.Read(fh, sizeof fh) != sizeof fh || Word(fh) != 0x4D42)
+        return Refuse(EReadError::NotBmp);
+    const DWORD bfSize = Dword(fh + 2);
+    const DWORD bfOffBits = Dword(fh + 10);
+    // The 40 bytes every header starts with, the four masks (red, green,
+    // blue, alpha) and the colour space; the colour table follows the header.
+    BYTE ih[124];
+    if (file.Read(ih, 4) != 4)
+        return Refuse(EReadError::NotBmp);
+    const DWORD biSize = Dword(ih);
+    if (biSize != 108 && biSize != 124)
+        return Refuse(EReadError::Unsupported);
+    if (file.Read(ih + 4, biSize - 4) != biSize - 4)
+        return FALSE;
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = static_cast<LONG>(Dword(ih + 4));
+    h.biHeight = static_cast<LONG>(Dword(ih + 8));
+    h.biPlanes = Word(ih + 12);
+    h.biBitCount = Word(ih + 14);
+    h.biCompression = Dword(ih + 16);
+    h.biSizeImage = Dword(ih + 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Dword(ih + 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Dword(ih + 28));
+    h.biClrUsed = Dword(ih + 32);
+    h.biClrImportant = Dword(ih + 36);
+    return ReadBody(file, nStart, bfSize, bfOffBits, h, false, ih + 40, nMaxPixels);
+}
+
+BOOL CImage::ReadBody(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, BITMAPINFOHEADER h, bool bCore,
+                      const BYTE* pHeaderMasks, long long nMaxPixels)
+{
     // A hostile header must not make us allocate: refuse it here.
     if (h.biWidth <= 0 || h.biHeight == 0 || !IsSupportedFormat(h))
         return Refuse(EReadError::Unsupported);
@@ -163,7 +211,9 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
         // in the first three colour entries. Any colour table after them is
         // only a palette hint for true-colour files and is not kept.
         BYTE masks[12];
-        if (file.Read(masks, sizeof masks) != sizeof masks)
+        if (pHeaderMasks != nullptr)
+            std::memcpy(masks, pHeaderMasks, sizeof masks);
+        else if (file.Read(masks, sizeof masks) != sizeof masks)
             return FALSE;
         std::memcpy(pInfo->bmiColors, masks, sizeof masks);
         h.biClrUsed = 0;

@@ -23,6 +23,11 @@ public:
     // Pictures of more than nMaxPixels (at most kMaxPixels) are refused.
     BOOL Load(LPCTSTR lpszPath, long long nMaxPixels = kMaxPixels);
     BOOL Read(CFile& file, long long nMaxPixels = kMaxPixels);
+    // A bitmap with a 108- or 124-byte header (colour space, profile), which
+    // Read refuses as Unsupported: the first 40 bytes and the bit-field
+    // masks are taken, the colour space is not; the pixels are read as Read
+    // reads them, with the same outcomes. Unsupported for any other header.
+    BOOL ReadExtended(CFile& file, long long nMaxPixels = kMaxPixels);
     // Why the last Load or Read failed. ShortHeader: the file ends before
     // its pixels (the picture is unchanged); Truncated: within them (the
     // rows read are kept); System: the file's errno in GetReadErrno (an
@@ -69,6 +74,13 @@ private:
     // Takes ownership of both blocks and makes them the picture.
     void Replace(BITMAPINFO* pInfo, BYTE* pBits);
     BOOL ReadFile(CFile& file, long long nMaxPixels);
+    BOOL ReadExtendedFile(CFile& file, long long nMaxPixels);
+    // Everything after the info header: size checks, masks (from the
+    // header when pHeaderMasks is given), colour table, pixels.
+    BOOL ReadBody(CFile& file, LONGLONG nStart, DWORD bfSize, DWORD bfOffBits, BITMAPINFOHEADER h, bool bCore,
+                  const BYTE* pHeaderMasks, long long nMaxPixels);
+    // Read's outcome around a reading function.
+    BOOL ReadWith(CFile& file, long long nMaxPixels, BOOL (CImage::*pfnRead)(CFile&, long long));
     BOOL Refuse(EReadError eError)
     {
         m_eReadError = eError;

@@ -1,6 +1,9 @@
 // The configuration dialog's procedure: fills the controls from the
-// settings, lets the user build the picture list and choose a MIDI file,
-// and on OK copies every control back and saves. Cancel stores nothing.
+// settings, lets the user build the picture list (bitmaps and photos) and
+// choose a MIDI file, and on OK copies every control back and saves; the
+// list's additions and removals go to the list as it is then, so what an
+// import added meanwhile stays. Cancel stores nothing.
+#include "photo/photoformat.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/files/file.h"
@@ -12,7 +15,9 @@
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,10 +43,31 @@ constexpr CSettingControl kSettingControls[] = {
 };
 
 const char kCaption[] = "Pixwell Screen Saver";
-const char kBitmapFilter[] = "Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||";
 const char kMidiFilter[] = "Midi File (*.mid)|*.mid|All files (*.*)|*.*||";
 const char kAddImageTitle[] = "Add Pictures";
 const char kBrowseTitle[] = "Choose a MIDI File";
+
+// "Pictures" first (bitmaps and the photo engine's extensions, in both
+// cases), then bitmaps alone and every file.
+CString PictureFilter()
+{
+    CString strPatterns;
+    for (const std::string& ext : GetPhotoExtensions()) {
+        CString upper = ext;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        strPatterns += (strPatterns.empty() ? "*." : ";*.") + ext + ";*." + upper;
+    }
+    return "Pictures|" + strPatterns + "|Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||";
+}
+
+// The list as the dialog opened with it: OK compares the dialog's list
+// with it to know what was added and removed.
+std::shared_ptr<const CStringArray>& OpenedList()
+{
+    static std::shared_ptr<const CStringArray> pOpened;
+    return pOpened;
+}
 
 void Tell(CDialog* pDlg, const CString& strText)
 {
@@ -93,9 +119,9 @@ void InitDialog(CDialog* pDlg)
 {
     AfxSetResourceHandle(GetPixsavModule());
     CSaverSettings* pSettings = GetSaverSettings();
-    std::unique_ptr<CImageIterator> pIterator(pSettings->CreateImageIterator());
-    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
-        pDlg->AddListString(kIdImages, pIterator->CurrentItem());
+    OpenedList() = pSettings->GetImageList();
+    for (const CString& strPath : *OpenedList()) {
+        pDlg->AddListString(kIdImages, strPath);
     }
     for (const CSettingControl& control : kSettingControls) {
         switch (GetSettingInfo(control.m_setting).m_kind) {
@@ -143,15 +169,61 @@ struct CSettingsCopy {
     }
 };
 
+// The list as it is now with the dialog's changes: each line removed from
+// the opened list removed once (when still there), each line added
+// appended, in the dialog's order.
+CStringArray ApplyListChanges(const CStringArray& opened, const CStringArray& lines, const CStringArray& current)
+{
+    // Lines are only removed or appended: the longest start of the lines
+    // that the opened list holds in order is what was kept, the rest was
+    // added, and what the kept lines skip was removed.
+    std::vector<bool> kept(opened.size(), false);
+    size_t nLine = 0, nFrom = 0;
+    for (; nLine < lines.size(); ++nLine) {
+        auto it = std::find(opened.begin() + static_cast<std::ptrdiff_t>(nFrom), opened.end(), lines[nLine]);
+        if (it == opened.end()) {
+            break;
+        }
+        nFrom = static_cast<size_t>(it - opened.begin());
+        kept[nFrom++] = true;
+    }
+    CStringArray removed;
+    for (size_t i = 0; i < opened.size(); ++i) {
+        if (!kept[i]) {
+            removed.push_back(opened[i]);
+        }
+    }
+    const CStringArray added(lines.begin() + static_cast<std::ptrdiff_t>(nLine), lines.end());
+    CStringArray result = current;
+    for (const CString& strPath : removed) {
+        if (auto it = std::find(result.begin(), result.end(), strPath); it != result.end()) {
+            result.erase(it);
+        }
+    }
+    result.insert(result.end(), added.begin(), added.end());
+    return result;
+}
+
 void OnOk(CDialog* pDlg)
 {
     CSaverSettings* pSettings = GetSaverSettings();
     const CSettingsCopy before(*pSettings);
-    pSettings->RemoveAllImages();
+    CStringArray lines;
     const int nLines = pDlg->GetListCount(kIdImages);
     for (int i = 0; i < nLines; ++i) {
-        pSettings->AddImage(pDlg->GetListText(kIdImages, i));
+        lines.push_back(pDlg->GetListText(kIdImages, i));
     }
+    // The list is read again and saved under one hold of the store's lock:
+    // an import between the read and the save cannot be lost.
+    CRegistryLock lock(HKEY_CURRENT_USER);
+    const std::shared_ptr<const CStringArray> pOpened = OpenedList() != nullptr ? OpenedList()
+                                                                                : std::make_shared<CStringArray>();
+    CStringArray current;
+    {
+        CSaverSettings now;
+        current = *now.GetImageList();
+    }
+    pSettings->SetImages(ApplyListChanges(*pOpened, lines, current));
     for (const CSettingControl& control : kSettingControls) {
         switch (GetSettingInfo(control.m_setting).m_kind) {
         case ESettingKind::Number: pSettings->SetValue(control.m_setting, pDlg->GetTrackbarPos(control.m_nId)); break;
@@ -165,30 +237,43 @@ void OnOk(CDialog* pDlg)
         Tell(pDlg, "The settings could not be saved to " + status.m_strPath + ": " + status.m_strReason + ".");
         return;
     }
+    OpenedList() = pSettings->GetImageList();
     pDlg->EndDialog(TRUE);
 }
 
 void OnAddImage(CDialog* pDlg)
 {
-    CString strPath;
-    if (!pDlg->GetOpenFileName(kBitmapFilter, &strPath, kAddImageTitle)) {
+    CStringArray paths;
+    if (!pDlg->GetOpenFileNames(COpenFileRequest{kAddImageTitle, PictureFilter(), TRUE}, &paths)) {
         return;
     }
-    if (!HasBmpExtension(strPath)) {
-        Tell(pDlg, "This version only supports the BMP file format.");
-        return;
+    // Bitmaps and photos are listed by their path, unread, as chosen; the
+    // show reads them. The others are named together in one box.
+    CStringArray refused;
+    for (const CString& strPath : paths) {
+        if (!HasPictureExtension(strPath)) {
+            refused.push_back(strPath);
+            continue;
+        }
+        if (RefuseLongPath(pDlg, strPath)) {
+            continue;
+        }
+        // A typed name of a file that does not exist is kept (the next load
+        // drops it); a folder, pipe or device would stall the show.
+        CFileStatus status;
+        if (CFile::GetStatus(strPath.c_str(), status) && !status.m_bRegular) {
+            Tell(pDlg, strPath + " is not a picture file but a folder, a pipe or a device.");
+            continue;
+        }
+        pDlg->AddListString(kIdImages, strPath);
     }
-    if (RefuseLongPath(pDlg, strPath)) {
-        return;
+    if (!refused.empty()) {
+        CString strText = "This version only supports the BMP file format.";
+        for (const CString& strName : refused) {
+            strText.append("\n").append(strName);
+        }
+        Tell(pDlg, strText);
     }
-    // A typed name of a file that does not exist is kept (the next load
-    // drops it); a folder, pipe or device would stall the show.
-    CFileStatus status;
-    if (CFile::GetStatus(strPath.c_str(), status) && !status.m_bRegular) {
-        Tell(pDlg, strPath + " is not a picture file but a folder, a pipe or a device.");
-        return;
-    }
-    pDlg->AddListString(kIdImages, strPath);
 }
 
 void OnRemoveImage(CDialog* pDlg)
@@ -201,9 +286,10 @@ void OnRemoveImage(CDialog* pDlg)
 
 void OnBrowse(CDialog* pDlg)
 {
-    CString strPath;
-    if (pDlg->GetOpenFileName(kMidiFilter, &strPath, kBrowseTitle) && !RefuseLongPath(pDlg, strPath)) {
-        pDlg->SetDlgItemText(kIdMidiFile, strPath);
+    CStringArray paths;
+    if (pDlg->GetOpenFileNames(COpenFileRequest{kBrowseTitle, kMidiFilter, FALSE}, &paths) && !paths.empty() &&
+        !RefuseLongPath(pDlg, paths.front())) {
+        pDlg->SetDlgItemText(kIdMidiFile, paths.front());
     }
 }
 

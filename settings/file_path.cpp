@@ -2,6 +2,8 @@
 // a fixed-size component buffer would overflow or cut the extension off.
 #include "settings/file_path.h"
 
+#include "photo/photoformat.h"
+
 namespace {
 
 bool HasDrive(const CString& path)
@@ -35,4 +37,10 @@ BOOL HasBmpExtension(const CString& path)
         return FALSE;
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     return lower(ext[0]) == 'b' && lower(ext[1]) == 'm' && lower(ext[2]) == 'p';
+}
+
+BOOL HasPictureExtension(const CString& path)
+{
+    const CString ext = CFilePath(path).GetExtension();
+    return !ext.empty() && GetFormatByName("." + ext) != EPhotoFormat::Unknown ? TRUE : FALSE;
 }

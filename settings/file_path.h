@@ -22,3 +22,6 @@ private:
 
 // The extension is "bmp" in any case.
 BOOL HasBmpExtension(const CString& path);
+// The extension is "bmp" or one of the photo engine's (jpg, png, heic, ...),
+// in any case: the pictures the saver shows.
+BOOL HasPictureExtension(const CString& path);

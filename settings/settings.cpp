@@ -1,4 +1,5 @@
-// Loading and saving the settings, one registry value per call, below
+// Loading the settings from one read of the registry file, and saving them
+// in one replacement of it, below
 // HKEY_CURRENT_USER\SOFTWARE\Corvale Software\PixSav\Config.
 #include "settings/settings.h"
 
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -43,35 +47,102 @@ long long ParseImageValueName(const char* name)
     return i;
 }
 
-// The numbers 1..nCount that have a picture value stored, ascending. The
-// others read as empty and are dropped anyway; listing the stored ones
-// keeps a huge hand-edited count from costing one read per number.
-std::vector<int> StoredImageNumbers(const CString& keyPath, LONG nCount)
+// The key's values as the settings read them, from one read of the file:
+// a string as RegReadString gives it, a number as RegReadDword does.
+struct CStoredValue {
+    DWORD m_dwType = 0;
+    std::vector<BYTE> m_data;
+};
+
+CString AsString(const CStoredValue* pValue)
 {
-    std::vector<int> numbers;
-    HKEY hKey;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return numbers;
-    std::vector<char> name(16384);
-    for (DWORD dwIndex = 0;; ++dwIndex) {
-        DWORD cchName = static_cast<DWORD>(name.size());
-        LONG result = RegEnumValue(hKey, dwIndex, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr);
-        if (result == ERROR_MORE_DATA)
-            continue; // too long to be a picture value
-        if (result != ERROR_SUCCESS)
-            break;
-        long long i = ParseImageValueName(name.data());
-        if (i >= 1 && i <= nCount)
-            numbers.push_back(static_cast<int>(i));
+    // Over 260 bytes reads as empty; the text ends at its first NUL.
+    if (pValue == nullptr || pValue->m_data.size() > kMaxReadableString + 1)
+        return CString();
+    const char* p = reinterpret_cast<const char*>(pValue->m_data.data());
+    return CString(p, strnlen(p, pValue->m_data.size()));
+}
+
+DWORD AsDword(const CStoredValue* pValue, DWORD dwMissing)
+{
+    if (pValue == nullptr || pValue->m_data.size() > 4)
+        return dwMissing;
+    DWORD dw = 0;
+    for (size_t i = 0; i < pValue->m_data.size(); ++i)
+        dw |= static_cast<DWORD>(pValue->m_data[i]) << (8 * i);
+    return dw;
+}
+
+std::string FoldName(const CString& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return folded;
+}
+
+CString AsString(const BYTE* pData, size_t nSize)
+{
+    if (nSize > kMaxReadableString + 1)
+        return CString();
+    const char* p = reinterpret_cast<const char*>(pData);
+    return CString(p, strnlen(p, nSize));
+}
+
+class CStoredKey {
+public:
+    explicit CStoredKey(const CString& keyPath)
+    {
+        RegReadAllValues(HKEY_CURRENT_USER, keyPath.c_str(),
+                         [&](const CString& strName, DWORD dwType, const BYTE* pData, size_t nSize) {
+                             // Picture values are kept as their text alone: a long list is most of the file.
+                             if (long long i = ParseImageValueName(strName.c_str()); i > 0) {
+                                 m_images.emplace_back(static_cast<int>(i), AsString(pData, nSize));
+                                 return;
+                             }
+                             m_others.emplace(FoldName(strName), CStoredValue{dwType, {pData, pData + nSize}});
+                         });
+        auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(m_images.begin(), m_images.end(), byNumber))
+            std::sort(m_images.begin(), m_images.end(), byNumber);
     }
-    RegCloseKey(hKey);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+    const CStoredValue* Find(const char* pszName) const
+    {
+        auto it = m_others.find(FoldName(pszName));
+        return it != m_others.end() ? &it->second : nullptr;
+    }
+    // The picture values by number, ascending, as text.
+    std::vector<std::pair<int, CString>>& GetImages() { return m_images; }
+
+private:
+    std::map<std::string, CStoredValue> m_others;
+    std::vector<std::pair<int, CString>> m_images;
+};
+
+std::vector<CImageEntry> ImageEntriesOf(CStoredKey& key)
+{
+    std::vector<CImageEntry> entries;
+    // Taken as signed: a count with its top bit set means no pictures.
+    const LONG nCount = static_cast<LONG>(AsDword(key.Find("NumImages"), 0));
+    if (nCount < 1)
+        return entries;
+    entries.reserve(key.GetImages().size());
+    for (auto& [i, path] : key.GetImages()) {
+        if (i > nCount)
+            break;
+        CImageEntry entry;
+        entry.m_nNumber = i;
+        entry.m_strPath = std::move(path);
+        entries.push_back(std::move(entry));
+    }
+    CheckImageEntries(entries);
+    return entries;
 }
 
 } // namespace
 
-CSaverSettings::CSaverSettings() : m_anValues{}, m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
+CSaverSettings::CSaverSettings()
+    : m_pImages(std::make_shared<CStringArray>()), m_anValues{}, m_strKeyPath(kKeyPath), m_lSaveError(ERROR_SUCCESS)
 {
     Load();
 }
@@ -80,40 +151,35 @@ CSaverSettings::~CSaverSettings() = default;
 
 void CSaverSettings::Load()
 {
-    const HKEY root = HKEY_CURRENT_USER;
-    for (const CSettingInfo& info : kSettingTable) {
-        if (info.m_kind == ESettingKind::Path) {
-            m_strMidiFileName = RegReadString(root, m_strKeyPath, info.m_pszValueName);
-            continue;
+    {
+        CStoredKey key(m_strKeyPath);
+        for (const CSettingInfo& info : kSettingTable) {
+            if (info.m_kind == ESettingKind::Path) {
+                m_strMidiFileName = AsString(key.Find(info.m_pszValueName));
+                continue;
+            }
+            // Taken as it is stored, out of range or not: the users of each
+            // value bring it into range.
+            SetValue(info.m_setting,
+                     static_cast<int>(AsDword(key.Find(info.m_pszValueName), static_cast<DWORD>(info.m_nDefault))));
         }
-        // Taken as it is stored, out of range or not: the users of each
-        // value bring it into range.
-        SetValue(info.m_setting, static_cast<int>(RegReadDword(root, m_strKeyPath, info.m_pszValueName,
-                                                               static_cast<DWORD>(info.m_nDefault))));
-    }
-    RemoveAllImages();
-    for (const CImageEntry& entry : ReadImageEntries()) {
-        if (entry.m_check == EImageCheck::Kept)
-            AddImage(entry.m_strPath);
+        auto pImages = std::make_shared<CStringArray>();
+        for (CImageEntry& entry : ImageEntriesOf(key)) {
+            if (entry.m_check == EImageCheck::Kept)
+                pImages->push_back(std::move(entry.m_strPath));
+        }
+        pImages->shrink_to_fit();
+        m_pImages = std::move(pImages);
     }
     m_loadStatus = GetRegistryReadStatus(HKEY_CURRENT_USER);
+    // A long list would otherwise be held twice: parsed, and here.
+    RegDropCachedTree(HKEY_CURRENT_USER);
 }
 
 std::vector<CImageEntry> CSaverSettings::ReadImageEntries() const
 {
-    std::vector<CImageEntry> entries;
-    // Taken as signed: a count with its top bit set means no pictures.
-    LONG nCount = static_cast<LONG>(RegReadDword(HKEY_CURRENT_USER, m_strKeyPath, "NumImages"));
-    if (nCount < 1)
-        return entries;
-    for (int i : StoredImageNumbers(m_strKeyPath, nCount)) {
-        CImageEntry entry;
-        entry.m_nNumber = i;
-        entry.m_strPath = RegReadString(HKEY_CURRENT_USER, m_strKeyPath, ImageValueName(i));
-        entry.m_check = CheckImagePath(entry.m_strPath);
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    CStoredKey key(m_strKeyPath);
+    return ImageEntriesOf(key);
 }
 
 BOOL CSaverSettings::Save()
@@ -142,11 +208,20 @@ BOOL CSaverSettings::Save()
         else
             dword(info.m_pszValueName, static_cast<DWORD>(GetValue(info.m_setting)));
     }
-    dword("NumImages", static_cast<DWORD>(m_images.size()));
-    for (size_t i = 0; i < m_images.size(); ++i)
-        string(ImageValueName(static_cast<int>(i + 1)), m_images[i]);
+    const CStringArray& images = *m_pImages;
+    dword("NumImages", static_cast<DWORD>(images.size()));
+    for (size_t i = 0; i < images.size(); ++i)
+        string(ImageValueName(static_cast<int>(i + 1)), images[i]);
     note(batch.Commit());
     return m_lSaveError == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+CStringArray& CSaverSettings::EditImages()
+{
+    // Copied first while a show still holds the list as it was.
+    if (m_pImages.use_count() > 1)
+        m_pImages = std::make_shared<CStringArray>(*m_pImages);
+    return *m_pImages;
 }
 
 CSaverSettings* GetSaverSettings()

@@ -8,6 +8,7 @@
 #include "settings/image_iterator.h"
 #include "settings/setting_table.h"
 
+#include <memory>
 #include <vector>
 
 class CSaverSettings {
@@ -56,13 +57,17 @@ public:
     void SetMidiFileName(const CString& path) { m_strMidiFileName = path; }
 
     // Appends without any check.
-    void AddImage(const CString& path) { m_images.push_back(path); }
-    void RemoveAllImages() { m_images.clear(); }
+    void AddImage(const CString& path) { EditImages().push_back(path); }
+    void RemoveAllImages() { m_pImages = std::make_shared<CStringArray>(); }
     // Replaces the list in memory only, as a demo or test does; nothing is
     // stored unless Save() is called.
-    void SetImages(const CStringArray& images) { m_images = images; }
+    void SetImages(const CStringArray& images) { m_pImages = std::make_shared<CStringArray>(images); }
     // A new iterator at the first picture; the caller deletes it.
-    CImageIterator* CreateImageIterator() const { return new CImageIterator(&m_images); }
+    CImageIterator* CreateImageIterator() const { return new CImageIterator(m_pImages.get()); }
+    // The list as it is now, shared: a later change or load makes a new
+    // list and leaves this one as it was, so a show can hold it without a
+    // copy of every path.
+    std::shared_ptr<const CStringArray> GetImageList() const { return m_pImages; }
 
     // Every stored picture value from "Image1" to "NumImages", as stored,
     // with the verdict Load() gives it. Missing values are not listed.
@@ -70,7 +75,9 @@ public:
     const CString& GetKeyPath() const { return m_strKeyPath; }
 
 private:
-    CStringArray m_images;
+    CStringArray& EditImages();
+
+    std::shared_ptr<CStringArray> m_pImages; // never null
     int m_anValues[kSettingCount];
     CString m_strMidiFileName;
     CString m_strKeyPath;

@@ -4,16 +4,16 @@
 
 #include "show/slidepicture.h"
 
-std::unique_ptr<CImage> CDecodedSource::Load(const CString& path, CString& strWhy)
+std::unique_ptr<CImage> CDecodedSource::Load(const CString& path, CString& strWhy, int nFitWidth, int nFitHeight)
 {
-    return LoadSlidePicture(path.c_str(), strWhy);
+    return LoadSlidePicture(path.c_str(), strWhy, nullptr, nFitWidth, nFitHeight);
 }
 
 const CImage& CDecodedSource::Get(const CString& path)
 {
     if (!Holds(path)) {
         m_pImage.reset(); // the old picture goes before the new one is read
-        m_pImage = Load(path, m_strWhy);
+        m_pImage = Load(path, m_strWhy, m_nFitWidth, m_nFitHeight);
         m_path = path;
     }
     return *m_pImage;

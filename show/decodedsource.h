@@ -15,6 +15,13 @@ public:
     // white default, and GetWhy says why. Kept until another path is asked
     // for or Release.
     const CImage& Get(const CString& path);
+    // The box photos are fitted within from now on (the show's whole
+    // window); 0 x 0, the default, keeps a photo's own size.
+    void SetFitBox(int nWidth, int nHeight)
+    {
+        m_nFitWidth = nWidth;
+        m_nFitHeight = nHeight;
+    }
     const CString& GetWhy() const { return m_strWhy; }
     void Release();
     // The decoded picture handed to a preparation elsewhere (null when none
@@ -24,9 +31,11 @@ public:
     bool Holds(const CString& path) const { return m_pImage != nullptr && m_path == path; }
 
     // The loading rule itself (LoadSlidePicture), without keeping anything.
-    static std::unique_ptr<CImage> Load(const CString& path, CString& strWhy);
+    static std::unique_ptr<CImage> Load(const CString& path, CString& strWhy, int nFitWidth = 0, int nFitHeight = 0);
 
 private:
+    int m_nFitWidth = 0;
+    int m_nFitHeight = 0;
     CString m_path;
     std::unique_ptr<CImage> m_pImage;
     CString m_strWhy;

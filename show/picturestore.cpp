@@ -17,7 +17,7 @@ std::size_t g_nBudgetLimit = 0; // SetBudgetLimit's, process-wide
 } // namespace
 
 CPictureStore::CPictureStore(std::size_t nBudget, std::string strFolder)
-    : m_nBudget(nBudget), m_nResident(0), m_nClock(0), m_cache(std::move(strFolder)), m_bCacheWritable(true)
+    : m_nBudget(nBudget), m_nResident(0), m_cache(std::move(strFolder)), m_bCacheWritable(true)
 {
 }
 
@@ -46,18 +46,30 @@ void CPictureStore::SetBudgetLimit(std::size_t nBytes)
 
 int CPictureStore::Register()
 {
-    m_entries.emplace_back();
-    return static_cast<int>(m_entries.size() - 1);
+    return m_nKeys++;
+}
+
+CPictureStore::CEntry* CPictureStore::Find(int nKey)
+{
+    auto it = m_entries.find(nKey);
+    return it != m_entries.end() ? &it->second : nullptr;
+}
+
+const CPictureStore::CEntry* CPictureStore::Find(int nKey) const
+{
+    auto it = m_entries.find(nKey);
+    return it != m_entries.end() ? &it->second : nullptr;
 }
 
 bool CPictureStore::Has(int nKey) const
 {
-    return m_entries[static_cast<std::size_t>(nKey)].bStored;
+    return Find(nKey) != nullptr;
 }
 
 bool CPictureStore::IsInMemory(int nKey) const
 {
-    return m_entries[static_cast<std::size_t>(nKey)].pImage != nullptr;
+    const CEntry* e = Find(nKey);
+    return e != nullptr && e->pImage != nullptr;
 }
 
 std::size_t CPictureStore::Footprint(const CImage& image)
@@ -70,38 +82,41 @@ void CPictureStore::MakeRoom(std::size_t nBytes)
     FitBudget(-1, GetPixelArrayFootprint(nBytes));
 }
 
-void CPictureStore::Pin(int nKey)
+void CPictureStore::Touch(int nKey, CEntry& e)
 {
-    ++m_entries[static_cast<std::size_t>(nKey)].nPins;
-}
-
-void CPictureStore::Unpin(int nKey)
-{
-    CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
-    if (e.nPins > 0)
-        --e.nPins;
+    if (e.pImage != nullptr)
+        m_inMemory.splice(m_inMemory.end(), m_inMemory, e.itInMemory);
+    else
+        e.itInMemory = m_inMemory.insert(m_inMemory.end(), nKey);
 }
 
 CImage* CPictureStore::Fetch(int nKey)
 {
-    CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
-    if (!e.bStored)
+    CEntry* pEntry = Find(nKey);
+    if (pEntry == nullptr)
         return nullptr;
-    e.nLastUse = ++m_nClock;
+    CEntry& e = *pEntry;
     if (e.pImage == nullptr) {
         // Room first, so memory never holds the budget plus two pictures.
+        BITMAPINFO info{};
+        if (e.pInfo != nullptr)
+            info = *e.pInfo;
+        info.bmiHeader = e.header;
         FitBudget(nKey, GetPixelArrayFootprint(e.nBytes));
         auto pImage = std::make_unique<CImage>();
         std::string strError;
-        if (!pImage->CreateLike(e.info) ||
+        if (!pImage->CreateLike(info) ||
             !m_cache.Read(e.blob, pImage->GetBits(), pImage->GetPixelArraySize(), &strError)) {
             std::fprintf(stderr, "pixsav: %s; the slide is made again\n",
                          strError.empty() ? "no memory for a cached picture" : strError.c_str());
-            e.bStored = false;
+            m_entries.erase(nKey);
             return nullptr;
         }
         m_nResident += Footprint(*pImage);
+        Touch(nKey, e);
         e.pImage = std::move(pImage);
+    } else {
+        Touch(nKey, e);
     }
     FitBudget(nKey);
     return e.pImage.get();
@@ -109,47 +124,60 @@ CImage* CPictureStore::Fetch(int nKey)
 
 CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
 {
-    CEntry& e = m_entries[static_cast<std::size_t>(nKey)];
+    CEntry& e = m_entries[nKey];
     if (e.pImage != nullptr)
         m_nResident -= Footprint(*e.pImage);
     m_nResident += Footprint(*pImage);
-    e.info = *pImage->GetInfo();
+    const BITMAPINFO& info = *pImage->GetInfo();
+    e.header = info.bmiHeader;
     e.nBytes = pImage->GetPixelArraySize();
+    const auto* pColors = reinterpret_cast<const BYTE*>(info.bmiColors);
+    const bool bColors = std::any_of(pColors, pColors + sizeof info.bmiColors, [](BYTE b) { return b != 0; });
+    e.pInfo = bColors ? std::make_unique<BITMAPINFO>(info) : nullptr;
+    Touch(nKey, e);
     e.pImage = std::move(pImage);
-    e.bStored = true;
     e.bCached = false;
-    e.nLastUse = ++m_nClock;
     FitBudget(nKey);
     return e.pImage.get();
 }
 
+void CPictureStore::Pin(int nKey)
+{
+    if (CEntry* e = Find(nKey))
+        ++e->nPins;
+}
+
+void CPictureStore::Unpin(int nKey)
+{
+    if (CEntry* e = Find(nKey); e != nullptr && e->nPins > 0)
+        --e->nPins;
+}
+
 void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
 {
-    while (m_nResident + nExtra > m_nBudget) {
+    auto it = m_inMemory.begin();
+    while (m_nResident + nExtra > m_nBudget && it != m_inMemory.end()) {
         // The least recently shown picture that can leave memory.
-        CEntry* pOldest = nullptr;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            CEntry& e = m_entries[i];
-            if (static_cast<int>(i) == nKeep || e.pImage == nullptr || e.nPins > 0 || (!e.bCached && !m_bCacheWritable))
-                continue;
-            if (pOldest == nullptr || e.nLastUse < pOldest->nLastUse)
-                pOldest = &e;
+        const int nKey = *it;
+        CEntry& e = m_entries.find(nKey)->second;
+        if (nKey == nKeep || e.nPins > 0 || (!e.bCached && !m_bCacheWritable)) {
+            ++it;
+            continue;
         }
-        if (pOldest == nullptr)
-            return; // what is left stays, over the budget
-        if (!pOldest->bCached) {
+        if (!e.bCached) {
             std::string strError;
-            if (!m_cache.Append(pOldest->pImage->GetBits(), pOldest->pImage->GetPixelArraySize(), &pOldest->blob,
-                                &strError)) {
+            if (!m_cache.Append(e.pImage->GetBits(), e.pImage->GetPixelArraySize(), &e.blob, &strError)) {
                 // Said once: no later picture is offered to the cache.
                 m_bCacheWritable = false;
                 std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n",
                              strError.c_str());
                 continue;
             }
-            pOldest->bCached = true;
+            e.bCached = true;
         }
-        m_nResident -= Footprint(*pOldest->pImage);
-        pOldest->pImage.reset();
+        m_nResident -= Footprint(*e.pImage);
+        e.pImage.reset();
+        it = m_inMemory.erase(it);
     }
+    // What is left stays, over the budget.
 }

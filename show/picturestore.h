@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 class CPictureStore {
@@ -55,25 +57,35 @@ public:
     const std::string& GetCachePath() const { return m_cache.GetPath(); }
 
 private:
+    // A 40-byte header and the blob, kept only for keys a picture was
+    // stored under; the pictures in memory are in m_inMemory, least recently
+    // shown first.
     struct CEntry {
         std::unique_ptr<CImage> pImage; // null while only in the cache
-        bool bStored = false;
-        bool bCached = false; // a blob in the cache file holds it
+        bool bCached = false;           // a blob in the cache file holds it
         CPictureCacheFile::CBlob blob;
-        BITMAPINFO info{};      // the header it comes back with
+        BITMAPINFOHEADER header{}; // the header it comes back with (24-bit)
+        // The whole block, only for a picture whose colour entries hold
+        // something (a true-colour file's palette hint).
+        std::unique_ptr<BITMAPINFO> pInfo;
         std::size_t nBytes = 0; // its pixel array
-        std::uint64_t nLastUse = 0;
+        std::list<int>::iterator itInMemory;
         int nPins = 0;
     };
+    CEntry* Find(int nKey);
+    const CEntry* Find(int nKey) const;
+    // Marks the picture in memory as just shown.
+    void Touch(int nKey, CEntry& e);
     // Moves pictures other than nKeep out of memory until the rest and
     // nExtra bytes fit.
     void FitBudget(int nKeep, std::size_t nExtra = 0);
     static std::size_t Footprint(const CImage& image);
 
     std::size_t m_nBudget;
-    std::vector<CEntry> m_entries;
+    int m_nKeys = 0; // keys handed out
+    std::unordered_map<int, CEntry> m_entries;
+    std::list<int> m_inMemory;
     std::size_t m_nResident;
-    std::uint64_t m_nClock;
     CPictureCacheFile m_cache;
     bool m_bCacheWritable;
 };

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 CSlideLayout GetSlideLayout(CRect rcArea, int nTextHeight)
 {
@@ -26,7 +29,9 @@ void RunSlideJob(CSlideJob& job, const CEffectRun& run)
     const CImage* pPicture = job.pProcessed;
     if (pPicture == nullptr) {
         if (job.pSource == nullptr)
-            job.pSource = LoadSlidePicture(job.strPath.c_str(), job.strSourceWhy);
+            // A photo is fitted within the window, as on the main thread.
+            job.pSource = LoadSlidePicture(job.strPath.c_str(), job.strSourceWhy, nullptr, job.rcArea.Width(),
+                                           job.rcArea.Height());
         job.strLoadWhy = job.strSourceWhy;
         job.pMade = std::make_unique<CImage>(*job.pSource);
         // Without memory for the copy it is the default.
@@ -50,13 +55,16 @@ void RunSlideJob(CSlideJob& job, const CEffectRun& run)
 
 std::size_t PeekSlidePictureBytes(const CString& strPath)
 {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
+    // Without blocking: a pipe or device in the list must not hold up the
+    // main thread here (the reader refuses it later).
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return 0;
     unsigned char header[26] = {};
-    const std::size_t nRead = std::fread(header, 1, sizeof header, pFile);
-    std::fclose(pFile);
-    if (nRead < sizeof header || header[0] != 'B' || header[1] != 'M')
+    struct stat st;
+    const ssize_t nRead = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, header, sizeof header, 0) : 0;
+    ::close(fd);
+    if (nRead < static_cast<ssize_t>(sizeof header) || header[0] != 'B' || header[1] != 'M')
         return 0;
     auto read32 = [&](int i) {
         return static_cast<std::int32_t>(std::uint32_t(header[i]) | std::uint32_t(header[i + 1]) << 8 |

@@ -3,6 +3,10 @@
 // picture and a reason.
 #include "show/slidepicture.h"
 
+#include "photo/photodecoder.h"
+#include "photo/photopicture.h"
+
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -14,8 +18,7 @@ CString DescribeReadError(const CImage& image)
     switch (image.GetReadError()) {
     case CImage::EReadError::None: return CString();
     case CImage::EReadError::NotBmp: return "not a BMP file";
-    case CImage::EReadError::Unsupported:
-        return "a BMP header, depth or coding the saver cannot read (pixsav-import converts such files)";
+    case CImage::EReadError::Unsupported: return "a BMP header, depth or coding the saver cannot read";
     case CImage::EReadError::TooLarge:
         return "too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels)";
     case CImage::EReadError::ShortHeader: return "cut short before its pixels";
@@ -26,6 +29,9 @@ CString DescribeReadError(const CImage& image)
     return "unreadable";
 }
 
+// SetSlidePhotoFit's box, packed as width << 32 | height; -1 when unset.
+std::atomic<long long> g_nFitOverride{-1};
+
 // The default picture in place of one that could not be made.
 std::unique_ptr<CImage> DefaultPicture()
 {
@@ -34,7 +40,8 @@ std::unique_ptr<CImage> DefaultPicture()
 
 } // namespace
 
-std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL* pbPartial)
+std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL* pbPartial, int nFitWidth,
+                                         int nFitHeight)
 {
     strWhy.clear();
     if (pbPartial != nullptr)
@@ -42,6 +49,43 @@ std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL
     try {
         auto pImage = std::make_unique<CImage>();
         pImage->Load(lpszPath, kSlideMaxPixels);
+        const CImage::EReadError eSeed = pImage->GetReadError();
+        if (eSeed == CImage::EReadError::Unsupported) {
+            // Only a 108- or 124-byte header gets a second reading.
+            auto pExtended = std::make_unique<CImage>();
+            CFile file;
+            if (file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
+                pExtended->ReadExtended(file, kSlideMaxPixels);
+                file.Close();
+                const CImage::EReadError eExtended = pExtended->GetReadError();
+                if (eExtended != CImage::EReadError::Unsupported && eExtended != CImage::EReadError::NotBmp)
+                    pImage = std::move(pExtended);
+            }
+        } else if (eSeed == CImage::EReadError::NotBmp) {
+            CPhotoFit fit;
+            fit.m_nWidth = nFitWidth;
+            fit.m_nHeight = nFitHeight;
+            if (const long long nOverride = g_nFitOverride.load(); nOverride >= 0) {
+                fit.m_nWidth = static_cast<int>(nOverride >> 32);
+                fit.m_nHeight = static_cast<int>(nOverride & 0xFFFFFFFF);
+            }
+            fit.m_nMaxPixels = kSlideMaxPixels;
+            CPhotoPixels pixels;
+            const CPhotoOutcome outcome = DecodePhotoFile(lpszPath, fit, pixels);
+            if (outcome.m_result == EPhotoResult::Ok) {
+                std::unique_ptr<CImage> pPhoto = MakePhotoPicture(pixels);
+                if (pPhoto == nullptr) {
+                    strWhy = "not enough memory for the photo";
+                    return DefaultPicture();
+                }
+                return pPhoto;
+            }
+            // A .bmp that is no photo either keeps the bitmap reader's word.
+            if (outcome.m_result != EPhotoResult::NotPhoto || GetFormatByName(lpszPath) != EPhotoFormat::Bmp) {
+                strWhy = outcome.m_strError;
+                return DefaultPicture();
+            }
+        }
         strWhy = DescribeReadError(*pImage);
         const BOOL bPartial = pImage->GetReadError() == CImage::EReadError::Truncated;
         // A refused or failed read leaves the default; a short one the rows
@@ -57,6 +101,11 @@ std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL
         strWhy = "not enough memory to load it";
         return DefaultPicture();
     }
+}
+
+void SetSlidePhotoFit(int nWidth, int nHeight)
+{
+    g_nFitOverride.store((static_cast<long long>(nWidth) << 32) | static_cast<unsigned>(nHeight));
 }
 
 BOOL ApplySlideEffect(CEffect* pEffect, std::unique_ptr<CImage>& pImage, CString& strWhy, const CEffectRun* pRun)

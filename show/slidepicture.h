@@ -17,7 +17,16 @@ constexpr long long kSlideMaxPixels = 1LL << 25;
 // Never empty. A picture that cannot be read is the 16 x 16 white default
 // and strWhy says why; a file cut short keeps the rows read (strWhy says so
 // too, and *pbPartial is TRUE). strWhy is empty when the file was read whole.
-std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL* pbPartial = nullptr);
+// A bitmap is read as it is stored; a file the bitmap reader refuses as not
+// a bitmap, or for a header it does not read, goes to the photo engine,
+// which fits a photo within nFitWidth x nFitHeight (0 x 0: its own size),
+// never enlarged, at most kSlideMaxPixels.
+std::unique_ptr<CImage> LoadSlidePicture(LPCTSTR lpszPath, CString& strWhy, BOOL* pbPartial = nullptr,
+                                         int nFitWidth = 0, int nFitHeight = 0);
+
+// For tools that run the whole show: photos are fitted within this box
+// (0 x 0: their own size) whatever box LoadSlidePicture is given.
+void SetSlidePhotoFit(int nWidth, int nHeight);
 
 // Runs the effect on the picture. When it runs out of memory the picture
 // becomes the 16 x 16 white default and strWhy says so. FALSE only when the

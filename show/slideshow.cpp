@@ -3,6 +3,7 @@
 #include "show/slideshow.h"
 
 #include "effects/catalogue.h"
+#include "photo/picturesfolder.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/horzclose.h"
@@ -60,19 +61,17 @@ void CSlideShow::Initialize()
     m_bCompanionInstalled =
         !RegReadString(HKEY_LOCAL_MACHINE, "Software\\Corvale Software\\PixStudio", "InstallDir").empty();
 
+    // Copies an earlier import made stay on disk while this show may list them.
+    HoldPicturesFolderWhileShowing();
     const std::string strCacheFolder = CPictureCacheFile::GetDefaultFolder();
     CPictureCacheFile::Sweep(strCacheFolder);
     m_pStore = std::make_unique<CPictureStore>(CPictureStore::GetDefaultBudget() / std::max(1, m_options.nBudgetShare),
                                                strCacheFolder);
 
-    const std::unique_ptr<CImageIterator> pIterator(GetSaverSettings()->CreateImageIterator());
-    int nPictures = 0;
-    for (pIterator->First(); !pIterator->IsDone(); pIterator->Next()) {
-        const CString path = pIterator->CurrentItem();
-        ++nPictures;
-        for (const std::unique_ptr<CEffect>& pEffect : m_effects)
-            m_slides.push_back(std::make_unique<CSlide>(path, pEffect.get(), m_pStore.get(), &m_sources));
-    }
+    // The settings' list itself, shared: a long list is not copied.
+    const std::shared_ptr<const CStringArray> pPictures = GetSaverSettings()->GetImageList();
+    const int nPictures = static_cast<int>(pPictures->size());
+    m_slides.Reset(pPictures, m_effects, m_pStore.get(), &m_sources);
     // Monitors start on pictures spread over the list, when there are
     // enough of them; otherwise each on its own slide.
     const int m = m_options.nWindow;
@@ -175,6 +174,8 @@ BOOL CSlideShow::Begin(CDC* pDC, CRect rcArea, bool bWaitForSound)
         }
     }
     m_nRunSlide = nSlide;
+    // Photos read here are fitted within the whole window, as pixsav-import fitted them.
+    m_sources.SetFitBox(rcArea.Width(), rcArea.Height());
     m_pRun = pSlide->Begin(pDC, rcArea, pTransition, m_strRunPromoLine, m_options.bSound, std::move(pJob),
                            bWaitForSound);
     // The next slide is prepared while this one is on the screen.

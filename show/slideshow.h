@@ -10,6 +10,7 @@
 #include "show/picturestore.h"
 #include "show/showobserver.h"
 #include "show/slide.h"
+#include "show/slidelist.h"
 #include "show/slideworker.h"
 #include "show/transition.h"
 
@@ -120,8 +121,8 @@ private:
     // a photo's consecutive slides share; made by Initialize.
     std::unique_ptr<CPictureStore> m_pStore;
     CDecodedSource m_sources;
-    std::vector<std::unique_ptr<CSlide>> m_slides; // they point into the effects, the store and the sources
-    int m_nFirstSlide = 0;                         // the slide tick 0 shows
+    CSlideList m_slides;   // they point into the effects, the store and the sources
+    int m_nFirstSlide = 0; // the slide tick 0 shows
 
     CSlideWorker* m_pWorker = nullptr;
     std::shared_ptr<CSlideWorker::CTicket> m_pNext; // the next tick's preparation, or null

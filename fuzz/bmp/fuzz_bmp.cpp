@@ -1,6 +1,7 @@
-// Fuzzing BMP reading: whatever the bytes, Read must stop safely, the picture
-// it leaves must draw into a 24-bit picture at any scale, and writing it must
-// give a file that reads back.
+// Fuzzing BMP reading: whatever the bytes, Read and ReadExtended (108- and
+// 124-byte headers) must stop safely, the picture each leaves must draw into
+// a 24-bit picture at any scale, and writing it must give a file that reads
+// back.
 #include "image/image.h"
 
 #include <algorithm>
@@ -28,14 +29,9 @@ public:
     std::vector<BYTE> m_data;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The checks on what a reader left.
+void Exercise(CImage& image, BOOL bRead)
 {
-    CMemFile file(data, size);
-    CImage image;
-    BOOL bRead = image.Read(file);
-
     // The reader sees the header's real size (up to 2^28 pixels); the
     // drawing lands in a 64 x 64 picture whatever the size, so the stretch's
     // tables are made for huge destinations and sources but only a small
@@ -68,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Tiny files may describe pictures of hundreds of megabytes; writing
     // those out on every run would only slow the search down.
     if (image.GetPixelArraySize() > (4u << 20))
-        return 0;
+        return;
     CGrowFile out;
     if (!image.Write(out))
         std::abort();
@@ -80,5 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcmp(reread.GetBits(), image.GetBits(), image.GetPixelArraySize()) != 0)
             std::abort();
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CMemFile file(data, size);
+    CImage image;
+    const BOOL bRead = image.Read(file);
+    Exercise(image, bRead);
+    CMemFile again(data, size);
+    CImage extended;
+    const BOOL bExtended = extended.ReadExtended(again);
+    Exercise(extended, bExtended);
     return 0;
 }

@@ -329,3 +329,30 @@ const char* DescribeRegistryError(LONG lError)
     default: return "write error";
     }
 }
+
+LONG RegReadAllValues(
+    HKEY hRoot, LPCTSTR lpSubKey,
+    const std::function<void(const CString& strName, DWORD dwType, const BYTE* pData, size_t nSize)>& fn)
+{
+    CRegistryRoot* pRoot;
+    CStringArray path;
+    LONG result = GetRegistry().Resolve(hRoot, pRoot, path);
+    if (result == ERROR_SUCCESS)
+        result = AppendSubKey(lpSubKey, path);
+    if (result != ERROR_SUCCESS)
+        return result;
+    return pRoot->Read([&](const CRegKeyNode& root) {
+        const CRegKeyNode* pKey = root.FindPath(path);
+        if (pKey == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        for (const CRegValue& value : pKey->GetValues())
+            fn(value.m_strName, value.m_dwType, value.m_data.data(), value.m_data.size());
+        return ERROR_SUCCESS;
+    });
+}
+
+void RegDropCachedTree(HKEY hRoot)
+{
+    if (CRegistryRoot* pRoot = GetRegistry().GetRoot(hRoot))
+        pRoot->DropCache();
+}

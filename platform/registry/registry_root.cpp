@@ -310,3 +310,9 @@ LONG CRegistryRoot::EndBatch()
     Unlock();
     return bOutermost ? NoteWrite(result) : result;
 }
+
+void CRegistryRoot::DropCache()
+{
+    m_pCached.reset();
+    m_strCachedPath.clear();
+}

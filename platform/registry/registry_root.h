@@ -42,6 +42,10 @@ public:
     const CRegistryFileStatus& GetReadStatus() const { return m_readStatus; }
     const CRegistryFileStatus& GetWriteStatus() const { return m_writeStatus; }
 
+    // Forgets the last tree read (outside a batch); the next Read parses
+    // the file again.
+    void DropCache();
+
 private:
     LONG LoadForWrite(const CString& strPath, std::unique_ptr<CRegKeyNode>& pTree, bool& bDamaged);
     LONG Store(const CString& strPath, std::unique_ptr<CRegKeyNode> pTree, bool bDamaged);

@@ -5,6 +5,8 @@
 
 #include "platform/registry/registry.h"
 
+#include <functional>
+
 // The root's file: $XDG_CONFIG_HOME/pixsav/registry.reg for
 // HKEY_CURRENT_USER, the first pixsav/registry.reg along $XDG_CONFIG_DIRS for
 // HKEY_LOCAL_MACHINE. Empty for any other handle.
@@ -70,3 +72,14 @@ private:
     HKEY m_hRoot;
     BOOL m_bActive;
 };
+
+// Every value of the key at lpSubKey below hRoot, from one read of the
+// root's file: fn gets each value's name, type and data in stored order.
+// ERROR_FILE_NOT_FOUND when the key is missing.
+LONG RegReadAllValues(
+    HKEY hRoot, LPCTSTR lpSubKey,
+    const std::function<void(const CString& strName, DWORD dwType, const BYTE* pData, size_t nSize)>& fn);
+
+// Frees the parsed copy of the root's file kept for later reads (a long
+// picture list is large); the next read parses the file again.
+void RegDropCachedTree(HKEY hRoot);

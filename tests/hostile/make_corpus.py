@@ -92,10 +92,10 @@ add("bitfields-overlapping.bmp", bmp(2, 1, 16, px16, fields(0xFFFF, 0xFFFF, 0x0F
 add("bitfields-32bit-overlap.bmp", bmp(1, 1, 32, bytes([1, 2, 3, 4]), fields(0xFFFFFFFF, 0xFF00FF00, 0xFF), comp=3),
     "loads 1x1")
 add("bitfields-in-8bit.bmp", bmp(2, 1, 8, bytes(4), fields(1, 2, 4), comp=3), "default", "cannot read")
-# Headers of 108 and 124 bytes are refused (pixsav-import converts them).
-add("header-108.bmp", bmp(3, 2, 24, bytes(24), hsize=108), "default", "pixsav-import")
-add("header-124.bmp", bmp(3, 2, 24, bytes(24), hsize=124), "default", "pixsav-import")
-add("header-64.bmp", bmp(3, 2, 24, bytes(24), hsize=64), "default", "pixsav-import")
+# Headers of 108 and 124 bytes are read by the extended reader; others are refused.
+add("header-108.bmp", bmp(3, 2, 24, bytes(24), hsize=108), "loads 3x2", "")
+add("header-124.bmp", bmp(3, 2, 24, bytes(24), hsize=124), "loads 3x2", "")
+add("header-64.bmp", bmp(3, 2, 24, bytes(24), hsize=64), "default", "cannot read")
 # Depths the format does not have.
 add("depth-7.bmp", bmp(3, 2, 7, bytes(24)), "default", "cannot read")
 add("depth-0.bmp", bmp(3, 2, 0, bytes(24)), "default", "cannot read")

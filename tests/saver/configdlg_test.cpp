@@ -98,7 +98,7 @@ TEST_F(ConfigDialogTest, OpensWithTheStoredValues)
     const CString a = File("a.bmp"), b = File("b.BMP");
     Store("NumImages", 3);
     Store("Image1", b);
-    Store("Image2", File("c.jpg")); // dropped by the load, so not listed
+    Store("Image2", File("c.txt")); // dropped by the load, so not listed
     Store("Image3", a);
     Store("Speed", 37);
     Store("EnableTransitions", 1);
@@ -225,7 +225,7 @@ TEST_F(ConfigDialogTest, RemoveDeletesTheSelectedLineOnly)
     EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a, c}));
 }
 
-TEST_F(ConfigDialogTest, AddImageTakesBmpNamesAndRefusesTheRest)
+TEST_F(ConfigDialogTest, AddImageTakesBitmapAndPhotoNamesAndRefusesTheRest)
 {
     const CString strLong = "/" + CString(295, 'p') + ".bmp"; // 300 bytes
     const CString strFolder = (Folder() / "folder.bmp").string();
@@ -238,9 +238,11 @@ TEST_F(ConfigDialogTest, AddImageTakesBmpNamesAndRefusesTheRest)
         const char* pszSays; // in the message box, when refused
     } cases[] = {
         {File("photo.BMP"), true, nullptr},
-        {File("photo.bmp.jpg"), false, kBmpRefusal},
+        {File("photo.bmp.jpg"), true, nullptr}, // a JPEG by its extension, listed unread
+        {File("phone.HEIC"), true, nullptr},
         {File("photo"), false, kBmpRefusal},
         {File("photo."), false, kBmpRefusal},
+        {File("drawing.svg"), false, kBmpRefusal},
         {(Folder() / "not-there-yet.bmp").string(), true, nullptr}, // a typed name is kept
         {strLong, false, "longer than 259 bytes"},
         {strFolder, false, "not a picture file"},
@@ -262,6 +264,43 @@ TEST_F(ConfigDialogTest, AddImageTakesBmpNamesAndRefusesTheRest)
     }
 }
 
+TEST_F(ConfigDialogTest, SeveralPickedFilesAreAddedAndTheRefusedNamedInOneBox)
+{
+    const CString a = File("a.jpg"), b = File("b.bmp"), c = File("c.webp");
+    const CString notes = File("notes.txt"), drawing = File("drawing.svg");
+    auto pDlg = Open();
+    pDlg->QueueChosenFiles(CStringArray{a, notes, b, drawing, c});
+    EXPECT_FALSE(pDlg->Command(kIdAddImage));
+    ASSERT_EQ(pDlg->GetOpenFileRequests().size(), 1u);
+    EXPECT_TRUE(pDlg->GetOpenFileRequests()[0].m_bMultiSelect);
+    EXPECT_EQ(pDlg->GetListLines(kIdImages), (CStringArray{a, b, c}));
+    ASSERT_EQ(pDlg->GetShownMessages().size(), 1u);
+    EXPECT_EQ(pDlg->GetShownMessages()[0].m_strText, CString(kBmpRefusal) + "\n" + notes + "\n" + drawing);
+}
+
+TEST_F(ConfigDialogTest, OkAppliesTheDialogsChangesToTheListAsItIsThen)
+{
+    const CString a = File("a.bmp"), b = File("b.jpg"), c = File("c.png"), imported = File("imported.heic");
+    Store("NumImages", 2);
+    Store("Image1", a);
+    Store("Image2", b);
+    ResetSettings();
+    auto pDlg = Open();
+    pDlg->SelectListLine(kIdImages, 0);
+    pDlg->Command(kIdRemoveImage); // a goes
+    AddImage(*pDlg, c);
+    AddImage(*pDlg, a); // and comes back at the end
+    // Meanwhile an import adds a photo to the stored list.
+    Store("NumImages", 3);
+    Store("Image3", imported);
+    EXPECT_TRUE(pDlg->Command(IDOK));
+    EXPECT_EQ(StoredDword("NumImages"), 4u);
+    EXPECT_EQ(StoredString("Image1"), b);
+    EXPECT_EQ(StoredString("Image2"), imported);
+    EXPECT_EQ(StoredString("Image3"), c);
+    EXPECT_EQ(StoredString("Image4"), a);
+}
+
 TEST_F(ConfigDialogTest, ChoosersUseTheirFiltersAndCancellingChangesNothing)
 {
     auto pDlg = Open();
@@ -270,8 +309,14 @@ TEST_F(ConfigDialogTest, ChoosersUseTheirFiltersAndCancellingChangesNothing)
     pDlg->Command(kIdAddImage);
     pDlg->QueueChosenFile(std::nullopt);
     pDlg->Command(kIdBrowse);
-    EXPECT_EQ(pDlg->GetFileFilters(), (CStringArray{"Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||",
-                                                    "Midi File (*.mid)|*.mid|All files (*.*)|*.*||"}));
+    ASSERT_EQ(pDlg->GetFileFilters().size(), 2u);
+    // Pictures first, from the photo engine's own list, then the bitmaps and every file.
+    const CString strPictures = pDlg->GetFileFilters()[0];
+    EXPECT_EQ(strPictures.rfind("Pictures|*.bmp;*.BMP;*.jpg;*.JPG;", 0), 0u) << strPictures;
+    for (const char* pszPattern : {";*.heic;", ";*.AVIF;", ";*.webp;", ";*.tiff;"})
+        EXPECT_NE(strPictures.find(pszPattern), CString::npos) << pszPattern;
+    EXPECT_NE(strPictures.find("|Windows Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*||"), CString::npos);
+    EXPECT_EQ(pDlg->GetFileFilters()[1], "Midi File (*.mid)|*.mid|All files (*.*)|*.*||");
     ASSERT_EQ(pDlg->GetOpenFileRequests().size(), 2u);
     EXPECT_EQ(pDlg->GetOpenFileRequests()[0].m_strTitle, "Add Pictures");
     EXPECT_EQ(pDlg->GetOpenFileRequests()[1].m_strTitle, "Choose a MIDI File");

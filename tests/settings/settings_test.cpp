@@ -3,6 +3,7 @@
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry_store.h"
 #include "settings/registry_access.h"
+#include "settings/image_entry.h"
 #include "settings/settings.h"
 #include "tests/registry/temp_config.h"
 
@@ -104,18 +105,68 @@ TEST_F(SettingsTest, LoadReadsEveryValue)
     EXPECT_EQ(settings.GetSpeed(), -1);
 }
 
-TEST_F(SettingsTest, LoadKeepsOnlyExistingBmpPicturesInOrder)
+TEST_F(SettingsTest, ALongListIsCheckedAsEachEntryAlone)
 {
-    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.jpg"), readme = Picture("readme"),
+    // The checker opens each folder once and checks long lists on several
+    // threads: the verdicts must be those of the plain check, in order.
+    const std::string a = Picture("a.bmp"), photo = Picture("b.jpg"), text = Picture("c.txt");
+    std::filesystem::create_directories(Pictures() / "sub");
+    const std::string deep = Picture("sub/d.png"), folder = (Pictures() / "sub").string() + "/../sub";
+    const std::vector<std::string> kinds = {a,
+                                            photo,
+                                            text,
+                                            deep,
+                                            folder,
+                                            (Pictures() / "gone.bmp").string(),
+                                            (Pictures() / "nofolder/x.bmp").string(),
+                                            "relative.bmp",
+                                            "",
+                                            "/",
+                                            a + "/x.bmp"};
+    std::vector<CImageEntry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        CImageEntry entry;
+        entry.m_strPath = kinds[static_cast<size_t>(i * 7 + i / 13) % kinds.size()];
+        entries.push_back(entry);
+    }
+    CheckImageEntries(entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(entries[i].m_check, CheckImagePath(entries[i].m_strPath)) << i << ": " << entries[i].m_strPath;
+}
+
+TEST_F(SettingsTest, AListHandedOutStaysAsItWasWhenTheSettingsChange)
+{
+    const std::string a = Picture("a.bmp"), b = Picture("b.bmp");
+    Set("Image1", a);
+    Set("NumImages", 1);
+    CSaverSettings settings;
+    const std::shared_ptr<const CStringArray> pShown = settings.GetImageList();
+    settings.AddImage(b);
+    EXPECT_EQ(*pShown, (CStringArray{a}));
+    EXPECT_EQ(Images(settings), (CStringArray{a, b}));
+    Set("Image1", b);
+    settings.Load();
+    EXPECT_EQ(*pShown, (CStringArray{a}));
+    EXPECT_EQ(Images(settings), (CStringArray{b}));
+}
+
+TEST_F(SettingsTest, LoadKeepsOnlyExistingPicturesInOrder)
+{
+    std::string a = Picture("a.bmp"), c = Picture("c.BmP"), jpg = Picture("d.JPG"), heic = Picture("f.heic"),
+                readme = Picture("readme"), text = Picture("g.txt"), twice = Picture("photo.bmp.jpg"),
                 folder = (Pictures() / "e.bmp").string();
     std::filesystem::create_directory(folder);
     const struct {
         std::vector<std::string> stored; // Image1..; "-" leaves the value out
         std::vector<std::string> loaded;
     } cases[] = {
-        {{a, "-", c}, {a, c}},         {{c, a}, {c, a}},
-        {{a, jpg, readme, c}, {a, c}}, {{(Pictures() / "gone.bmp").string(), a}, {a}},
-        {{"", a, a}, {a, a}},          {{folder}, {folder}}, // any existing entry passes
+        {{a, "-", c}, {a, c}},
+        {{c, a}, {c, a}},
+        {{a, jpg, readme, text, c}, {a, jpg, c}},
+        {{(Pictures() / "gone.bmp").string(), a}, {a}},
+        {{heic, twice, (Pictures() / "gone.jpg").string()}, {heic, twice}}, // photos by their extension
+        {{"", a, a}, {a, a}},
+        {{folder}, {folder}}, // any existing entry passes
     };
     for (const auto& c : cases) {
         CTempConfig fresh;

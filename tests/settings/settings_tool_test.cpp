@@ -105,7 +105,7 @@ TEST_F(SettingsToolTest, SettingsChangeAndShowAsTheSaverLoadsThem)
 TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
 {
     std::string a = Picture("a.bmp"), b = Picture("b.BMP"), c = Picture("c.bmp");
-    Picture("d.jpg");
+    Picture("d.txt");
     const std::string cwd = Pictures().string();
     ASSERT_EQ(RunTool({"add-image", "a.bmp", "./sub/../b.BMP", c}, cwd).m_nStatus, 0);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 3u);
@@ -113,7 +113,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), b);
 
     // A refused picture adds nothing.
-    CRunResult jpg = RunTool({"add-image", "d.jpg"}, cwd);
+    CRunResult jpg = RunTool({"add-image", "d.txt"}, cwd);
     EXPECT_EQ(jpg.m_nStatus, 1);
     EXPECT_NE(jpg.m_strErr.find("This version only supports the BMP file format."), std::string::npos);
     // Short enough alone, too long with the folder in front.
@@ -129,7 +129,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
 
     // Entries the saver would drop are listed with the reason.
     std::filesystem::remove(b);
-    std::string jpgPath = (Pictures() / "d.jpg").string();
+    std::string jpgPath = (Pictures() / "d.txt").string();
     ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image4", jpgPath), 0);
     ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
     CRunResult show = RunTool({"show"});
@@ -140,7 +140,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"), std::string::npos)
         << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  2  " + c + "\n"), std::string::npos) << show.m_strOut;
-    EXPECT_NE(show.m_strOut.find("(Image4 dropped: not .bmp)"), std::string::npos) << show.m_strOut;
+    EXPECT_NE(show.m_strOut.find("(Image4 dropped: not .bmp or a photo)"), std::string::npos) << show.m_strOut;
 
     // Removing by the shown number saves the list as loaded.
     ASSERT_EQ(RunTool({"remove-image", "1"}).m_nStatus, 0);
@@ -156,9 +156,9 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
 
 TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
 {
-    const std::string good1 = Picture("good1.bmp"), good2 = Picture("good2.bmp");
-    Picture("photo.jpg");
-    // A 108-byte header, as image editors write today, and a damaged file.
+    const std::string good1 = Picture("good1.bmp"), good2 = Picture("good2.bmp"), photo = Picture("photo.jpg");
+    Picture("notes.txt");
+    // A header cut short, and a damaged file.
     std::string v4 = CTempConfig::ReadText(good1);
     v4[14] = 108;
     CTempConfig::WriteText(Pictures() / "v4.bmp", v4);
@@ -171,26 +171,26 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
     std::filesystem::create_directory(Pictures() / "folder.bmp");
     ASSERT_EQ(::mkfifo((Pictures() / "pipe.bmp").c_str(), 0600), 0);
 
-    CRunResult r = RunTool({"add-image", "good1.bmp", "photo.jpg", "v4.bmp", "damaged.bmp", "folder.bmp", "pipe.bmp",
-                            "missing.bmp", "big.bmp", "good2.bmp"},
+    CRunResult r = RunTool({"add-image", "good1.bmp", "notes.txt", "photo.jpg", "v4.bmp", "damaged.bmp", "folder.bmp",
+                            "pipe.bmp", "missing.bmp", "big.bmp", "good2.bmp"},
                            Pictures().string());
     EXPECT_EQ(r.m_nStatus, 1);
     const std::string lines[] = {
-        "photo.jpg: This version only supports the BMP file format. Bring photos in with: "
-        "pixsav-import photo.jpg\n",
-        "v4.bmp: the saver cannot read this BMP (a newer header, or a damaged file). This version "
-        "only supports the BMP file format. Bring photos in with: pixsav-import v4.bmp\n",
+        "notes.txt: This version only supports the BMP file format.\n",
+        "v4.bmp: the saver cannot read this BMP (an unknown header, or a damaged file).\n",
         "damaged.bmp: the saver cannot read this BMP",
         "folder.bmp: is a folder, not a picture\n",
         "pipe.bmp: not a regular file\n",
         "missing.bmp: no such file\n",
-        "big.bmp: too large for a slide (at most 33554432 pixels). Bring photos in with: pixsav-import big.bmp\n",
+        "big.bmp: too large for a slide (at most 33554432 pixels).\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.m_strErr.find("pixsav-settings: " + line), std::string::npos) << r.m_strErr;
-    ASSERT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 2u);
+    // A photo is listed by its extension, unread, as the show decodes it.
+    ASSERT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 3u);
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), good1);
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), good2);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image2"), photo);
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image3"), good2);
 }
 
 TEST_F(SettingsToolTest, CommandsRunAtOnceDoNotUndoEachOther)

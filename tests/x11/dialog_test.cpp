@@ -477,8 +477,8 @@ TEST_F(DialogTest, MnemonicsTabOrderAndEnterInTheFieldWork)
 
 TEST_F(DialogTest, ARefusedPictureIsToldInAMessageBox)
 {
-    const fs::path picture = m_pictures / "photo.jpg";
-    CTempConfig::WriteText(picture, "JPEG");
+    const fs::path picture = m_pictures / "notes.txt";
+    CTempConfig::WriteText(picture, "not a picture");
     CSaverProcess saver;
     CShownDialog shown;
     ASSERT_NO_FATAL_FAILURE(StartDialog(saver, {}, &shown));

@@ -26,13 +26,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] --effect NAME|INDEX|none IN.bmp OUT.bmp\n"
+const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] [--fit WxH] --effect NAME|INDEX|none IN OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
-                      "Runs one of the screen saver's effects on IN.bmp and writes the result to\n"
-                      "OUT.bmp as a 24-bit BMP file. IN.bmp is loaded as a slide loads it: any\n"
-                      "depth is converted to 24 bits. A file that cannot be read (or a picture of\n"
+                      "Runs one of the screen saver's effects on IN and writes the result to\n"
+                      "OUT.bmp as a 24-bit BMP file. IN is loaded as a slide loads it: a BMP of\n"
+                      "any depth is converted to 24 bits; a photo (JPEG, PNG, WebP, HEIC/AVIF,\n"
+                      "TIFF, GIF) is decoded upright in sRGB. A file that cannot be read (or a picture of\n"
                       "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
                       "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
                       "only once the new file is complete.\n"
@@ -42,6 +43,8 @@ const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] --effect NAME|INDE
                       "               instead of the current time\n"
                       "  --timing     print \"effect: N ms, T threads\" on stderr: the effect's\n"
                       "               own wall time, without reading and writing the files\n"
+                      "  --fit WxH    fit a photo within W x H pixels, never enlarged (default:\n"
+                      "               its own size, within the slide limit); bitmaps keep theirs\n"
                       "  --list       print the effects, one \"INDEX<TAB>caption\" per line\n"
                       "  --export-resources DIR\n"
                       "               write the saver's artwork, as embedded, into DIR:\n"
@@ -62,6 +65,8 @@ struct CFxOptions {
     CString strEffect;
     bool bExport = false;
     CString strExportDir;
+    int nFitWidth = 0;
+    int nFitHeight = 0;
     CStringArray paths;
 };
 
@@ -83,6 +88,23 @@ bool ParseTime(const char* psz, long long& rnTime)
     if (errno != 0 || *pEnd != '\0')
         return false;
     rnTime = n;
+    return true;
+}
+
+// "WxH" with both sides from 1 to 65535.
+bool ParseFitSize(const char* psz, int& rnWidth, int& rnHeight)
+{
+    char* pEnd = nullptr;
+    errno = 0;
+    const long w = std::strtol(psz, &pEnd, 10);
+    if (pEnd == psz || (*pEnd != 'x' && *pEnd != 'X'))
+        return false;
+    const char* pszHeight = pEnd + 1;
+    const long h = std::strtol(pszHeight, &pEnd, 10);
+    if (pEnd == pszHeight || *pEnd != '\0' || errno != 0 || w < 1 || h < 1 || w > 65535 || h > 65535)
+        return false;
+    rnWidth = static_cast<int>(w);
+    rnHeight = static_cast<int>(h);
     return true;
 }
 
@@ -135,6 +157,10 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             if (!TakeValue(rOptions.strExportDir) || rOptions.strExportDir.empty())
                 return UsageError("%s needs a directory", "--export-resources");
             rOptions.bExport = true;
+        } else if (strArg == "--fit") {
+            CString strFit;
+            if (!TakeValue(strFit) || !ParseFitSize(strFit.c_str(), rOptions.nFitWidth, rOptions.nFitHeight))
+                return UsageError("%s wants WxH, two whole numbers from 1 to 65535", "--fit");
         } else if (strArg == "--time") {
             CString strTime;
             if (!TakeValue(strTime))
@@ -145,7 +171,8 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
         } else {
             return UsageError("unknown option '%s'", arg);
         }
-        if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources")
+        if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources" &&
+            strArg != "--fit")
             return UsageError("%s takes no value", strArg.c_str());
     }
     return kExitOk;
@@ -211,7 +238,8 @@ int RunEffect(const CFxOptions& options)
     int nStatus = kExitOk;
     CString strWhy;
     BOOL bPartial = FALSE;
-    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), strWhy, &bPartial);
+    std::unique_ptr<CImage> pImage = LoadSlidePicture(strIn.c_str(), strWhy, &bPartial, options.nFitWidth,
+                                                      options.nFitHeight);
     if (!strWhy.empty()) {
         // A file cut short still gives what the slide would show; one that
         // cannot be read at all gives nothing.
@@ -281,6 +309,6 @@ int main(int argc, char** argv)
     if (!options.bHasEffect)
         return UsageError("%s is missing", "--effect NAME|INDEX|none");
     if (options.paths.size() != 2)
-        return UsageError("%s", options.paths.size() < 2 ? "wants IN.bmp and OUT.bmp" : "too many file names");
+        return UsageError("%s", options.paths.size() < 2 ? "wants IN and OUT.bmp" : "too many file names");
     return RunEffect(options);
 }

@@ -1,24 +1,58 @@
-// pixsav-import: turns photos (JPEG, HEIC, PNG, WebP, TIFF, GIF, BMP) into
-// BMP pictures at the screen's size and puts them in the saver's picture
-// list. The photos are decoded in parallel without any lock; the list is
-// changed once, at the end, under the settings store's lock.
-#include "platform/registry/registry_io.h"
+// pixsav-import: adds photos to the saver's picture list by their own paths
+// (JPEG, HEIC, PNG, WebP, TIFF, GIF, BMP), keeps a folder's entries in step
+// with --sync, and brings lists made by earlier versions (which named BMP
+// copies) back to the photos. Photos are checked in parallel without any
+// lock; the list is read, changed and saved once under the settings store's
+// lock; copies are deleted only after that, when no saver holds them.
+#include "photo/photodecoder.h"
+#include "photo/picturesfolder.h"
 #include "platform/registry/registry_store.h"
-#include "platform/x11/monitors.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "tools/import/copies.h"
+#include "tools/import/listplan.h"
 #include "tools/import/options.h"
 #include "tools/import/picture_list.h"
 #include "tools/import/reports.h"
-#include "tools/import/run.h"
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <set>
+#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
+
+namespace {
+
+// Each photo's allow-list and header check, on nJobs threads.
+std::vector<CFoundPhoto> CheckPhotos(const std::vector<CPhotoTask>& tasks, int nJobs)
+{
+    std::vector<CFoundPhoto> found(tasks.size());
+    std::atomic<std::size_t> nNext{0};
+    auto work = [&] {
+        for (std::size_t i; (i = nNext.fetch_add(1)) < tasks.size();) {
+            found[i].m_strPath = tasks[i].m_strPath;
+            const CPhotoOutcome outcome = CheckPhotoFile(tasks[i].m_strPath);
+            found[i].m_bReadable = outcome.m_result == EPhotoResult::Ok;
+            found[i].m_strWhy = outcome.m_strError;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < nJobs; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return found;
+}
+
+bool Exists(const std::string& strPath)
+{
+    struct stat st;
+    return ::stat(strPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,31 +62,12 @@ int main(int argc, char** argv)
         return nStatus;
     if (options.m_bList)
         return ListPictures();
-
-    if (options.m_nWidth == 0) {
-        options.m_nWidth = 1920;
-        options.m_nHeight = 1080;
-        const char* pszDisplay = std::getenv("DISPLAY");
-        int nWidth = 0, nHeight = 0;
-        if (pszDisplay != nullptr && *pszDisplay != '\0' && GetLargestMonitorSize(pszDisplay, nWidth, nHeight)) {
-            options.m_nWidth = std::min(nWidth, kMaxBoxSide);
-            options.m_nHeight = std::min(nHeight, kMaxBoxSide);
-        }
-    }
+    if (options.m_bSizeGiven)
+        std::fputs("pixsav-import: --size is ignored: the saver fits photos to the screen itself\n", stderr);
+    if (options.m_bKeep)
+        std::fputs("pixsav-import: --keep is ignored: nothing is copied, so nothing is deleted\n", stderr);
     if (options.m_nJobs == 0)
         options.m_nJobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-
-    const std::string strFolder = GetPicturesFolder();
-    if (strFolder.empty()) {
-        std::fputs("pixsav-import: no home folder: set HOME or XDG_DATA_HOME\n", stderr);
-        return kExitFailure;
-    }
-    // A picture path the saver cannot read back would vanish from the list.
-    if (strFolder.size() + 21 > kMaxReadableString) {
-        std::fprintf(stderr, "pixsav-import: the pictures folder %s is too long a path for the saver\n",
-                     strFolder.c_str());
-        return kExitFailure;
-    }
 
     int nFailures = 0;
     auto report = [&](const std::string& message) {
@@ -63,140 +78,70 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pixsav-import: warning: %s\n", message.c_str());
     };
     const std::vector<CPhotoTask> tasks = ScanPhotos(options.m_paths, options.m_order, report, warn);
-    const int nScanFailures = nFailures;
-    if (options.m_bDryRun)
-        return DryRun(options, tasks, nScanFailures);
-    // A folder that could not be read would look empty: its photos would
-    // be dropped and their pictures deleted.
-    if (options.m_bSync && nScanFailures > 0) {
+    // A folder that could not be read would look empty: its entries would
+    // be taken for gone.
+    if (options.m_bSync && nFailures > 0) {
         std::fputs("pixsav-import: not every folder could be read; nothing was synchronised and "
                    "the picture list is unchanged\n",
                    stderr);
         return kExitFailure;
     }
+    const std::vector<CFoundPhoto> found = CheckPhotos(
+        tasks, std::max(1, std::min<int>(options.m_nJobs, static_cast<int>(tasks.size()))));
 
-    // From here Ctrl-C and a kill end the run with nothing changed.
-    CatchStopSignals();
-
-    std::string strError;
-    if (!StartPhotoDecoder(argv[0], strError)) {
-        std::fprintf(stderr, "pixsav-import: cannot start the picture decoder: %s\n", strError.c_str());
-        return kExitFailure;
-    }
-    if (LONG lError = MakeFolders(strFolder, 0700); lError != ERROR_SUCCESS) {
-        std::fprintf(stderr, "pixsav-import: cannot make the pictures folder %s: %s\n", strFolder.c_str(),
-                     DescribeRegistryError(lError));
-        return kExitFailure;
-    }
-
-    const CSourceIndex before = LoadIndex(strFolder);
-    CWrittenFiles files;
-    CImportJob job;
-    job.m_nBoxWidth = options.m_nWidth;
-    job.m_nBoxHeight = options.m_nHeight;
-    job.m_strFolder = strFolder;
-    job.m_pIndex = &before;
-    job.m_pFiles = &files;
-    CImportRun run(tasks, job);
-    CImportProgress progress(::isatty(2) != 0, static_cast<int>(tasks.size()));
-    const int nJobs = std::max(1, std::min<int>(options.m_nJobs, static_cast<int>(tasks.size())));
-    run.Run(nJobs, progress, report);
-    progress.Clear();
-
-    int nImported = 0, nUnchanged = 0;
-    bool bDiskFull = false;
-    for (const CImportResult& result : run.GetResults()) {
-        nImported += result.m_state == EImportState::Imported ? 1 : 0;
-        nUnchanged += result.m_state == EImportState::Unchanged ? 1 : 0;
-        bDiskFull = bDiskFull || result.m_state == EImportState::DiskFull;
-    }
-    if (bDiskFull) {
-        files.RemoveAllAndClose();
-        std::fputs("pixsav-import: the disk is full: nothing was imported and the picture list "
-                   "is unchanged\n",
-                   stderr);
-        return kExitFailure;
-    }
-
-    // From here the run only takes the lock, changes the list and saves it
-    // once; a signal no longer stops it halfway.
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
-    CRegistryLock lock(HKEY_CURRENT_USER);
-    if (GetStopSignal() != 0) {
-        files.RemoveAllAndClose();
-        std::fputs("pixsav-import: interrupted; the picture list is unchanged\n", stderr);
-        return 128 + GetStopSignal();
-    }
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    if (!lock.IsLocked()) {
-        std::fprintf(stderr, "pixsav-import: cannot lock the settings file %s: %s\n",
-                     GetRegistryFilePath(HKEY_CURRENT_USER).c_str(), DescribeRegistryError(lock.GetError()));
-        files.RemoveAllAndClose();
-        return kExitFailure;
-    }
-    // First use in this run: the settings are loaded here, under the lock.
-    CSaverSettings* pSettings = GetSaverSettings();
-    const CStringArray current = CurrentList(*pSettings);
-    CStringArray images = options.m_bSync ? CStringArray() : current;
-    // Read once: parsed here, compared below so an unchanged index is not rewritten.
-    const std::string strIndexPath = strFolder + "/" + CSourceIndex::kFileName;
-    const std::string strIndexText = ReadWholeFile(strIndexPath);
-    CSourceIndex index;
-    index.Parse(strIndexText);
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const CImportResult& result = run.GetResults()[i];
-        if (result.m_state != EImportState::Imported && result.m_state != EImportState::Unchanged)
-            continue;
-        images.push_back(strFolder + "/" + result.m_strName);
-        if (result.m_bStamped)
-            index.Put({result.m_strName, options.m_nWidth, options.m_nHeight, result.m_stamp, tasks[i].m_strPath});
-    }
-
-    // Saved only when something differs, so a run that changes nothing
-    // leaves the settings file as it was, byte for byte.
-    bool bStoredAsLoaded = true;
-    std::vector<CImageEntry> entries = pSettings->ReadImageEntries();
-    for (const CImageEntry& entry : entries)
-        bStoredAsLoaded = bStoredAsLoaded && entry.m_check == EImageCheck::Kept;
-    const DWORD nStoredCount = RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages");
-    bStoredAsLoaded = bStoredAsLoaded && nStoredCount == current.size();
-    if (images != current || !bStoredAsLoaded) {
-        pSettings->SetImages(images);
-        if (!pSettings->Save()) {
-            std::fprintf(stderr,
-                         "pixsav-import: could not save the settings to %s; the picture "
-                         "list is unchanged\n",
-                         GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
+    const std::string strFolder = GetPicturesFolder();
+    CListPlan plan;
+    std::vector<std::string> stored;
+    {
+        // Read, decided and saved under one hold of the lock, so a dialog
+        // or another import saving meanwhile loses nothing.
+        CRegistryLock lock(HKEY_CURRENT_USER);
+        if (!lock.IsLocked()) {
+            std::fprintf(stderr, "pixsav-import: cannot lock the settings file %s: %s\n",
+                         GetRegistryFilePath(HKEY_CURRENT_USER).c_str(), DescribeRegistryError(lock.GetError()));
             return kExitFailure;
         }
-    }
-    std::set<std::string> listed;
-    for (const CString& image : images)
-        if (std::string name = PictureNameIn(strFolder, image); !name.empty())
-            listed.insert(name);
-    index.Retain(listed);
-    if (const std::string text = index.Format(); text != strIndexText) {
-        if (LONG lError = ReplaceFileAtomically(strIndexPath, text, 0600); lError != ERROR_SUCCESS) {
-            std::fprintf(stderr, "pixsav-import: cannot write %s: %s\n", strIndexPath.c_str(),
-                         DescribeRegistryError(lError));
-            ++nFailures;
+        CSaverSettings* pSettings = GetSaverSettings();
+        pSettings->Load();
+        stored = StoredList(*pSettings);
+        const CSourceIndex index = LoadIndex(strFolder);
+        CListPlanInput input;
+        input.m_stored = stored;
+        input.m_found = found;
+        if (options.m_bSync)
+            for (const std::string& path : options.m_paths)
+                input.m_folders.push_back(MakeAbsolutePath(path));
+        input.m_strPicturesFolder = strFolder;
+        input.m_pIndex = &index;
+        input.m_pfnExists = Exists;
+        input.m_pfnIsPicture = [&](const std::string& strName) { return IsPictureFile(strFolder, strName); };
+        plan = MakeListPlan(input);
+        for (const std::string& failure : plan.m_failed)
+            report(failure);
+        if (options.m_bDryRun)
+            return PrintDryRun(plan, options.m_bSync, nFailures);
+        // Saved only when something differs, so a run that changes nothing
+        // leaves the settings file as it was, byte for byte.
+        if (plan.IsChanged(stored)) {
+            pSettings->SetImages(CStringArray(plan.m_list.begin(), plan.m_list.end()));
+            if (!pSettings->Save()) {
+                std::fprintf(stderr,
+                             "pixsav-import: could not save the settings to %s; the picture list is unchanged\n",
+                             GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
+                return kExitFailure;
+            }
+            AfterWrite();
         }
     }
-    int nDropped = 0;
-    if (options.m_bSync) {
-        for (const CString& image : current)
-            nDropped += std::find(images.begin(), images.end(), image) == images.end() ? 1 : 0;
-        if (!options.m_bKeep)
-            nFailures += RemoveUnlisted(strFolder, listed);
-    }
 
-    std::printf("pixsav-import: %d imported, %d unchanged, %d failed", nImported, nUnchanged, nFailures);
-    if (options.m_bSync)
-        std::printf(", %d dropped", nDropped);
-    std::printf("; the list has %zu pictures\n", images.size());
+    const CCopiesDeleted deleted = DeleteCopies(strFolder, plan.m_doomed);
+    nFailures += deleted.m_nFailures;
+    PrintSummary(plan, options.m_bSync, nFailures);
+    if (deleted.m_nDeleted > 0)
+        std::printf("pixsav-import: deleted %d copies earlier versions made of listed photos\n", deleted.m_nDeleted);
+    if (deleted.m_bDeferred)
+        std::printf("pixsav-import: %zu copies earlier versions made stay while a saver runs; a later run deletes "
+                    "them\n",
+                    plan.m_doomed.size());
     return nFailures > 0 ? kExitFailure : 0;
 }

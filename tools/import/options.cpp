@@ -13,28 +13,35 @@ const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
                       "       pixsav-import --sync [OPTIONS] FOLDER...\n"
                       "       pixsav-import --list\n"
                       "\n"
-                      "Turns photos (JPEG, HEIC/HEIF/AVIF, PNG, WebP, TIFF, GIF, BMP) into BMP pictures\n"
-                      "that fit the screen and adds them to the Pixwell Screen Saver's picture list.\n"
-                      "Folders are searched recursively for photos by their extension; hidden files\n"
-                      "and folders are skipped.\n"
+                      "Adds photos (JPEG, HEIC/HEIF/AVIF, PNG, WebP, TIFF, GIF, BMP) to the Pixwell\n"
+                      "Screen Saver's picture list by their own paths: the saver shows them directly,\n"
+                      "fitted to the screen, and nothing is copied or converted. Folders are searched\n"
+                      "recursively for photos by their extension; hidden files and folders are\n"
+                      "skipped. A path already in the list is not added again. Each photo is checked\n"
+                      "(its name, its first bytes and its header) before it is listed.\n"
+                      "\n"
+                      "Lists made by earlier versions, which named BMP copies in the pictures folder,\n"
+                      "are brought back by any run: an entry naming a copy becomes its photo's path\n"
+                      "when the photo still exists, and the copy is deleted once no running saver\n"
+                      "can still show it (otherwise by a later run).\n"
                       "\n"
                       "Options:\n"
-                      "  --size WxH       fit the pictures within W x H pixels (never enlarged);\n"
-                      "                   default: the largest monitor of $DISPLAY, else 1920x1080\n"
                       "  --order name|date  each folder's photos by file name (default) or by the\n"
                       "                   date taken (EXIF, else the file's time)\n"
-                      "  --jobs N         photos decoded at once (default: the number of processors)\n"
-                      "  --sync           make the list exactly the photos of the FOLDERs: new photos\n"
-                      "                   added, removed ones dropped with their pictures, unchanged\n"
-                      "                   ones not decoded again\n"
-                      "  --keep           with --sync, keep pictures no list entry names any more\n"
+                      "  --jobs N         photos checked at once (default: the number of processors)\n"
+                      "  --sync           keep the list's entries under the FOLDERs in step with\n"
+                      "                   them: new photos added, photos gone from disk dropped; a\n"
+                      "                   photo that is there but cannot be read is reported and\n"
+                      "                   kept. Entries outside the FOLDERs (added by hand or in the\n"
+                      "                   settings dialog) are kept.\n"
                       "  --dry-run, -n    say what would change, change nothing\n"
-                      "  --list           show each picture of the list with the photo it came from\n"
+                      "  --list           show each picture of the list\n"
+                      "  --size WxH, --keep\n"
+                      "                   accepted and ignored: the saver fits photos itself\n"
                       "  --help           print this help\n"
                       "\n"
-                      "Pictures: $XDG_DATA_HOME/pixsav/pictures (~/.local/share when unset).\n"
-                      "Exit status: 0 when every photo was brought in, 1 when any failed, 2 for a\n"
-                      "usage error.\n";
+                      "Exit status: 0 when every photo was listed, 1 when any could not be read or\n"
+                      "the list could not be saved, 2 for a usage error.\n";
 
 int UsageError(const std::string& message)
 {
@@ -98,6 +105,7 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
             std::string text;
             if (!takeValue(text) || !ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
                 return UsageError("--size needs WxH, two whole numbers from 1 to " + std::to_string(kMaxBoxSide));
+            options.m_bSizeGiven = true;
         } else if (arg == "--order") {
             std::string text;
             if (!takeValue(text) || (text != "name" && text != "date"))
@@ -129,8 +137,6 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
             return UsageError("--list takes no paths and no other action");
         return 0;
     }
-    if (options.m_bKeep && !options.m_bSync)
-        return UsageError("--keep goes with --sync");
     if (options.m_paths.empty())
         return UsageError(options.m_bSync ? "--sync needs at least one FOLDER" : "no photo or folder given");
     if (options.m_bSync) {

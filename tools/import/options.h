@@ -16,7 +16,8 @@ struct COptions {
     EPhotoOrder m_order = EPhotoOrder::Name;
     int m_nJobs = 0;
     bool m_bSync = false;
-    bool m_bKeep = false;
+    bool m_bKeep = false;      // accepted and ignored
+    bool m_bSizeGiven = false; // likewise --size
     bool m_bList = false;
     bool m_bDryRun = false;
     std::vector<std::string> m_paths;

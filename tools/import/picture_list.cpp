@@ -1,5 +1,5 @@
-// Reading the list and the folder; deleting pictures only by the names
-// pixsav-import gives, so nothing a person put in the folder is touched.
+// Reading the list and the folder; copies are known only by the names
+// pixsav-import gave them, so nothing a person put in the folder is touched.
 #include "tools/import/picture_list.h"
 
 #include <algorithm>
@@ -59,25 +59,11 @@ CStringArray CurrentList(CSaverSettings& settings)
     return images;
 }
 
-int RemoveUnlisted(const std::string& strFolder, const std::set<std::string>& listed)
+std::vector<std::string> StoredList(CSaverSettings& settings)
 {
-    int nFailures = 0;
-    DIR* pDir = ::opendir(strFolder.c_str());
-    if (pDir == nullptr)
-        return 0;
-    std::vector<std::string> doomed;
-    while (dirent* pEntry = ::readdir(pDir)) {
-        const std::string name = pEntry->d_name;
-        if (IsImportedName(name) && listed.count(name) == 0)
-            doomed.push_back(name);
-    }
-    ::closedir(pDir);
-    for (const std::string& name : doomed) {
-        const std::string strPath = strFolder + "/" + name;
-        if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) {
-            std::fprintf(stderr, "pixsav-import: cannot delete %s: %s\n", strPath.c_str(), std::strerror(errno));
-            ++nFailures;
-        }
-    }
-    return nFailures;
+    std::vector<std::string> list;
+    for (const CImageEntry& entry : settings.ReadImageEntries())
+        if (entry.m_check != EImageCheck::NoValue)
+            list.push_back(entry.m_strPath);
+    return list;
 }

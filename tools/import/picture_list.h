@@ -1,6 +1,6 @@
 // The picture list and the pictures folder side by side: the entries as
-// the saver loads them, which of them are imported pictures, the index of
-// sources, and pictures no entry names any more.
+// stored and as the saver loads them, which of them name copies an earlier
+// import made, and the index of those copies' sources.
 #pragma once
 
 #include "settings/settings.h"
@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 // The whole file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& strPath);
@@ -20,5 +21,5 @@ std::string PictureNameIn(const std::string& strFolder, const std::string& strEn
 bool IsImportedName(const std::string& strName);
 // The list as the saver loads it.
 CStringArray CurrentList(CSaverSettings& settings);
-// Deletes the imported pictures no entry names; the number that could not go.
-int RemoveUnlisted(const std::string& strFolder, const std::set<std::string>& listed);
+// The entries as stored, numbered holes left out, whatever the load keeps.
+std::vector<std::string> StoredList(CSaverSettings& settings);

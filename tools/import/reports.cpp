@@ -1,12 +1,12 @@
-// --list and --dry-run.
+// --list, the summary and --dry-run: the dry run prints the counts the real
+// run would print, from the same plan.
 #include "tools/import/reports.h"
 
+#include "photo/picturesfolder.h"
+#include "tools/import/options.h"
 #include "tools/import/picture_list.h"
-#include "tools/import/pictures.h"
 
 #include <cstdio>
-#include <set>
-#include <sys/stat.h>
 
 int ListPictures()
 {
@@ -14,57 +14,41 @@ int ListPictures()
     const CSourceIndex index = LoadIndex(strFolder);
     CSaverSettings* pSettings = GetSaverSettings();
     const CStringArray images = CurrentList(*pSettings);
-    std::printf("Pictures: %zu (%s)\n", images.size(), strFolder.c_str());
+    std::printf("Pictures: %zu\n", images.size());
     int n = 0;
     for (const CString& image : images) {
         const std::string strName = PictureNameIn(strFolder, image);
         const CSourceRecord* pRecord = strName.empty() ? nullptr : index.FindByName(strName);
         if (pRecord != nullptr)
-            std::printf("  %d  %s  from %s\n", ++n, image.c_str(), pRecord->m_strSource.c_str());
+            std::printf("  %d  %s  (a copy of %s)\n", ++n, image.c_str(), pRecord->m_strSource.c_str());
         else
-            std::printf("  %d  %s  (added by hand)\n", ++n, image.c_str());
+            std::printf("  %d  %s\n", ++n, image.c_str());
     }
     return 0;
 }
 
-int DryRun(const COptions& options, const std::vector<CPhotoTask>& tasks, int nScanFailures)
+namespace {
+
+void PrintCounts(const char* pszPrefix, const CListPlan& plan, bool bSync, int nFailures)
 {
-    const std::string strFolder = GetPicturesFolder();
-    const CSourceIndex index = LoadIndex(strFolder);
-    std::set<std::string> keptNames, taskPaths;
-    int nNew = 0, nUnchanged = 0;
-    for (const CPhotoTask& task : tasks) {
-        taskPaths.insert(task.m_strPath);
-        struct stat st;
-        const CSourceRecord* pRecord = ::stat(task.m_strPath.c_str(), &st) == 0
-                                           ? index.FindUnchanged(task.m_strPath, st, options.m_nWidth,
-                                                                 options.m_nHeight, strFolder)
-                                           : nullptr;
-        if (pRecord != nullptr) {
-            std::printf("unchanged: %s\n", task.m_strPath.c_str());
-            keptNames.insert(pRecord->m_strName);
-            ++nUnchanged;
-        } else {
-            std::printf("would import: %s\n", task.m_strPath.c_str());
-            ++nNew;
-        }
-    }
-    int nDropped = 0;
-    if (options.m_bSync) {
-        for (const CString& image : CurrentList(*GetSaverSettings())) {
-            const std::string strName = PictureNameIn(strFolder, image);
-            if (!strName.empty() && keptNames.count(strName) != 0)
-                continue;
-            const CSourceRecord* pRecord = strName.empty() ? nullptr : index.FindByName(strName);
-            if (pRecord != nullptr && taskPaths.count(pRecord->m_strSource) != 0)
-                continue; // its photo is imported again
-            std::printf("would drop: %s\n", image.c_str());
-            ++nDropped;
-        }
-    }
-    std::printf("pixsav-import: dry run: %d to import, %d unchanged", nNew, nUnchanged);
-    if (options.m_bSync)
-        std::printf(", %d to drop", nDropped);
+    std::printf("pixsav-import: %s%d added, %d already listed, %d brought back from copies, %d failed", pszPrefix,
+                plan.m_nAdded, plan.m_nAlreadyListed, plan.m_nMigrated, nFailures);
+    if (bSync)
+        std::printf(", %d dropped", plan.m_nDropped);
+    std::printf("; the list has %zu pictures", plan.m_list.size());
+}
+
+} // namespace
+
+void PrintSummary(const CListPlan& plan, bool bSync, int nFailures)
+{
+    PrintCounts("", plan, bSync, nFailures);
+    std::printf("\n");
+}
+
+int PrintDryRun(const CListPlan& plan, bool bSync, int nFailures)
+{
+    PrintCounts("dry run: ", plan, bSync, nFailures);
     std::printf("; nothing was changed\n");
-    return nScanFailures > 0 ? kExitFailure : 0;
+    return nFailures > 0 ? kExitFailure : 0;
 }

@@ -1,13 +1,10 @@
-// What pixsav-import shows without changing anything: the list with the
-// photo of each picture, and what a run would change.
+// What pixsav-import prints: the list with the photo of each copy, and the
+// counts of a run, real or dry.
 #pragma once
 
-#include "tools/import/options.h"
-#include "tools/import/scan.h"
-
-#include <vector>
+#include "tools/import/listplan.h"
 
 int ListPictures();
-// Judged from the file status alone: nothing is read or written. The exit
-// status, 1 when the search for photos had failures.
-int DryRun(const COptions& options, const std::vector<CPhotoTask>& tasks, int nScanFailures);
+void PrintSummary(const CListPlan& plan, bool bSync, int nFailures);
+// The same counts, with what would change; the exit status.
+int PrintDryRun(const CListPlan& plan, bool bSync, int nFailures);

@@ -3,7 +3,7 @@
 // to catch links that lead back into their own ancestors.
 #include "tools/import/scan.h"
 
-#include "tools/import/photo.h"
+#include "photo/photodecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,39 +88,21 @@ private:
 // EXIF date taken, else the file's modification time in the same form.
 std::string DateKey(const std::string& strPath)
 {
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::string();
-    std::string date = ReadDateTaken(fd);
+    // The allow-list comes first: a file whose bytes are no photo has no
+    // date taken, only its time.
+    std::string date = ReadDateTaken(strPath);
     struct stat st;
-    if (date.empty() && ::fstat(fd, &st) == 0) {
+    if (date.empty() && ::stat(strPath.c_str(), &st) == 0) {
         std::tm tm{};
         char text[32];
         if (::localtime_r(&st.st_mtime, &tm) != nullptr &&
             std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &tm) > 0)
             date = text;
     }
-    ::close(fd);
     return date;
 }
 
 } // namespace
-
-bool HasPhotoExtension(const std::string& strName)
-{
-    static const char* const kExtensions[] = {"jpg",  "jpeg", "jpe", "jfif", "png",  "webp", "heic",
-                                              "heif", "avif", "hif", "tif",  "tiff", "gif",  "bmp"};
-    std::size_t nDot = strName.rfind('.');
-    if (nDot == std::string::npos || nDot == 0)
-        return false;
-    std::string ext = strName.substr(nDot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    for (const char* p : kExtensions)
-        if (ext == p)
-            return true;
-    return false;
-}
 
 std::string MakeAbsolutePath(const std::string& strPath)
 {

@@ -3,6 +3,8 @@
 // each folder's photos in name or date order.
 #pragma once
 
+#include "photo/photoformat.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +14,6 @@ enum class EPhotoOrder { Name, Date };
 struct CPhotoTask {
     std::string m_strPath; // absolute, "." and ".." folded
 };
-
-// Whether a file found in a folder is taken for a photo, by its extension.
-bool HasPhotoExtension(const std::string& strName);
 
 // Expands each argument in turn. pfnError receives every fault (a missing
 // path, an unreadable folder); pfnWarn gets notes that are not failures (a

@@ -52,16 +52,6 @@ bool ParseNumber(const std::string& s, long long& v)
 
 } // namespace
 
-CSourceStamp MakeStamp(const struct stat& st)
-{
-    CSourceStamp stamp;
-    stamp.m_nDev = static_cast<unsigned long long>(st.st_dev);
-    stamp.m_nIno = static_cast<unsigned long long>(st.st_ino);
-    stamp.m_nSize = static_cast<long long>(st.st_size);
-    stamp.m_nMtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return stamp;
-}
-
 bool IsPictureFile(const std::string& strFolder, const std::string& strName)
 {
     struct stat st;
@@ -117,28 +107,11 @@ std::string CSourceIndex::Format() const
     return out;
 }
 
-const CSourceRecord* CSourceIndex::Find(const std::string& strSource, int nWidth, int nHeight) const
-{
-    for (const CSourceRecord& r : m_records)
-        if (r.m_strSource == strSource && r.m_nBoxWidth == nWidth && r.m_nBoxHeight == nHeight)
-            return &r;
-    return nullptr;
-}
-
 const CSourceRecord* CSourceIndex::FindByName(const std::string& strName) const
 {
     for (const CSourceRecord& r : m_records)
         if (r.m_strName == strName)
             return &r;
-    return nullptr;
-}
-
-const CSourceRecord* CSourceIndex::FindUnchanged(const std::string& strSource, const struct stat& st, int nWidth,
-                                                 int nHeight, const std::string& strFolder) const
-{
-    const CSourceRecord* pRecord = Find(strSource, nWidth, nHeight);
-    if (pRecord != nullptr && pRecord->m_stamp == MakeStamp(st) && IsPictureFile(strFolder, pRecord->m_strName))
-        return pRecord;
     return nullptr;
 }
 
@@ -154,7 +127,24 @@ void CSourceIndex::Put(const CSourceRecord& record)
     m_records.push_back(record);
 }
 
-void CSourceIndex::Retain(const std::set<std::string>& names)
+std::vector<const CSourceRecord*> CSourceIndex::FindAllByName(const std::string& strName) const
 {
-    std::erase_if(m_records, [&](const CSourceRecord& r) { return names.count(r.m_strName) == 0; });
+    std::vector<const CSourceRecord*> records;
+    for (const CSourceRecord& r : m_records)
+        if (r.m_strName == strName)
+            records.push_back(&r);
+    return records;
+}
+
+std::set<std::string> CSourceIndex::GetNames() const
+{
+    std::set<std::string> names;
+    for (const CSourceRecord& r : m_records)
+        names.insert(r.m_strName);
+    return names;
+}
+
+void CSourceIndex::Remove(const std::set<std::string>& names)
+{
+    std::erase_if(m_records, [&](const CSourceRecord& r) { return names.count(r.m_strName) != 0; });
 }

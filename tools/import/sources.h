@@ -1,7 +1,6 @@
-// Which photo each imported picture came from: a small text file in the
-// pictures folder, one line per photo and box size, so --list can name the
-// source and --sync can tell an unchanged photo by its file status alone,
-// without reading it again.
+// Which photo each copy an earlier pixsav-import made came from: a small
+// text file in the pictures folder, one line per photo and box size, read so
+// that those copies' list entries become their photos' paths again.
 #pragma once
 
 #include <set>
@@ -9,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-// What tells an unchanged photo: the same file, size and modification time.
+// The photo's file as it was recorded: device, inode, size and time.
 struct CSourceStamp {
     unsigned long long m_nDev = 0;
     unsigned long long m_nIno = 0;
@@ -17,7 +16,6 @@ struct CSourceStamp {
     long long m_nMtimeNs = 0;
     bool operator==(const CSourceStamp&) const = default;
 };
-CSourceStamp MakeStamp(const struct stat& st);
 
 // Whether strName in strFolder is a regular file, as a picture must be.
 bool IsPictureFile(const std::string& strFolder, const std::string& strName);
@@ -38,19 +36,16 @@ public:
     void Parse(const std::string& strText);
     std::string Format() const;
 
-    // The record of the photo at that path fitted to that box, or null.
-    const CSourceRecord* Find(const std::string& strSource, int nWidth, int nHeight) const;
     // The first record whose picture is strName, or null.
     const CSourceRecord* FindByName(const std::string& strName) const;
+    // Every record whose picture is strName, in the file's order.
+    std::vector<const CSourceRecord*> FindAllByName(const std::string& strName) const;
+    // The pictures recorded, each once.
+    std::set<std::string> GetNames() const;
+    // Drops the records of these pictures.
+    void Remove(const std::set<std::string>& names);
     // Adds or replaces the record of the same photo and box.
     void Put(const CSourceRecord& record);
-    // Keeps only the records whose picture is one of names.
-    void Retain(const std::set<std::string>& names);
-    // The record of a photo unchanged since it was imported at that box:
-    // its status st is as recorded and its picture is still a file in
-    // strFolder. Null when it must be read again.
-    const CSourceRecord* FindUnchanged(const std::string& strSource, const struct stat& st, int nWidth, int nHeight,
-                                       const std::string& strFolder) const;
 
 private:
     std::vector<CSourceRecord> m_records;

@@ -18,6 +18,7 @@
 #include "show/picturestore.h"
 #include "show/showobserver.h"
 #include "tools/render/contactsheet.h"
+#include "show/slidepicture.h"
 #include "tools/render/options.h"
 #include "tools/render/png.h"
 #include "tools/render/recorder.h"
@@ -149,6 +150,7 @@ int CRenderRun::Run()
         FreezeCalendarClock(m_options.nTime);
     if (m_options.nBudgetMiB > 0)
         CPictureStore::SetBudgetLimit(static_cast<std::size_t>(m_options.nBudgetMiB) << 20);
+    SetSlidePhotoFit(m_options.nFitWidth, m_options.nFitHeight);
     SetAudioOutput(&m_audio);
 
     CDemoPictures demo;

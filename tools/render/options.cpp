@@ -61,6 +61,13 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
                 strError = "--size wants WIDTHxHEIGHT, each 1 to 16384: " + std::string(pszValue);
                 return false;
             }
+        } else if (strArg == "--fit") {
+            if (!needValue())
+                return false;
+            if (!ParseSize(pszValue, options.nFitWidth, options.nFitHeight)) {
+                strError = "--fit wants WIDTHxHEIGHT, each 1 to 16384: " + std::string(pszValue);
+                return false;
+            }
         } else if (strArg == "--ticks") {
             long long n = 0;
             if (!needValue())

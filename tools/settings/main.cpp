@@ -32,8 +32,9 @@ const char kUsageHead[] = "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
                           "Commands:\n"
                           "  show                     print every setting and the picture list as the\n"
                           "                           saver loads it, with dropped entries and why\n"
-                          "  add-image PATH...        append pictures (BMP files the saver can read); photos\n"
-                          "                           in other formats come in through pixsav-import\n"
+                          "  add-image PATH...        append pictures: BMP files the saver can read, and\n"
+                          "                           photos (JPEG, PNG, WebP, HEIC/AVIF, TIFF, GIF),\n"
+                          "                           listed as they are and decoded by the show\n"
                           "  remove-image INDEX       remove picture INDEX (1 = first, as 'show' numbers them)\n"
                           "  clear-images             empty the picture list\n";
 
@@ -208,15 +209,14 @@ int AddImages(int argc, char** argv)
     };
     for (int i = 0; i < argc; ++i) {
         const CString arg = argv[i];
-        const CString hint = " Bring photos in with: pixsav-import " + arg;
         CString strError;
         CString path = MakeStorablePath(argv[i], strError);
         if (path.empty()) {
             refuse(strError);
             continue;
         }
-        if (!HasBmpExtension(path)) {
-            refuse(arg + ": This version only supports the BMP file format." + hint);
+        if (!HasPictureExtension(path)) {
+            refuse(arg + ": This version only supports the BMP file format.");
             continue;
         }
         struct stat st;
@@ -233,18 +233,27 @@ int AddImages(int argc, char** argv)
             refuse(arg + ": not a regular file");
             continue;
         }
-        // A newer header (108 or 124 bytes) or a damaged file would show as
-        // the blank default picture.
+        // A photo is listed unread, as a bitmap the dialog adds; the show
+        // decodes it. A bitmap the saver cannot read (an unknown header, a
+        // damaged file) would show as the blank default picture.
+        if (!HasBmpExtension(path)) {
+            paths.push_back(path);
+            continue;
+        }
         CImage image;
-        if (!image.Load(path.c_str(), kSlideMaxPixels)) {
+        BOOL bRead = image.Load(path.c_str(), kSlideMaxPixels);
+        if (!bRead && image.GetReadError() == CImage::EReadError::Unsupported) {
+            CFile file;
+            if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
+                bRead = image.ReadExtended(file, kSlideMaxPixels);
+                file.Close();
+            }
+        }
+        if (!bRead) {
             if (image.GetReadError() == CImage::EReadError::TooLarge)
-                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels)." +
-                       hint);
+                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels).");
             else
-                refuse(arg +
-                       ": the saver cannot read this BMP (a newer header, or a damaged file)."
-                       " This version only supports the BMP file format." +
-                       hint);
+                refuse(arg + ": the saver cannot read this BMP (an unknown header, or a damaged file).");
             continue;
         }
         paths.push_back(path);

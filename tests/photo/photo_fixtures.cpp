@@ -1,7 +1,9 @@
 // Fixtures written through libvips' savers; the stored pixels for each
 // orientation are made here by the EXIF rule (where row 0 and column 0 of
 // the stored picture appear), not by libvips' own rotation.
-#include "tests/import/photo_fixtures.h"
+#include "tests/photo/photo_fixtures.h"
+
+#include <cstdio>
 
 #include <vips/vips.h>
 
@@ -138,12 +140,21 @@ bool SaveFixture(const std::string& strPath, const CMarkedPicture& picture, EFix
         bOk = bOk && Step(&pImage, 0, pOut) && vips_pngsave(pImage, file, nullptr) == 0;
         break;
     }
+    case EFixture::InterlacedPng: bOk = bOk && vips_pngsave(pImage, file, "interlace", TRUE, nullptr) == 0; break;
     case EFixture::Png16:
         bOk = bOk && Step(&pImage, vips_colourspace(pImage, &pOut, VIPS_INTERPRETATION_RGB16, nullptr), pOut) &&
               vips_pngsave(pImage, file, "bitdepth", 16, nullptr) == 0;
         break;
     case EFixture::Webp: bOk = bOk && vips_webpsave(pImage, file, "lossless", TRUE, nullptr) == 0; break;
     case EFixture::Heic: bOk = bOk && vips_heifsave(pImage, file, "Q", 95, nullptr) == 0; break;
+    case EFixture::Avif:
+        bOk = bOk && vips_heifsave(pImage, file, "Q", 95, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "effort", 0,
+                                   nullptr) == 0;
+        break;
+    case EFixture::P3Jpeg:
+        bOk = bOk && Step(&pImage, vips_icc_transform(pImage, &pOut, "p3", "input_profile", "srgb", nullptr), pOut) &&
+              vips_jpegsave(pImage, file, "Q", 95, nullptr) == 0;
+        break;
     case EFixture::Tiff: bOk = bOk && vips_tiffsave(pImage, file, nullptr) == 0; break;
     case EFixture::Gif: bOk = bOk && vips_gifsave(pImage, file, nullptr) == 0; break;
     }
@@ -166,4 +177,72 @@ bool SaveJpegTakenAt(const std::string& strPath, const CMarkedPicture& picture, 
     g_object_unref(pImage);
     vips_error_clear();
     return bOk;
+}
+
+bool WriteBytes(const std::string& strPath, const std::string& bytes)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    const bool bOk = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+bool ClaimSize(const std::string& strPath, unsigned nWidth, unsigned nHeight)
+{
+    std::string bytes;
+    if (std::FILE* pFile = std::fopen(strPath.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(pFile);
+    }
+    const std::size_t nAt = bytes.find("ispe");
+    if (nAt == std::string::npos || nAt + 16 > bytes.size())
+        return false;
+    // "ispe", version and flags, then width and height, big-endian.
+    for (int i = 0; i < 4; ++i) {
+        bytes[nAt + 8 + i] = static_cast<char>((nWidth >> (24 - 8 * i)) & 0xFF);
+        bytes[nAt + 12 + i] = static_cast<char>((nHeight >> (24 - 8 * i)) & 0xFF);
+    }
+    return WriteBytes(strPath, bytes);
+}
+
+std::string MakeBitmapV5(int nWidth, int nHeight, const std::vector<std::uint8_t>& rgb)
+{
+    std::string out;
+    auto put = [&](std::uint32_t v, int nBytes) {
+        for (int i = 0; i < nBytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const std::uint32_t nPixels = static_cast<std::uint32_t>(nWidth * nHeight * 4);
+    out += "BM";
+    put(14 + 124 + nPixels, 4);
+    put(0, 4);
+    put(14 + 124, 4);
+    put(124, 4);
+    put(static_cast<std::uint32_t>(nWidth), 4);
+    put(static_cast<std::uint32_t>(-nHeight), 4); // top-down
+    put(1, 2);
+    put(32, 2);
+    put(3, 4); // bit fields
+    put(nPixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    put(0x00FF0000, 4);
+    put(0x0000FF00, 4);
+    put(0x000000FF, 4);
+    put(0, 4);          // no alpha
+    put(0x73524742, 4); // "sRGB"
+    out.append(124 - 60, '\0');
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        out += static_cast<char>(rgb[i + 2]);
+        out += static_cast<char>(rgb[i + 1]);
+        out += static_cast<char>(rgb[i]);
+        out += '\0';
+    }
+    return out;
 }
