@@ -37,6 +37,8 @@ public:
     // valid until the store's next Fetch or Add (for ever in the slide's
     // own store).
     CImage* GetImage();
+    // The slide's key in its store.
+    int GetKey() const { return m_nKey; }
     // Whether the picture has been made (a later GetImage reads no file).
     bool IsProcessed() const;
     // bSound: the slide sound plays when the settings ask for it; a second
@@ -65,6 +67,9 @@ private:
     // over, and null is returned (nothing kept).
     CImage* Process(CDC* pWatchedDC);
     int MeasureText(CDC* pDC, CRect rcArea) const;
+    // Where the stored picture goes in rcTarget, from its size alone; FALSE
+    // when nothing is stored yet.
+    bool GetKeptFit(CRect rcTarget, CRect* prcDest) const;
 
     CString m_path;
     CEffect* m_pEffect;

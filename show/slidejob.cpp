@@ -26,6 +26,10 @@ CSlideLayout GetSlideLayout(CRect rcArea, int nTextHeight)
 void RunSlideJob(CSlideJob& job, const CEffectRun& run)
 {
     job.bDone = FALSE;
+    if (job.pFitted != nullptr) {
+        job.bDone = TRUE; // the copy kept from an earlier showing
+        return;
+    }
     const CImage* pPicture = job.pProcessed;
     if (pPicture == nullptr) {
         if (job.pSource == nullptr)

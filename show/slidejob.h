@@ -37,8 +37,10 @@ struct CSlideJob {
     std::unique_ptr<CImage> pMade; // the processed picture, when it was made here
     CString strLoadWhy;            // the reasons to report: after reading, after the effect
     CString strWhy;
-    CRect rcDest;                    // the picture's place (when the layout has room for one)
-    std::unique_ptr<CImage> pFitted; // the picture at rcDest's size, null when it has that size already
+    CRect rcDest; // the picture's place (when the layout has room for one)
+    // The picture at rcDest's size, null when it has that size already.
+    // Given (with rcDest) when the store still holds the copy: nothing to do.
+    std::shared_ptr<CImage> pFitted;
 };
 
 // Does the job's work on whatever thread calls it; run's cancel flag or

@@ -218,8 +218,12 @@ void CSlideShow::EndTick()
             tick.strPromoLine = drawn.bPromoLine ? m_strRunPromoLine : CString();
             tick.bSound = drawn.bSound;
             tick.pPicture = drawn.pPicture;
+            if (tick.pPicture == nullptr && m_options.pObserver->WantsPicture())
+                tick.pPicture = m_slides[static_cast<std::size_t>(m_nRunSlide)]->GetImage();
         }
         m_options.pObserver->OnTick(tick);
+        if (drawn.bDrawn && drawn.pPicture == nullptr)
+            m_pStore->Settle(m_slides[static_cast<std::size_t>(m_nRunSlide)]->GetKey());
     }
     m_pRun.reset(); // the picture is unpinned after the observer has seen it
 }
