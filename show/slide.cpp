@@ -113,9 +113,10 @@ int CSlide::MeasureText(CDC* pDC, CRect rcArea) const
     return rcScratch.bottom - rcScratch.top;
 }
 
-std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea)
+std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea, bool bHalvedCopies)
 {
     auto pJob = std::make_unique<CSlideJob>();
+    pJob->bHalvedCopies = bHalvedCopies;
     pJob->strPath = m_path;
     pJob->pEffect = m_pEffect;
     pJob->rcArea = rcArea;
@@ -187,6 +188,7 @@ std::unique_ptr<CSlideRun> CSlide::Begin(CDC* pDC, CRect rcArea, CTransition* pT
         if (pJob->rcArea == rcArea && pJob->nTextHeight == nTextHeight) {
             showing.rcDest = pJob->rcDest;
             showing.pFitted = std::move(pJob->pFitted);
+            showing.halves = std::move(pJob->halves);
             bFitted = true;
         }
     }
@@ -226,6 +228,13 @@ std::unique_ptr<CSlideRun> CSlide::Begin(CDC* pDC, CRect rcArea, CTransition* pT
         showing.nKey = m_nKey;
     }
     DiscardJob(std::move(pJob)); // what the job pinned is unpinned after the showing's pins
+    // The halved copies a transition draws from, when the job did not make
+    // them: made here, before the sound, not in the first frame.
+    CImage* pShown = showing.pFitted != nullptr ? showing.pFitted.get() : const_cast<CImage*>(showing.pProcessed);
+    if (showing.halves.empty() && showing.bPicture && pTransition != nullptr && pTransition->UsesHalvedCopies() &&
+        GetSaverSettings()->GetEnableTransitions() && pShown != nullptr &&
+        pShown->GetWidth() == showing.rcDest.Width() && pShown->GetHeight() == showing.rcDest.Height())
+        showing.halves = MakeHalvedCopies(pShown);
     auto pRun = std::make_unique<CSlideRun>(std::move(showing), bWaitForSound);
     return pRun;
 }

@@ -52,7 +52,9 @@ public:
     // The preparation of this slide's picture for rcArea, with the caption
     // measured on pDC: what is needed is taken from the store and the
     // decoded source, and the room the picture will take is made first.
-    std::unique_ptr<CSlideJob> MakeJob(CDC* pDC, CRect rcArea);
+    // With bHalvedCopies (the tick's transition draws from them), the job
+    // makes the halved copies of the fitted picture too.
+    std::unique_ptr<CSlideJob> MakeJob(CDC* pDC, CRect rcArea, bool bHalvedCopies = false);
     // A job that will not be shown: what it borrowed goes back.
     void DiscardJob(std::unique_ptr<CSlideJob> pJob);
     // The showing, from the ended job when it fits the area as it is now

@@ -27,7 +27,10 @@ void RunSlideJob(CSlideJob& job, const CEffectRun& run)
 {
     job.bDone = FALSE;
     if (job.pFitted != nullptr) {
-        job.bDone = TRUE; // the copy kept from an earlier showing
+        // The copy kept from an earlier showing.
+        if (job.bHalvedCopies)
+            job.halves = MakeHalvedCopies(job.pFitted.get());
+        job.bDone = TRUE;
         return;
     }
     const CImage* pPicture = job.pProcessed;
@@ -53,6 +56,9 @@ void RunSlideJob(CSlideJob& job, const CEffectRun& run)
         job.rcDest = FitRect(layout.rcTarget, CRect(0, 0, pPicture->GetWidth(), pPicture->GetHeight()), FALSE);
         if (job.rcDest.Width() != pPicture->GetWidth() || job.rcDest.Height() != pPicture->GetHeight())
             job.pFitted = MakeStretchedCopy(const_cast<CImage*>(pPicture), job.rcDest.Width(), job.rcDest.Height());
+        CImage* pShown = job.pFitted != nullptr ? job.pFitted.get() : const_cast<CImage*>(pPicture);
+        if (job.bHalvedCopies && pShown->GetWidth() == job.rcDest.Width() && pShown->GetHeight() == job.rcDest.Height())
+            job.halves = MakeHalvedCopies(pShown);
     }
     job.bDone = TRUE;
 }

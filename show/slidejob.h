@@ -8,6 +8,7 @@
 #include "effects/effect.h"
 #include "image/image.h"
 #include "platform/types/wintypes.h"
+#include "show/transition.h"
 
 #include <atomic>
 #include <memory>
@@ -31,6 +32,7 @@ struct CSlideJob {
     const CImage* pProcessed = nullptr; // the slide's picture already made (kept in memory for the job): fit only
     CRect rcArea;                       // the window's client area
     int nTextHeight = 0;                // the caption's height, as the window's context measures it
+    bool bHalvedCopies = false;         // the tick's transition draws from halved copies: make them too
 
     // Made by the job.
     BOOL bDone = FALSE;            // FALSE: cancelled, nothing made (the source is still handed back)
@@ -41,6 +43,7 @@ struct CSlideJob {
     // The picture at rcDest's size, null when it has that size already.
     // Given (with rcDest) when the store still holds the copy: nothing to do.
     std::shared_ptr<CImage> pFitted;
+    CHalvedCopies halves; // of the picture at rcDest's size, when asked for
 };
 
 // Does the job's work on whatever thread calls it; run's cancel flag or

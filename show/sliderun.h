@@ -42,6 +42,7 @@ struct CSlideShowing {
     std::shared_ptr<CImage> pFitted; // the picture at rcDest's size (shared with the store), or null
     CPictureStore* pStore = nullptr;
     int nKey = -1;                      // -1: nothing pinned
+    CHalvedCopies halves;               // made ahead for a transition that draws from them, or empty
     CTransition* pTransition = nullptr; // null: the picture comes at once
     BOOL bSound = FALSE;                // play the slide sound first
 };

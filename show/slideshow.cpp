@@ -106,7 +106,9 @@ void CSlideShow::PrepareNext(CDC* pDC, CRect rcArea)
         return;
     const int nTick = m_nTick + (m_pRun != nullptr ? 1 : 0);
     m_nNextSlide = GetSlideOfTick(nTick);
-    m_pNext = m_pWorker->Submit(m_slides[static_cast<std::size_t>(m_nNextSlide)]->MakeJob(pDC, rcArea));
+    const CTransition* pTransition = m_transitions[static_cast<std::size_t>(nTick) % m_transitions.size()].get();
+    const bool bHalvedCopies = GetSaverSettings()->GetEnableTransitions() && pTransition->UsesHalvedCopies();
+    m_pNext = m_pWorker->Submit(m_slides[static_cast<std::size_t>(m_nNextSlide)]->MakeJob(pDC, rcArea, bHalvedCopies));
 }
 
 bool CSlideShow::IsNextPrepared() const
