@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # End to end, as a person installs and uses pixsav:
 #  1. builds it, installs it into a temporary prefix and checks what went
-#     where; builds the Debian package and checks that it holds the same
-#     files and depends on the package of every library the programs load;
+#     where (scripts/package.sh checks the Debian package);
 #  2. on a private Xvfb with two screens, Debian's XScreenSaver daemon, run
 #     as an unprivileged user (it refuses root), blanks both screens with
 #     the installed pixsav --root: each screen must show a slide, and each
@@ -127,35 +126,6 @@ done
 xmllint --noout "$prefix/share/xscreensaver/config/pixsav.xml"
 desktop-file-validate "$prefix/share/applications/pixsav.desktop"
 
-step "building the Debian package"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log"
-debs=("$work"/deb/pixsav_*.deb)
-deb=${debs[0]}
-[ -f "$deb" ] || fail "cpack made no package"
-packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
-if [ "$packaged" != "$installed" ]; then
-    diff <(echo "$installed") <(echo "$packaged") >&2 || true
-    fail "the package does not hold the installed files under /usr (< installed, > packaged)"
-fi
-depends=$(dpkg-deb -f "$deb" Depends)
-# The package names of Depends, one a line (versions and alternatives split off).
-depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort -u)
-depends_on() { grep -qFx -- "$1" <<<"$depends_names"; }
-# The package of every library a program loads directly is a dependency.
-for program in "$prefix"/bin/* "$module"; do
-    for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-        path=$(ldd "$program" | awk -v lib="$lib" '$1 == lib { print $3 }')
-        [ -n "$path" ] || fail "${program##*/} needs $lib, which is not found"
-        owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
-        owner=${owner%%:*}
-        [ -n "$owner" ] || fail "no Debian package holds $path"
-        depends_on "$owner" || fail "${program##*/} loads $lib from $owner, not in Depends: $depends"
-    done
-done
-depends_on fonts-dejavu-core || fail "the caption font is not in Depends: $depends"
-apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || fail "apt cannot install the package: $(tail -3 "$work/apt.log")"
-cp "$deb" "$out/"
-
 # --- The X server, the user and their settings ---------------------------
 if [ "$(id -u)" -eq 0 ]; then
     user=pixsav-e2e
@@ -254,6 +224,20 @@ for screen in 0 1; do
 done
 step "both screens show a slide"
 
+# Selecting the mode again makes the daemon kill both savers and start new
+# ones: each old one ends by its SIGTERM, which the daemon takes as a display
+# mode's normal end (it logs any other end as "exited abnormally").
+run_user xscreensaver-command -select 1 >/dev/null
+reforked() { [ "$(count_in "$log" "forked \"$prefix/bin/pixsav --root\" in pid")" -ge 4 ]; }
+wait_until 20 reforked || fail "XScreenSaver did not start pixsav again: $(tail -5 "$log")"
+for pid in "${savers[@]}"; do
+    wait_until 5 has_ended "$pid" || fail "pixsav $pid still runs 5 s after the daemon restarted the mode"
+done
+normal_ends() { [ "$(count_in "$log" 'pixsav) exited normally with SIGTERM')" -ge 2 ]; }
+wait_until 5 normal_ends || fail "the daemon did not see both savers end by SIGTERM: $(grep -E 'exited' "$log" | tail -3)"
+mapfile -t savers < <(sed -n "s|.*forked \"$prefix/bin/pixsav --root\" in pid \([0-9]*\).*|\1|p" "$log" | tail -2)
+step "the daemon restarted the mode and saw both savers end normally (pids ${savers[*]})"
+
 run_user xscreensaver-command -deactivate >/dev/null
 t0=$(millis)
 for pid in "${savers[@]}"; do
@@ -262,7 +246,7 @@ done
 step "both savers ended $(($(millis) - t0)) ms after -deactivate"
 ended() { [ "$(count_in "$log" 'pixsav-trace: WM_DESTROY')" -ge 2 ]; }
 wait_until 5 ended || fail "a saver did not end through WM_DESTROY: $(tail -5 "$log")"
-if grep -E '^pixsav:|X Error|BadWindow|BadDrawable|Sanitizer|core dumped' "$log" >&2; then
+if grep -E '^pixsav:|X Error|BadWindow|BadDrawable|Sanitizer|core dumped|exited abnormally' "$log" >&2; then
     fail "the savers complained"
 fi
 run_user xscreensaver-command -exit >/dev/null
@@ -283,13 +267,14 @@ preview_run() {
     pids+=($preview)
     wait_until 20 file_has "$1" 'slide drawn' || fail "no slide in the preview: $(cat "$1")"
 }
-# preview_end LOG HOW: the saver ends by itself with status 0, having said
-# nothing but the trace.
+# preview_end LOG HOW STATUS: the saver ends by itself with STATUS (143, as
+# the shell reports an end by SIGTERM, after its SIGTERM; 0 when its window
+# went), having said nothing but the trace.
 preview_end() {
     local status=0
     wait_until 5 has_ended "$preview" || fail "the preview still runs 5 s after $2"
     reap "$preview" || status=$?
-    [ "$status" -eq 0 ] || fail "the preview exited with status $status after $2: $(cat "$1")"
+    [ "$status" -eq "$3" ] || fail "the preview ended with status $status after $2, not $3: $(cat "$1")"
     file_has "$1" 'pixsav-trace: WM_DESTROY' || fail "the preview did not end through WM_DESTROY after $2"
     if grep -v '^pixsav-trace: ' "$1" >&2; then
         fail "the preview complained after $2"
@@ -300,13 +285,13 @@ wait_until 20 shoot_until_slide -window "$window" "$out/preview.png" ||
     fail "the preview window shows no slide (see $out/preview.png)"
 kill -TERM "$preview"
 t0=$(millis)
-preview_end "$work/preview-1.log" "its SIGTERM"
+preview_end "$work/preview-1.log" "its SIGTERM" 143
 step "the preview showed a slide and ended $(($(millis) - t0)) ms after its SIGTERM"
 
 preview_run "$work/preview-2.log"
 kill -TERM "$window_pid" # the window goes with its client
 t0=$(millis)
-preview_end "$work/preview-2.log" "its window went"
+preview_end "$work/preview-2.log" "its window went" 0
 step "the preview ended $(($(millis) - t0)) ms after its window went"
 
-step "passed in $(($(date +%s) - started)) s; screenshots and the package in $out"
+step "passed in $(($(date +%s) - started)) s; screenshots in $out"

@@ -152,7 +152,7 @@ LONG CRegistryRoot::Read(const std::function<LONG(const CRegKeyNode&)>& fn)
 void CRegistryRoot::ReportUnreadable(const CString& strPath, int nErrno)
 {
     Report(strPath, static_cast<size_t>(nErrno) ^ 0x5bd1e995u,
-           Prefix() + strPath + ": cannot read the settings: " + CFile::DescribeError(nErrno) + "\n");
+           Prefix() + strPath + ": cannot read the settings (" + CFile::DescribeError(nErrno) + ")\n");
 }
 
 void CRegistryRoot::ReportTooLarge(const CString& strPath, const CFileIdentity& identity)
@@ -187,8 +187,8 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
 {
     CString text = FormatRegistryText(*pTree);
     if (text.size() > kMaxRegistryFileSize) {
-        std::fputs((Prefix() + strPath + ": cannot save the settings: they would take more than " +
-                    std::to_string(kMaxRegistryFileSize >> 20) + " MiB\n")
+        std::fputs((Prefix() + strPath + ": cannot save the settings (they would take more than " +
+                    std::to_string(kMaxRegistryFileSize >> 20) + " MiB)\n")
                        .c_str(),
                    stderr);
         m_strStepReason = "the settings would take more than " + std::to_string(kMaxRegistryFileSize >> 20) + " MiB";
@@ -213,7 +213,7 @@ LONG CRegistryRoot::Store(const CString& strPath, std::unique_ptr<CRegKeyNode> p
         m_nStepErrno = nErrno;
         if (nErrno != 0)
             std::fputs(
-                (Prefix() + strPath + ": cannot save the settings: " + CFile::DescribeError(nErrno) + "\n").c_str(),
+                (Prefix() + strPath + ": cannot save the settings (" + CFile::DescribeError(nErrno) + ")\n").c_str(),
                 stderr);
         return result;
     }

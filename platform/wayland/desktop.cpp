@@ -5,6 +5,8 @@
 // the run then ends through the saver's own close.
 #include "platform/wayland/wlstate.h"
 
+#include "platform/host/stopsignal.h"
+
 #include <gdk/gdkwayland.h>
 #include <glib-unix.h>
 #include <gtk-layer-shell/gtk-layer-shell.h>
@@ -62,6 +64,18 @@ gboolean OnTerminate(gpointer pData)
     pDesk->bSignalled = true;
     pDesk->EndRun();
     return G_SOURCE_CONTINUE;
+}
+
+gboolean OnSigTerm(gpointer pData)
+{
+    NoteStopSignal(SIGTERM);
+    return OnTerminate(pData);
+}
+
+gboolean OnSigInt(gpointer pData)
+{
+    NoteStopSignal(SIGINT);
+    return OnTerminate(pData);
 }
 
 gboolean OnTimeout(gpointer pData)
@@ -186,8 +200,8 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     // A write to a lost compositor must fail, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     g_main_context_set_poll_func(nullptr, &PollWatchingCompositor);
-    s.nSigTerm = g_unix_signal_add(SIGTERM, &OnTerminate, &s);
-    s.nSigInt = g_unix_signal_add(SIGINT, &OnTerminate, &s);
+    s.nSigTerm = g_unix_signal_add(SIGTERM, &OnSigTerm, &s);
+    s.nSigInt = g_unix_signal_add(SIGINT, &OnSigInt, &s);
     g_signal_connect(s.pDisplay, "monitor-removed", G_CALLBACK(&OnMonitorRemoved), &s);
     // Tests set PIXSAV_TEST_NO_LAYER_SHELL=1 to see the windows a compositor
     // without the layer shell gets.

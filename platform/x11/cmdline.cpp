@@ -45,6 +45,21 @@ bool IsOption(const char* psz, const char* pszName)
     return std::strcmp(p, pszName) == 0;
 }
 
+// "-word" or "--word" of two letters or more: an option, not a mode letter
+// ("-s", "--s", "/p4096" and "-p4096" stay letters).
+bool IsLongOption(const char* psz)
+{
+    if (psz[0] != '-') {
+        return false;
+    }
+    const char* p = psz[1] == '-' ? psz + 2 : psz + 1;
+    std::size_t n = 0;
+    while (std::isalpha(static_cast<unsigned char>(p[n])) || (n > 0 && p[n] == '-')) {
+        ++n;
+    }
+    return n >= 2 && (p[n] == '\0' || p[n] == '=');
+}
+
 CSaverCommand Error(std::string str)
 {
     CSaverCommand cmd;
@@ -79,11 +94,17 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
         } else if (IsOption(psz, "root")) {
             bRoot = true;
         } else if (IsOption(psz, "window-id")) {
-            if (i + 1 >= argc || !ParseWindowId(argv[i + 1], 0, &nWindowId)) {
+            if (i + 1 >= argc) {
+                // Worded as every program words it (tools/cli).
+                return Error(std::string("option '") + psz + "' needs an argument");
+            }
+            if (!ParseWindowId(argv[i + 1], 0, &nWindowId)) {
                 return Error("-window-id needs a window id (decimal or 0x hex)");
             }
             bWindowId = true;
             ++i;
+        } else if (IsLongOption(psz)) {
+            return Error(std::string("unknown option '") + psz + "'");
         } else {
             if (!strRest.empty()) {
                 strRest += ' ';
@@ -127,16 +148,17 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
     case 'L':
         cmd.m_nMode = CSaverCommand::modePreview;
         if (!ParseWindowId(strArg.c_str(), 10, &cmd.m_nWindow)) {
-            return Error(std::string("/") + chLetter + " needs the decimal id of the parent window");
+            return Error(std::string("/") + static_cast<char>(std::tolower(chLetter)) +
+                         " needs the decimal id of the parent window");
         }
         return cmd;
-    default: return Error("unknown mode \"" + strRest.substr(i) + "\"");
+    default: return Error("unknown mode '" + strRest.substr(i) + "'");
     }
 }
 
 const char* GetSaverUsage()
 {
-    return "usage: pixsav [MODE]\n"
+    return "Usage: pixsav [MODE]\n"
            "  /s              run full screen; a key, a button, moving the pointer or\n"
            "                  another window taking the focus ends it\n"
            "  /p ID, /l ID    preview in a child of the X window ID (decimal)\n"
@@ -153,5 +175,6 @@ const char* GetSaverUsage()
            "                  $WAYLAND_DISPLAY names a live compositor, else on X11\n"
            "  --help          this text\n"
            "  --version       the program's version\n"
-           "SIGTERM or SIGINT ends any run cleanly.\n";
+           "Mode letters may be written /s, -s, s or S alike.\n"
+           "SIGTERM or SIGINT ends any run cleanly, then the process by that signal.\n";
 }

@@ -2,6 +2,8 @@
 // may touch (only write(2) is safe there).
 #include "platform/x11/signals.h"
 
+#include "platform/host/stopsignal.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,9 +14,10 @@ namespace {
 
 volatile std::sig_atomic_t g_fdSignalWrite = -1;
 
-void OnSignal(int)
+void OnSignal(int nSignal)
 {
     const int nSavedErrno = errno;
+    NoteStopSignal(nSignal);
     const char ch = 1;
     if (g_fdSignalWrite >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(g_fdSignalWrite, &ch, 1);

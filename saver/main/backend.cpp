@@ -1,6 +1,8 @@
 // The --backend option and the choice between X11 and Wayland.
 #include "saver/main/backend.h"
 
+#include "tools/cli/cli.h"
+
 namespace {
 
 constexpr char kOption[] = "--backend";
@@ -15,7 +17,7 @@ bool ParseName(const std::string& strName, EBackend* pBackend, std::string* pstr
         *pBackend = EBackend::wayland;
         return true;
     }
-    *pstrError = "--backend takes x11 or wayland, not \"" + strName + "\"";
+    *pstrError = "--backend takes x11 or wayland, not '" + strName + "'";
     return false;
 }
 
@@ -31,7 +33,7 @@ bool TakeBackendOption(std::vector<std::string>* pArgs, EBackend* pBackend, std:
         std::string strName;
         if (strArg == kOption) {
             if (i + 1 >= pArgs->size()) {
-                *pstrError = "--backend needs x11 or wayland";
+                *pstrError = DescribeMissingArgument(kOption) + " (x11 or wayland)";
                 return false;
             }
             strName = (*pArgs)[i + 1];

@@ -5,6 +5,7 @@
 #include "platform/dialogs/gtkdialog.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/scrnsave.h"
+#include "platform/host/stopsignal.h"
 #include "platform/host/wnd.h"
 #include "platform/resources/resource.h"
 #include "platform/wayland/desktop.h"
@@ -16,6 +17,7 @@
 #include "saver/saverproc.h"
 #include "saver/main/backend.h"
 #include "settings/settings.h"
+#include "tools/cli/cli.h"
 #include "show/picturestore.h"
 #include "resources/demo.h"
 
@@ -279,21 +281,17 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
     EBackend asked = EBackend::automatic;
     std::string strError;
-    if (!TakeBackendOption(&args, &asked, &strError)) {
-        std::fprintf(stderr, "pixsav: %s\n%s", strError.c_str(), GetSaverUsage());
-        return 1;
-    }
+    if (!TakeBackendOption(&args, &asked, &strError))
+        return ReportUsageError("pixsav", strError);
     std::vector<const char*> argp;
     for (const std::string& s : args) {
         argp.push_back(s.c_str());
     }
     const CSaverCommand cmd = ParseSaverCommandLine(int(argp.size()), argp.data(), std::getenv("XSCREENSAVER_WINDOW"));
     switch (cmd.m_nMode) {
-    case CSaverCommand::modeHelp: std::fputs(GetSaverUsage(), stdout); return 0;
-    case CSaverCommand::modeVersion: std::printf("pixsav %s\n", PIXSAV_VERSION); return 0;
-    case CSaverCommand::modeError:
-        std::fprintf(stderr, "pixsav: %s\n%s", cmd.m_strError.c_str(), GetSaverUsage());
-        return 1;
+    case CSaverCommand::modeHelp: return PrintHelp(GetSaverUsage());
+    case CSaverCommand::modeVersion: return PrintVersion("pixsav");
+    case CSaverCommand::modeError: return ReportUsageError("pixsav", cmd.m_strError);
     case CSaverCommand::modeConfigure: return RunConfiguration(cmd);
     case CSaverCommand::modePassword:
         std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
@@ -311,5 +309,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool bTrace = IsTracing();
-    return chosen == EBackend::wayland ? RunOnWayland(bTrace) : RunOnX11(cmd, bTrace);
+    const int nStatus = chosen == EBackend::wayland ? RunOnWayland(bTrace) : RunOnX11(cmd, bTrace);
+    // Ended by SIGTERM or SIGINT: the windows are gone, the display closed
+    // and the run's files removed; the process now ends by that signal, as
+    // its parent expects.
+    if (bTrace && GetStopSignal() != 0)
+        std::fprintf(stderr, "pixsav-trace: cleaned up; ending by signal %d\n", GetStopSignal());
+    EndByStopSignal();
+    return nStatus;
 }

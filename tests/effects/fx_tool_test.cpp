@@ -224,7 +224,7 @@ TEST_F(FxTool, ExportThatCannotWriteLeavesNoPartialFile)
     const int nStatus = pclose(pPipe);
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_EQ(WEXITSTATUS(nStatus), 1);
-    EXPECT_NE(strOut.find(": cannot write: " + std::string(std::strerror(EFBIG))), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find(": cannot write (" + std::string(std::strerror(EFBIG)) + ")"), std::string::npos) << strOut;
     // Every file there is whole: a resource exactly as embedded, nothing else.
     for (const auto& entry : std::filesystem::directory_iterator(m_strDir)) {
         const std::string strName = entry.path().filename().string();

@@ -3,6 +3,7 @@
 #include "tests/image/bmp_bytes.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -312,7 +313,7 @@ TEST(ImageFx, FailedWriteSaysWhyAndLeavesTheOutputAsItWas)
     EXPECT_EQ(WEXITSTATUS(nStatus), 1);
     const std::vector<BYTE> message = ReadBytes(err);
     const std::string strMessage(message.begin(), message.end());
-    EXPECT_NE(strMessage.find(out + ": cannot write: " + std::strerror(EFBIG)), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(out + ": cannot write (" + std::strerror(EFBIG) + ")"), std::string::npos) << strMessage;
     EXPECT_EQ(ReadBytes(out), kept);
     // No temporary file is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))
@@ -367,6 +368,69 @@ TEST(ImageFx, UsageErrors)
     }
 }
 
+// A .png name gets a PNG file of the same pixels; a name of another picture
+// format is refused before anything runs, and no file of that name appears.
+TEST(ImageFx, AnOutputIsWrittenInTheFormatItsNameSaysOrRefused)
+{
+    const std::string in = TempPath("in.bmp");
+    CBmpSpec s;
+    s.pixels = {0, 0, 0, 0};
+    WriteBytes(in, BuildBmp(s));
+    const struct {
+        const char* pszName;
+        const char* pszFormat;
+    } refused[] = {{"out.jpg", "JPG"}, {"OUT.JPEG", "JPEG"}, {"a.b/out.webp", "WEBP"}, {"out.tif", "TIF"}};
+    std::filesystem::create_directories(TempPath("a.b"));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.pszName);
+        const std::string out = TempPath(c.pszName);
+        std::string err;
+        EXPECT_EQ(RunFx("--effect none '" + in + "' '" + out + "'", nullptr, &err), 2);
+        EXPECT_EQ(err, "pixsav-fx: " + out + ": not written (pixsav-fx writes BMP and PNG files, not " + c.pszFormat +
+                           "; name it .bmp or .png)\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A BMP name, or one of no picture format, gets a BMP; a PNG name a PNG.
+    const struct {
+        const char* pszName;
+        std::string strMagic;
+    } written[] = {{"out.bmp", "BM"},
+                   {"out.BMP", "BM"},
+                   {"out", "BM"},
+                   {"out.tmp", "BM"},
+                   {"out.png", "\x89PNG\r\n\x1a\n"},
+                   {"OUT.PNG", "\x89PNG\r\n\x1a\n"}};
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.pszName);
+        std::string err;
+        EXPECT_EQ(RunFx("--effect none '" + in + "' '" + TempPath(c.pszName) + "'", nullptr, &err), 0) << err;
+        const std::vector<BYTE> bytes = ReadBytes(TempPath(c.pszName));
+        ASSERT_GE(bytes.size(), c.strMagic.size());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.strMagic.size())), c.strMagic);
+    }
+}
+
+// The PNG holds the picture's pixels, red, green and blue in that order.
+TEST(ImageFx, APngOutputHoldsThePicturesPixels)
+{
+    const std::string in = TempPath("two.bmp"), out = TempPath("two.png");
+    CBmpSpec s;
+    s.nWidth = 2;
+    s.pixels = {30, 20, 10, 90, 80, 70, 0, 0}; // blue, green, red each; padded to 4 bytes
+    WriteBytes(in, BuildBmp(s));
+    ASSERT_EQ(RunFx("--effect none '" + in + "' '" + out + "'"), 0);
+    const std::vector<BYTE> bytes = ReadBytes(out);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()), 0) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<BYTE> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(rgb, (std::vector<BYTE>{10, 20, 30, 70, 80, 90}));
+}
+
 TEST(ImageFx, ListAndHelp)
 {
     std::string out;
@@ -385,7 +449,7 @@ TEST(ImageFx, ListAndHelp)
         at = end + 1;
     }
     ASSERT_EQ(RunFx("--help", &out), 0);
-    EXPECT_NE(out.find("usage: pixsav-fx"), std::string::npos);
+    EXPECT_NE(out.find("Usage: pixsav-fx"), std::string::npos);
 }
 
 } // namespace

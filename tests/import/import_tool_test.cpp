@@ -271,14 +271,24 @@ TEST_F(ImportMigrationTest, ListsOfCopiesAreBroughtBackToTheirPhotos)
     const std::string a = Photo("old/a.jpg", EFixture::Jpeg), b = Photo("old/b.jpg", EFixture::Jpeg);
     const std::string twin = Photo("elsewhere/a-again.jpg", EFixture::Jpeg);
     const std::string hand = Photo("hand.jpg", EFixture::Jpeg);
+    const std::string locked = Photo("locked/c.jpg", EFixture::Jpeg);
     const std::string n1 = "0000000000000001.bmp", n2 = "0000000000000002.bmp", n3 = "0000000000000003.bmp";
-    // n1: the same bytes from two places; n2: its photo is gone; n3: no record.
-    MakeEarlierImport({{n1, a}, {n1, twin}, {n2, (Photos() / "gone.jpg").string()}, {n3, ""}},
-                      {CopyPath(n1), CopyPath(n2), hand, CopyPath(n3), CopyPath(n1)});
+    const std::string n4 = "0000000000000004.bmp";
+    // n1: the same bytes from two places; n2: its photo is gone; n3: no
+    // record; n4: its photo is there but cannot be read.
+    MakeEarlierImport({{n1, a}, {n1, twin}, {n2, (Photos() / "gone.jpg").string()}, {n3, ""}, {n4, locked}},
+                      {CopyPath(n1), CopyPath(n2), hand, CopyPath(n3), CopyPath(n1), CopyPath(n4)});
+    fs::permissions(Photos() / "locked", fs::perms::none);
     CRunResult r = Import({"old/b.jpg"});
+    fs::permissions(Photos() / "locked", fs::perms::owner_all);
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
-    EXPECT_EQ(List(), (std::vector<std::string>{a, twin, CopyPath(n2), hand, CopyPath(n3), b}));
-    EXPECT_NE(r.m_strOut.find("2 brought back from copies"), std::string::npos) << r.m_strOut;
+    // Root reads any file: then the locked photo takes its copy's place too.
+    const std::string strFourth = ::geteuid() == 0 ? locked : CopyPath(n4);
+    EXPECT_EQ(List(), (std::vector<std::string>{a, twin, CopyPath(n2), hand, CopyPath(n3), strFourth, b}));
+    EXPECT_EQ(fs::exists(CopyPath(n4)), ::geteuid() != 0);
+    EXPECT_NE(r.m_strOut.find(::geteuid() == 0 ? "3 brought back from copies" : "2 brought back from copies"),
+              std::string::npos)
+        << r.m_strOut;
     // The copy of a photo that exists goes; the others may be the only copies.
     EXPECT_FALSE(fs::exists(CopyPath(n1)));
     EXPECT_TRUE(fs::exists(CopyPath(n2)));
@@ -308,7 +318,7 @@ TEST_F(ImportMigrationTest, NoCopyIsDeletedWhileASaverHoldsTheFolder)
     r = Import({"old"});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
     EXPECT_FALSE(fs::exists(CopyPath(n1)));
-    EXPECT_NE(r.m_strOut.find("deleted 1 copies"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("deleted 1 copy earlier versions made"), std::string::npos) << r.m_strOut;
 }
 
 TEST_F(ImportMigrationTest, AMigrationKilledAfterAnyWriteLosesNothing)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A manual page renders without groff warnings and names every option and
-# command its program's --help lists, so the two cannot drift apart.
+# A manual page renders without groff or man warnings, carries its
+# program's version, names every other program in SEE ALSO, and names every
+# option and command its program's --help lists, so they cannot drift apart.
 # Usage: check-manual.sh PROGRAM PAGE
 set -euo pipefail
 program=$1
@@ -12,6 +13,32 @@ if [ -n "$warnings" ]; then
     echo "$warnings" >&2
     exit 1
 fi
+# man itself, at 80 columns, warns of nothing either.
+if command -v man >/dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then
+        echo "$page: man --warnings says:" >&2
+        echo "$warnings" >&2
+        exit 1
+    fi
+fi
+# The page's version is the program's: the build's one version string.
+version=$("$program" --version)
+th_version=$(sed -nE 's/^\.TH .* "pixsav ([^"]*)" .*/\1/p' "$page")
+if [ "${version##* }" != "$th_version" ]; then
+    echo "$page is of pixsav $th_version; $program --version says: $version" >&2
+    exit 1
+fi
+# SEE ALSO names every other program that has a page here.
+see_also=$(sed -n '/^\.SH SEE ALSO/,/^\.SH/p' "$page" | sed 's/\\-/-/g')
+for other in "$(dirname "$page")"/*.[1-9]; do
+    name=$(basename "$other")
+    [ "$other" -ef "$page" ] && continue
+    if ! grep -qE "^\.BR ${name%.*} \(${name##*.}\)" <<<"$see_also"; then
+        echo "$page: SEE ALSO does not name ${name%.*}(${name##*.})" >&2
+        exit 1
+    fi
+done
 # Plain text, one very long line per paragraph and no hyphenation, so that
 # no option is split.
 text=$(groff -man -Tascii -P-cbou -rLL=2000n -rHY=0 "$page")

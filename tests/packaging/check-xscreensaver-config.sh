@@ -20,5 +20,6 @@ fail() {
 description=$(value 'string(/screensaver/_description)')
 first=$(awk 'NF { found = 1; print; next } found { exit }' <<<"$description")
 last=$(awk 'NF { line = $0 } END { print line }' <<<"$description")
-grep -q '"pixsav -c"' <<<"$first" || fail "the first paragraph does not say that pixsav -c sets the pictures"
+grep -qF 'Configure the pictures with "pixsav -c" (a dialog) or "pixsav-import".' <<<"$first" ||
+    fail "the first paragraph does not say that pixsav -c and pixsav-import set the pictures"
 grep -qE '^Written by .+; [0-9]{4}\.$' <<<"$last" || fail "the last line does not say who wrote it: $last"

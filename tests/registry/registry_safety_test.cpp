@@ -247,7 +247,7 @@ TEST_F(RegistrySafetyTest, FifoOrDeviceAsTheFileIsRefusedWithoutWaiting)
     EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
     EXPECT_NE(SetDword("New", 1), ERROR_SUCCESS);
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot read the settings: not a regular file"),
+    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot read the settings (not a regular file)"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("not a regular file"), report.rfind("not a regular file")) << report;
@@ -290,7 +290,7 @@ TEST_F(RegistrySafetyTest, FailedSaveSaysWhy)
     testing::internal::CaptureStderr();
     EXPECT_NE(SetDword("Second", 2), ERROR_SUCCESS);
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot save the settings: "), std::string::npos) << report;
+    EXPECT_NE(report.find(m_config.UserFile().string() + ": cannot save the settings ("), std::string::npos) << report;
     EXPECT_NE(report.find(std::strerror(EISDIR)), std::string::npos) << report;
     EXPECT_EQ(CTempConfig::ReadText(m_config.UserFile()), before);
 }

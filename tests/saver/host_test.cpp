@@ -8,6 +8,7 @@
 #include "platform/host/scrnsave.h"
 #include "platform/host/wnd.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,6 +46,12 @@ struct InputCase {
     BOOL bCloseOnInput;
     bool bEndsAtOnce;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const InputCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class HostInputTest : public testing::TestWithParam<InputCase> {};
 

@@ -9,6 +9,7 @@
 #include "tests/common/picture_file.h"
 #include "tests/saver/saver_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,6 +61,11 @@ struct PeriodCase {
     std::uint64_t nPeriod; // ms
 };
 
+void PrintTo(const PeriodCase& c, std::ostream* pOut)
+{
+    *pOut << "speed " << c.nSpeed << ", " << c.nPeriod << " ms";
+}
+
 class SaverPeriodTest : public SaverProcTest, public testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(SaverPeriodTest, TicksComeOnePeriodApart)
@@ -76,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SaverPeriodTest,
                          testing::Values(PeriodCase{0, 6500}, PeriodCase{50, 4000}, PeriodCase{100, 1500},
                                          // Outside 0..100 only by editing the registry: the nearest end.
                                          PeriodCase{-1, 6500}, PeriodCase{-100000, 6500}, PeriodCase{101, 1500},
-                                         PeriodCase{130, 1500}, PeriodCase{1000000, 1500}));
+                                         PeriodCase{130, 1500}, PeriodCase{1000000, 1500}),
+                         [](const testing::TestParamInfo<PeriodCase>& info) {
+                             const int n = info.param.nSpeed;
+                             return std::string(n < 0 ? "SpeedMinus" : "Speed") + std::to_string(n < 0 ? -n : n);
+                         });
 
 TEST_F(SaverProcTest, TheSpeedIsReadAgainOnEveryTick)
 {

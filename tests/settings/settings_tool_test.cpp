@@ -134,7 +134,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", 5), 0);
     CRunResult show = RunTool({"show"});
     EXPECT_EQ(show.m_nStatus, 0);
-    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered values missing"), std::string::npos)
+    EXPECT_NE(show.m_strOut.find("Pictures: 2 shown, 2 dropped, 1 numbered value missing"), std::string::npos)
         << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  1  " + a + "\n"), std::string::npos) << show.m_strOut;
     EXPECT_NE(show.m_strOut.find("  -  " + b + "  (Image2 dropped: missing file)\n"), std::string::npos)
@@ -148,7 +148,7 @@ TEST_F(SettingsToolTest, PicturesAreCheckedStoredAbsoluteAndShownWithDrops)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kKey, "Image1"), c);
     CRunResult range = RunTool({"remove-image", "2"});
     EXPECT_EQ(range.m_nStatus, 1);
-    EXPECT_NE(range.m_strErr.find("no picture 2"), std::string::npos);
+    EXPECT_EQ(range.m_strErr, "pixsav-settings: no picture 2: the list has 1 picture\n");
 
     ASSERT_EQ(RunTool({"clear-images"}).m_nStatus, 0);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages"), 0u);
@@ -176,13 +176,14 @@ TEST_F(SettingsToolTest, EveryAcceptableNameIsAddedAndEachRefusedOneReported)
                            Pictures().string());
     EXPECT_EQ(r.m_nStatus, 1);
     const std::string lines[] = {
-        "notes.txt: This version only supports the BMP file format.\n",
-        "v4.bmp: the saver cannot read this BMP (an unknown header, or a damaged file).\n",
-        "damaged.bmp: the saver cannot read this BMP",
+        "notes.txt: neither a BMP file nor a photo the saver shows (This version only supports the BMP file "
+        "format.)\n",
+        "v4.bmp: a BMP file the saver cannot read (an unknown header, or a damaged file)\n",
+        "damaged.bmp: a BMP file the saver cannot read",
         "folder.bmp: is a folder, not a picture\n",
         "pipe.bmp: not a regular file\n",
         "missing.bmp: no such file\n",
-        "big.bmp: too large for a slide (at most 33554432 pixels).\n",
+        "big.bmp: too large for a slide (at most 33554432 pixels)\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.m_strErr.find("pixsav-settings: " + line), std::string::npos) << r.m_strErr;

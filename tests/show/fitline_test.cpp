@@ -4,6 +4,7 @@
 #include "show/fitline.h"
 #include "tests/show/show_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,11 @@ struct ShrinkCase {
     int nBandPercent; // of the normal width
 };
 
+void PrintTo(const ShrinkCase& c, std::ostream* pOut)
+{
+    *pOut << c.nDpi << " dpi, a band " << c.nBandPercent << " % of the normal width";
+}
+
 class FitLineShrinkTest : public testing::TestWithParam<ShrinkCase> {};
 
 // Down to 60 % of the normal size the whole line shows inside the margins,
@@ -107,7 +113,11 @@ TEST_P(FitLineShrinkTest, AWiderLineShrinksToFitWithItsMargins)
 
 INSTANTIATE_TEST_SUITE_P(Bands, FitLineShrinkTest,
                          testing::Values(ShrinkCase{96, 95}, ShrinkCase{96, 80}, ShrinkCase{96, 66},
-                                         ShrinkCase{192, 90}, ShrinkCase{192, 70}));
+                                         ShrinkCase{192, 90}, ShrinkCase{192, 70}),
+                         [](const testing::TestParamInfo<ShrinkCase>& info) {
+                             return "Dpi" + std::to_string(info.param.nDpi) + "Band" +
+                                    std::to_string(info.param.nBandPercent);
+                         });
 
 // Too narrow even for the smallest size: the line at that size, cut at both
 // ends as an unfitted line would be, and smaller than the normal line.

@@ -2,6 +2,7 @@
 // it does not, and the odd leftover pixel going to the result.
 #include "show/fitrect.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +14,12 @@ struct FitCase {
     BOOL bStretch;
     CRect rcExpected;
 };
+
+void PrintTo(const FitCase& c, std::ostream* pOut)
+{
+    *pOut << c.nSourceWidth << " x " << c.nSourceHeight << " into (" << c.rcTarget.left << ", " << c.rcTarget.top
+          << ", " << c.rcTarget.right << ", " << c.rcTarget.bottom << ")" << (c.bStretch ? " stretched" : "");
+}
 
 class FitRectTest : public testing::TestWithParam<FitCase> {};
 

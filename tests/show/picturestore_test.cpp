@@ -15,6 +15,7 @@
 #include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -300,6 +301,12 @@ struct FailureCase {
     bool bFolderIsAFile;
     rlim_t nFileSizeLimit; // 0: none
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class PictureStoreFailureTest : public testing::TestWithParam<FailureCase> {};
 

@@ -9,6 +9,7 @@
 #include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -175,6 +176,11 @@ struct PromoWidthCase {
     bool bDrawn;
 };
 
+void PrintTo(const PromoWidthCase& c, std::ostream* pOut)
+{
+    *pOut << c.nWidth << " pixels wide, the line " << (c.bDrawn ? "drawn" : "not drawn");
+}
+
 class SlidePromoWidthTest : public SlideTest, public testing::WithParamInterface<PromoWidthCase> {};
 
 TEST_P(SlidePromoWidthTest, ThePromotionalLineNeedsAWidthOf320)
@@ -202,7 +208,10 @@ TEST_P(SlidePromoWidthTest, ThePromotionalLineNeedsAWidthOf320)
 
 INSTANTIATE_TEST_SUITE_P(Widths, SlidePromoWidthTest,
                          testing::Values(PromoWidthCase{320, true}, PromoWidthCase{319, false},
-                                         PromoWidthCase{640, true}, PromoWidthCase{100, false}));
+                                         PromoWidthCase{640, true}, PromoWidthCase{100, false}),
+                         [](const testing::TestParamInfo<PromoWidthCase>& info) {
+                             return "Width" + std::to_string(info.param.nWidth);
+                         });
 
 TEST_F(SlideTest, AWindowShorterThanThreeLineHeightsShowsTheCaptionsOnly)
 {

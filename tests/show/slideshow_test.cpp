@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -234,6 +235,12 @@ struct StartCase {
     std::vector<int> firstSlides; // window m's first slide
 };
 
+void PrintTo(const StartCase& c, std::ostream* pOut)
+{
+    *pOut << c.nPictures << (c.nPictures == 1 ? " picture" : " pictures") << " on " << c.nWindowCount
+          << (c.nWindowCount == 1 ? " window" : " windows");
+}
+
 class ShowStartTest : public SlideShowTest, public testing::WithParamInterface<StartCase> {};
 
 // With at least as many pictures as windows, window m of M starts on
@@ -263,7 +270,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowStartTest,
                                          StartCase{5, 2, {0, 18}}, StartCase{7, 3, {0, 18, 36}},
                                          StartCase{3, 3, {0, 9, 18}},
                                          // Fewer pictures than monitors: slide m, one effect apart.
-                                         StartCase{1, 3, {0, 1, 2}}, StartCase{2, 3, {0, 1, 2}}));
+                                         StartCase{1, 3, {0, 1, 2}}, StartCase{2, 3, {0, 1, 2}}),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::to_string(info.param.nPictures) + "PicturesOn" +
+                                    std::to_string(info.param.nWindowCount) + "Windows";
+                         });
 
 } // namespace
 

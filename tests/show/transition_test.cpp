@@ -8,6 +8,7 @@
 #include "show/zoom.h"
 #include "tests/show/show_fixtures.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +38,12 @@ struct FrameCase {
     int nDpi;
     int nFrames; // picture drawings, the final one included
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const FrameCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class TransitionFramesTest : public testing::TestWithParam<FrameCase> {};
 
@@ -257,6 +264,12 @@ struct CopyCase {
     int nScreenHeight;
     int nDpi;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const CopyCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class TransitionCopyTest : public testing::TestWithParam<CopyCase> {};
 

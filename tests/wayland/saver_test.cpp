@@ -1,10 +1,11 @@
 // pixsav /s under a private headless sway: a slide with its caption on
 // every output, each in its own place; the outputs animating at once, one
 // transition frame per output frame; a key mid-transition ends the run
-// within 100 ms, SIGTERM with status 0; a second start leaves the first
-// alone; a scaled output gets device pixels and a matching DPI; an output
-// given a new size gets a new frame buffer; without the layer shell,
-// full-screen windows do the same; the compositor going away ends the run.
+// within 100 ms, SIGTERM by the signal once every output's window is gone;
+// a second start leaves the first alone; a scaled output gets device pixels
+// and a matching DPI; an output given a new size gets a new frame buffer;
+// without the layer shell, full-screen windows do the same; the compositor
+// going away ends the run.
 // gtest before Xlib, whose macros clash with its names.
 #include <gtest/gtest.h>
 
@@ -169,10 +170,15 @@ protected:
         return true;
     }
 
-    // The run ended through each window's close, not by a crash.
-    void ExpectEveryOutputDestroyed(CSaverProcess& saver)
+    // The run ended through each window's close, not by a crash: with
+    // status 0, or after a signal by that signal once the windows are gone.
+    void ExpectEveryOutputDestroyed(CSaverProcess& saver, int nEndSignal = 0)
     {
-        ASSERT_EQ(saver.WaitForExit(10s), 0);
+        if (nEndSignal != 0) {
+            ASSERT_TRUE(EndsBySignal(saver, nEndSignal, 10s));
+        } else {
+            ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        }
         const std::string strOutput = saver.GetOutput();
         for (int m = 0; m < 2; ++m) {
             EXPECT_NE(strOutput.find("WM_DESTROY on output " + std::to_string(m)), std::string::npos) << strOutput;
@@ -262,13 +268,12 @@ TEST_F(WaylandSaverTest, AKeyMidTransitionEndsTheRunWithin100Ms)
     ExpectEveryOutputDestroyed(saver);
 }
 
-TEST_F(WaylandSaverTest, SigtermMidTransitionEndsTheRunWithStatusZero)
+TEST_F(WaylandSaverTest, SigtermMidTransitionEndsTheRunByTheSignal)
 {
     CSaverProcess saver;
     ASSERT_TRUE(StartOnTwoOutputs(saver, true));
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(5s), 0) << saver.GetOutput();
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }
 
 TEST_F(WaylandSaverTest, ASecondStartLeavesTheRunningSaverAlone)
@@ -282,7 +287,7 @@ TEST_F(WaylandSaverTest, ASecondStartLeavesTheRunningSaverAlone)
     EXPECT_EQ(second.GetOutput().find("output 0 at"), std::string::npos) << "a second show started";
     EXPECT_TRUE(first.IsRunning());
     first.Signal(SIGTERM);
-    EXPECT_EQ(first.WaitForExit(5s), 0);
+    EXPECT_TRUE(EndsBySignal(first, SIGTERM, 5s));
 }
 
 TEST_F(WaylandSaverTest, AScaledOutputGetsDevicePixelsAndTheirDpi)
@@ -296,7 +301,7 @@ TEST_F(WaylandSaverTest, AScaledOutputGetsDevicePixelsAndTheirDpi)
     ASSERT_TRUE(Expect(saver, " output frames on output 0"));
     ExpectSlide("HEADLESS-1", 2);
     saver.Signal(SIGINT);
-    EXPECT_EQ(saver.WaitForExit(5s), 0);
+    EXPECT_TRUE(EndsBySignal(saver, SIGINT, 5s));
 }
 
 TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt)
@@ -326,7 +331,7 @@ TEST_F(WaylandSaverTest, AnOutputGivenANewSizeMidTransitionShowsTheNextSlideAtIt
     EXPECT_EQ(shot.nWidth, 1024);
     ExpectSlide("HEADLESS-1", 1);
     saver.Signal(SIGTERM);
-    ExpectEveryOutputDestroyed(saver);
+    ExpectEveryOutputDestroyed(saver, SIGTERM);
 }
 
 TEST_F(WaylandSaverTest, TheCompositorGoingAwayEndsTheRun)

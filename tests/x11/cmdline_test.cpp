@@ -42,6 +42,16 @@ TEST(CommandLineTest, ScreenSaverLetters)
         {{"--version"}, CSaverCommand::modeVersion, 0},
         {{"/s", "-version"}, CSaverCommand::modeVersion, 0},
         {{"--demo"}, CSaverCommand::modeDemo, 0},
+        // Every spelling of a letter stays a letter; a word is an option.
+        {{"-s"}, CSaverCommand::modeFullScreen, 0},
+        {{"S"}, CSaverCommand::modeFullScreen, 0},
+        {{"--s"}, CSaverCommand::modeFullScreen, 0},
+        {{"-c"}, CSaverCommand::modeConfigure, 0},
+        {{"C"}, CSaverCommand::modeConfigure, 0},
+        {{"-p4096"}, CSaverCommand::modePreview, 4096},
+        {{"--bogus"}, CSaverCommand::modeError, 0},
+        {{"-bogus", "/s"}, CSaverCommand::modeError, 0},
+        {{"/s", "--window-id"}, CSaverCommand::modeError, 0},
     };
     for (const auto& c : cases) {
         const CSaverCommand cmd = Parse(c.args);
@@ -112,6 +122,16 @@ TEST(CommandLineTest, XScreenSaverOptions)
                                          {"-window-id", "0x1ffffffff"}}) {
         EXPECT_EQ(Parse(bad).m_nMode, CSaverCommand::modeError) << bad.back();
     }
+}
+
+// The usage errors are worded as every program words them.
+TEST(CommandLineTest, UsageErrorsNameTheOption)
+{
+    EXPECT_EQ(Parse({"--bogus"}).m_strError, "unknown option '--bogus'");
+    EXPECT_EQ(Parse({"/s", "-sc"}).m_strError, "unknown option '-sc'");
+    EXPECT_EQ(Parse({"-window-id"}).m_strError, "option '-window-id' needs an argument");
+    EXPECT_EQ(Parse({"/P"}).m_strError, "/p needs the decimal id of the parent window");
+    EXPECT_EQ(Parse({"/x"}).m_strError, "unknown mode 'x'");
 }
 
 } // namespace

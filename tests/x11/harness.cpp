@@ -170,7 +170,7 @@ int CSaverProcess::WaitForExit(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         ReadAvailable(0);
-        const int n = ReapWithin(m_pid, std::chrono::milliseconds(20));
+        const int n = ReapWithin(m_pid, std::chrono::milliseconds(20), &m_nEndSignal);
         if (n >= 0) {
             m_nStatus = n;
             ReadAvailable(0);
@@ -192,6 +192,28 @@ void CSaverProcess::Signal(int nSignal)
     if (m_pid > 0 && m_nStatus < 0) {
         ::kill(m_pid, nSignal);
     }
+}
+
+::testing::AssertionResult EndsBySignal(CSaverProcess& saver, int nSignal, std::chrono::milliseconds timeout)
+{
+    const int nStatus = saver.WaitForExit(timeout);
+    if (nStatus < 0) {
+        return ::testing::AssertionFailure() << "still running; it said: " << saver.GetOutput();
+    }
+    if (saver.GetEndSignal() != nSignal) {
+        return ::testing::AssertionFailure() << (saver.GetEndSignal() != 0 ? "ended by signal " : "exited with status ")
+                                             << (saver.GetEndSignal() != 0 ? saver.GetEndSignal() : nStatus)
+                                             << ", not by signal " << nSignal << "; it said: " << saver.GetOutput();
+    }
+    // The signal comes again only once the windows are destroyed and the
+    // screen closed.
+    const std::string& strOut = saver.GetOutput();
+    const std::size_t nDestroyed = strOut.find("pixsav-trace: WM_DESTROY");
+    const std::size_t nEnding = strOut.find("pixsav-trace: cleaned up; ending by signal " + std::to_string(nSignal));
+    if (nDestroyed == std::string::npos || nEnding == std::string::npos || nEnding < nDestroyed) {
+        return ::testing::AssertionFailure() << "ended by the signal before its window went; it said: " << strOut;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 CSaverHome::CSaverHome()

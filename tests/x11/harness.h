@@ -3,6 +3,9 @@
 // for it in a scratch folder. Every wait has a time limit.
 #pragma once
 
+// gtest before Xlib, whose macros clash with its names.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -34,6 +37,8 @@ public:
     bool WaitForLine(const std::string& str, std::chrono::milliseconds timeout);
     // The exit status (or 128 + signal), -1 when still running at the limit.
     int WaitForExit(std::chrono::milliseconds timeout);
+    // Once ended: the signal that ended it, 0 when it exited.
+    int GetEndSignal() const { return m_nEndSignal; }
     bool IsRunning();
     void Signal(int nSignal);
     pid_t GetPid() const { return m_pid; }
@@ -43,11 +48,16 @@ private:
     void ReadAvailable(int nTimeoutMs);
 
     pid_t m_pid = -1;
+    int m_nEndSignal = 0;
     int m_fdErr = -1;
     int m_nStatus = -1;
     std::string m_strOutput;
     std::size_t m_nScanned = 0;
 };
+
+// Success when the saver ends within timeout by nSignal, as it does after
+// cleaning up on SIGTERM or SIGINT, having destroyed its window first.
+::testing::AssertionResult EndsBySignal(CSaverProcess& saver, int nSignal, std::chrono::milliseconds timeout);
 
 // A scratch folder with a registry holding the settings and one picture.
 class CSaverHome {

@@ -32,7 +32,13 @@ constexpr auto kEndLimit = 1500ms;
 struct InterruptCase {
     const char* pszName;
     std::function<void(Display*, CSaverProcess&)> interrupt;
+    int nEndSignal = 0; // the signal the saver ends by after its clean-up, 0: it exits with status 0
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class InterruptTest : public testing::TestWithParam<InterruptCase> {
 protected:
@@ -88,7 +94,8 @@ TEST_P(InterruptTest, EndsTheRunWithinATenthOfASecondMidTransition)
     GetParam().interrupt(pDisplay, saver);
     const int nExit = saver.WaitForExit(10s);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(nExit, 0) << saver.GetOutput();
+    EXPECT_EQ(saver.GetEndSignal(), GetParam().nEndSignal) << saver.GetOutput();
+    EXPECT_EQ(nExit, GetParam().nEndSignal == 0 ? 0 : 128 + GetParam().nEndSignal) << saver.GetOutput();
     EXPECT_LE(took, kEndLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 
     // The tick ended early: far fewer frames than the whole transition, and
@@ -181,7 +188,8 @@ void Terminate(Display*, CSaverProcess& saver)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
                          testing::Values(InterruptCase{"Key", &PressKey}, InterruptCase{"Button", &PressButton},
-                                         InterruptCase{"Motion", &MovePointer}, InterruptCase{"Sigterm", &Terminate}),
+                                         InterruptCase{"Motion", &MovePointer},
+                                         InterruptCase{"Sigterm", &Terminate, SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.pszName);
                          });

@@ -1,5 +1,6 @@
 // The monitor list a full-screen run covers: monitors that wholly contain
 // others are left out, repeats and empty ones dropped, the order kept.
+#include <ostream>
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/x11/monitors.h"
@@ -11,6 +12,12 @@ struct MonitorCase {
     std::vector<CRect> listed;
     std::vector<CRect> kept;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const MonitorCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class DropEnclosingMonitorsTest : public testing::TestWithParam<MonitorCase> {};
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <thread>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -30,6 +31,12 @@ struct MonitorsCase {
     const char* pszName;
     std::vector<CRect> monitors;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const MonitorsCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class MultiMonitorTest : public testing::TestWithParam<MonitorsCase> {
 protected:

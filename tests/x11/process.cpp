@@ -26,13 +26,16 @@ bool FindInPath(const char* pszName)
     return false;
 }
 
-int ReapWithin(pid_t pid, std::chrono::milliseconds timeout)
+int ReapWithin(pid_t pid, std::chrono::milliseconds timeout, int* pnSignal)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int nStatus = 0;
         const pid_t r = ::waitpid(pid, &nStatus, WNOHANG);
         if (r == pid) {
+            if (pnSignal != nullptr) {
+                *pnSignal = WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0;
+            }
             return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
         }
         if (r < 0 || std::chrono::steady_clock::now() >= deadline) {

@@ -245,7 +245,7 @@ TEST_F(SaverTest, WindowIdModeDrawsIntoTheWindowAndEndsOnSigterm)
     ExpectSlide(m_pDisplay, w, "window-id");
 
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
     EXPECT_NE(saver.GetOutput().find("pixsav-trace: WM_DESTROY"), std::string::npos) << saver.GetOutput();
     XWindowAttributes wa;
     EXPECT_TRUE(XGetWindowAttributes(m_pDisplay, w, &wa)) << "the window is not the saver's to destroy";
@@ -253,7 +253,8 @@ TEST_F(SaverTest, WindowIdModeDrawsIntoTheWindowAndEndsOnSigterm)
 
 // XScreenSaver's window may go under the mode (a monitor unplugged, the
 // preview closed), and its one SIGTERM may come while a slide is being
-// drawn: either ends the run at once, with status 0 and nothing said.
+// drawn: either ends the run at once with nothing said, the window going
+// with status 0, SIGTERM by the signal once the run is cleaned up.
 TEST_F(SaverTest, TheWindowGoingOrASigtermEndsTheRunCleanlyAtAnyPoint)
 {
     // A picture large enough that its transition takes a second or more.
@@ -283,7 +284,11 @@ TEST_F(SaverTest, TheWindowGoingOrASigtermEndsTheRunCleanlyAtAnyPoint)
             saver.Signal(SIGTERM);
         }
         XSync(m_pDisplay, False);
-        EXPECT_EQ(saver.WaitForExit(10s), 0) << c.pszName << ": " << saver.GetOutput();
+        if (c.bDestroy) {
+            EXPECT_EQ(saver.WaitForExit(10s), 0) << c.pszName << ": " << saver.GetOutput();
+        } else {
+            EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << c.pszName;
+        }
         EXPECT_NE(saver.GetOutput().find("pixsav-trace: WM_DESTROY"), std::string::npos) << c.pszName;
         ExpectOnlyTrace(saver.GetOutput(), c.pszName);
         if (!c.bDestroy) {
@@ -323,7 +328,7 @@ TEST_F(SaverTest, SeveralSaversRunAtOnce)
         saver.Signal(SIGTERM);
     }
     for (CSaverProcess& saver : savers) {
-        EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
     }
 }
 
@@ -360,7 +365,7 @@ TEST_F(SaverTest, TheCacheFileIsTheRunsAndGoesWithIt)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
     EXPECT_TRUE(cacheFiles().empty());
 }
 
@@ -375,7 +380,7 @@ TEST_F(SaverTest, WithoutASoundDeviceTheSaverSaysNothing)
     ASSERT_TRUE(saver.Start({PIXSAV_PROGRAM, "-window-id", std::to_string(w)}, env));
     ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     saver.Signal(SIGTERM);
-    ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    ASSERT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
     ExpectOnlyTrace(saver.GetOutput(), "without a sound device, the saver");
 }
 
@@ -443,7 +448,7 @@ TEST_F(SaverTest, SlideSoundAndMusicReachTheSoundDevice)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(saver.WaitForLine("slide drawn", 20s)) << saver.GetOutput();
     saver.Signal(SIGTERM);
-    ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    ASSERT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
 
     // 44.1 kHz stereo 16-bit: count the stretches of sound.
     std::ifstream file(strAudio, std::ios::binary);
@@ -492,7 +497,7 @@ TEST_F(SaverTest, OnlyASaverThatPlaysLoadsTheSoundLibraries)
         std::ifstream maps("/proc/" + std::to_string(saver.GetPid()) + "/maps");
         const std::string strMaps{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
         saver.Signal(SIGTERM);
-        ASSERT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+        ASSERT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
         ASSERT_NE(strMaps.find("pixsav"), std::string::npos) << "the program's own mapping is listed";
         for (const char* pszLibrary : {"pixsav-sound.so", "libSDL2", "libasound", "libpulse", "libfluidsynth"}) {
             EXPECT_EQ(strMaps.find(pszLibrary) != std::string::npos, bSound) << pszLibrary;
@@ -578,7 +583,9 @@ TEST_F(SaverTest, FailuresSayWhyAndExit)
         {{"/c"}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display :4711"},
         {{}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display :4711"},
         {{"/a", "123"}, {}, 0, "screen locker"},
-        {{"/q"}, {}, 1, "usage"},
+        {{"/q"}, {}, 2, "pixsav: unknown mode 'q'; try 'pixsav --help'"},
+        {{"--bogus", "/s"}, {}, 2, "pixsav: unknown option '--bogus'; try 'pixsav --help'"},
+        {{"-window-id"}, {}, 2, "pixsav: option '-window-id' needs an argument; try 'pixsav --help'"},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -612,7 +619,7 @@ TEST_F(SaverTest, ASixteenBitRootWindowShowsTheSlide)
     ExpectSlide(pDisplay, DefaultRootWindow(pDisplay), "root-16bit");
     XCloseDisplay(pDisplay);
     saver.Signal(SIGINT);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(EndsBySignal(saver, SIGINT, 10s)) << saver.GetOutput();
 }
 
 // On the real root window the desktop gets its background back at the end,
@@ -634,7 +641,7 @@ TEST_F(SaverTest, TheRootWindowIsClearedWhenTheRunEnds)
     CWindowPixels during;
     ASSERT_TRUE(during.Read(pDisplay, DefaultRootWindow(pDisplay)));
     saver.Signal(SIGTERM);
-    EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
+    EXPECT_TRUE(EndsBySignal(saver, SIGTERM, 10s)) << saver.GetOutput();
     CWindowPixels after;
     ASSERT_TRUE(after.Read(pDisplay, DefaultRootWindow(pDisplay)));
     XCloseDisplay(pDisplay);

@@ -6,9 +6,11 @@
 #include "platform/threads/threadpool.h"
 #include "resources/module.h"
 #include "show/slidepicture.h"
+#include "tools/cli/cli.h"
 #include "tools/fx/fxeffects.h"
 #include "tools/fx/fxoutput.h"
 #include "tools/fx/fxprogress.h"
+#include "tools/png/png.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,20 +25,21 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = kExitUsageError;
 constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
-const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] [--fit WxH] --effect NAME|INDEX|none IN OUT.bmp\n"
+const char kUsage[] = "Usage: pixsav-fx [--time T] [--timing] [--fit WxH] --effect NAME|INDEX|none IN OUT.bmp\n"
                       "       pixsav-fx --list\n"
                       "       pixsav-fx --export-resources DIR\n"
                       "\n"
                       "Runs one of the screen saver's effects on IN and writes the result to\n"
-                      "OUT.bmp as a 24-bit BMP file. IN is loaded as a slide loads it: a BMP of\n"
-                      "any depth is converted to 24 bits; a photo (JPEG, PNG, WebP, HEIC/AVIF,\n"
-                      "TIFF, GIF) is decoded upright in sRGB. A file that cannot be read (or a picture of\n"
-                      "more pixels than a slide takes) writes nothing; one cut short gives the rows\n"
-                      "read; both are reported on stderr with exit status 1. OUT.bmp is replaced\n"
-                      "only once the new file is complete.\n"
+                      "OUT.bmp as a 24-bit BMP file, or as a PNG file when its name ends in .png\n"
+                      "(a name for another format is refused). IN is loaded as a slide loads it:\n"
+                      "a BMP of any depth is converted to 24 bits; a photo (JPEG, PNG, WebP,\n"
+                      "HEIC/AVIF, TIFF, GIF) is decoded upright in sRGB. A file that cannot be\n"
+                      "read (or a picture of more pixels than a slide takes) writes nothing; one\n"
+                      "cut short gives the rows read; both are reported on stderr with exit\n"
+                      "status 1. OUT.bmp is replaced only once the new file is complete.\n"
                       "\n"
                       "  --effect E   an effect's caption or index from --list, or none\n"
                       "  --time T     seed the effect's random draws from calendar second T\n"
@@ -53,11 +56,13 @@ const char kUsage[] = "usage: pixsav-fx [--time T] [--timing] [--fit WxH] --effe
                       "\n"
                       "A progress bar is shown on stderr when it is a terminal. Ctrl-C cancels\n"
                       "the effect; nothing is written and the exit status is 130.\n"
-                      "  --help       print this help\n";
+                      "  --help       print this help\n"
+                      "  --version    print the version\n";
 
 struct CFxOptions {
     bool bList = false;
     bool bHelp = false;
+    bool bVersion = false;
     bool bHasTime = false;
     bool bTiming = false;
     long long nTime = 0;
@@ -72,10 +77,9 @@ struct CFxOptions {
 
 int UsageError(const char* pszFormat, const char* pszArg)
 {
-    std::fprintf(stderr, "pixsav-fx: ");
-    std::fprintf(stderr, pszFormat, pszArg);
-    std::fprintf(stderr, "\nTry 'pixsav-fx --help'.\n");
-    return kExitUsage;
+    char szWhat[1024];
+    std::snprintf(szWhat, sizeof szWhat, pszFormat, pszArg);
+    return ReportUsageError("pixsav-fx", szWhat);
 }
 
 bool ParseTime(const char* psz, long long& rnTime)
@@ -141,6 +145,8 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             bOptionsEnd = true;
         } else if (strArg == "--help" || strArg == "-h") {
             rOptions.bHelp = true;
+        } else if (strArg == "--version") {
+            rOptions.bVersion = true;
         } else if (strArg == "--timing") {
             rOptions.bTiming = true;
         } else if (strArg == "--list") {
@@ -149,13 +155,13 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
             if (rOptions.bHasEffect)
                 return UsageError("%s given twice", "--effect");
             if (!TakeValue(rOptions.strEffect))
-                return UsageError("%s needs a value", "--effect");
+                return UsageError("%s", DescribeMissingArgument("--effect").c_str());
             rOptions.bHasEffect = true;
         } else if (strArg == "--export-resources") {
             if (rOptions.bExport)
                 return UsageError("%s given twice", "--export-resources");
             if (!TakeValue(rOptions.strExportDir) || rOptions.strExportDir.empty())
-                return UsageError("%s needs a directory", "--export-resources");
+                return UsageError("%s", DescribeMissingArgument("--export-resources").c_str());
             rOptions.bExport = true;
         } else if (strArg == "--fit") {
             CString strFit;
@@ -164,12 +170,12 @@ int ParseArguments(int argc, char** argv, CFxOptions& rOptions)
         } else if (strArg == "--time") {
             CString strTime;
             if (!TakeValue(strTime))
-                return UsageError("%s needs a value", "--time");
+                return UsageError("%s", DescribeMissingArgument("--time").c_str());
             if (!ParseTime(strTime.c_str(), rOptions.nTime))
                 return UsageError("--time wants whole seconds, not '%s'", strTime.c_str());
             rOptions.bHasTime = true;
         } else {
-            return UsageError("unknown option '%s'", arg);
+            return UsageError("%s", DescribeUnknownOption(arg).c_str());
         }
         if (bInlineValue && strArg != "--effect" && strArg != "--time" && strArg != "--export-resources" &&
             strArg != "--fit")
@@ -216,7 +222,7 @@ int ExportResources(const CString& strDir)
         CString strWhy;
         if (!WriteWholeFile(
                 strPath, [&](CFile& file) { return file.Write(pData, static_cast<UINT>(nSize)); }, strWhy)) {
-            std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strPath.c_str(), strWhy.c_str());
+            std::fprintf(stderr, "pixsav-fx: %s: cannot write (%s)\n", strPath.c_str(), strWhy.c_str());
             return kExitFailed;
         }
     }
@@ -243,7 +249,12 @@ int RunEffect(const CFxOptions& options)
     if (!strWhy.empty()) {
         // A file cut short still gives what the slide would show; one that
         // cannot be read at all gives nothing.
-        std::fprintf(stderr, "pixsav-fx: %s: %s%s\n", strIn.c_str(), strWhy.c_str(),
+        // A photo in another format: which files are read, and what reads the rest.
+        const char* pszHint = strWhy == "not a BMP file"
+                                  ? " (pixsav-fx reads BMP files; pixsav-import converts JPEG, HEIC, PNG, WebP, TIFF "
+                                    "and GIF photos)"
+                                  : "";
+        std::fprintf(stderr, "pixsav-fx: %s: %s%s%s\n", strIn.c_str(), strWhy.c_str(), pszHint,
                      bPartial ? "" : "; nothing written");
         if (!bPartial)
             return kExitFailed;
@@ -274,10 +285,17 @@ int RunEffect(const CFxOptions& options)
         return kExitInterrupted;
     }
 
+    // A .png name gets a PNG file, any other a 24-bit BMP.
+    const bool bPng = GetOtherPictureFormat(strOut, "bmp") == "PNG";
+    auto write = [&](CFile& file) -> BOOL {
+        if (!bPng)
+            return pImage->Write(file);
+        return WritePng(*pImage, [&](const BYTE* p, std::size_t n) { return file.Write(p, UINT(n)) != FALSE; }) ? TRUE
+                                                                                                                : FALSE;
+    };
     CString strWriteWhy;
-    if (!WriteWholeFile(
-            strOut, [&](CFile& file) { return pImage->Write(file); }, strWriteWhy)) {
-        std::fprintf(stderr, "pixsav-fx: %s: cannot write: %s\n", strOut.c_str(), strWriteWhy.c_str());
+    if (!WriteWholeFile(strOut, write, strWriteWhy)) {
+        std::fprintf(stderr, "pixsav-fx: %s: cannot write (%s)\n", strOut.c_str(), strWriteWhy.c_str());
         return kExitFailed;
     }
     return nStatus;
@@ -292,10 +310,10 @@ int main(int argc, char** argv)
     int nStatus = ParseArguments(argc, argv, options);
     if (nStatus != kExitOk)
         return nStatus;
-    if (options.bHelp) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
+    if (options.bHelp)
+        return PrintHelp(kUsage);
+    if (options.bVersion)
+        return PrintVersion("pixsav-fx");
     if (options.bExport) {
         if (options.bList || options.bHasEffect || options.bHasTime || !options.paths.empty())
             return UsageError("%s takes nothing else", "--export-resources");
@@ -310,5 +328,14 @@ int main(int argc, char** argv)
         return UsageError("%s is missing", "--effect NAME|INDEX|none");
     if (options.paths.size() != 2)
         return UsageError("%s", options.paths.size() < 2 ? "wants IN and OUT.bmp" : "too many file names");
+    // BMP is written, and PNG for a .png name; a name of another format is
+    // refused, never given a BMP under it.
+    if (const CString strFormat = GetOtherPictureFormat(options.paths[1], "bmp");
+        !strFormat.empty() && strFormat != "PNG") {
+        std::fprintf(stderr,
+                     "pixsav-fx: %s: not written (pixsav-fx writes BMP and PNG files, not %s; name it .bmp or .png)\n",
+                     options.paths[1].c_str(), strFormat.c_str());
+        return kExitUsage;
+    }
     return RunEffect(options);
 }

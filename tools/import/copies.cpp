@@ -42,7 +42,7 @@ CCopiesDeleted DeleteCopies(const std::string& strFolder, const std::set<std::st
             ++result.m_nDeleted;
             AfterWrite();
         } else {
-            std::fprintf(stderr, "pixsav-import: cannot delete %s: %s\n", strPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "pixsav-import: %s: cannot delete (%s)\n", strPath.c_str(), std::strerror(errno));
             ++result.m_nFailures;
         }
     }
@@ -54,7 +54,7 @@ CCopiesDeleted DeleteCopies(const std::string& strFolder, const std::set<std::st
     index.Remove(gone);
     if (const std::string text = index.Format(); text != strText && !strText.empty()) {
         if (LONG lError = ReplaceFileAtomically(strIndexPath, text, 0600); lError != ERROR_SUCCESS) {
-            std::fprintf(stderr, "pixsav-import: cannot write %s: %s\n", strIndexPath.c_str(),
+            std::fprintf(stderr, "pixsav-import: %s: cannot write (%s)\n", strIndexPath.c_str(),
                          DescribeRegistryError(lError));
             ++result.m_nFailures;
         } else {

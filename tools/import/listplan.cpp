@@ -29,7 +29,7 @@ CListPlan MakeListPlan(const CListPlanInput& input)
         std::vector<std::string> sources;
         if (input.m_pIndex != nullptr)
             for (const CSourceRecord* pRecord : input.m_pIndex->FindAllByName(strName))
-                if (input.m_pfnExists(pRecord->m_strSource))
+                if (input.m_pfnShowable(pRecord->m_strSource))
                     sources.push_back(pRecord->m_strSource);
         return sources;
     };

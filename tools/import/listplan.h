@@ -28,6 +28,9 @@ struct CListPlanInput {
     // Whether something is still at the path (a path that cannot be looked
     // at, for a permission, counts as there).
     std::function<bool(const std::string&)> m_pfnExists;
+    // Whether a recorded photo can take its copy's place: there, and
+    // readable as a photo (else the copy stays, it may be the only one).
+    std::function<bool(const std::string&)> m_pfnShowable;
     // Whether a copy is a file in the pictures folder.
     std::function<bool(const std::string&)> m_pfnIsPicture;
 };

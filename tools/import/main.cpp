@@ -9,6 +9,7 @@
 #include "platform/registry/registry_store.h"
 #include "settings/registry_access.h"
 #include "settings/settings.h"
+#include "tools/cli/cli.h"
 #include "tools/import/copies.h"
 #include "tools/import/listplan.h"
 #include "tools/import/options.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
         // or another import saving meanwhile loses nothing.
         CRegistryLock lock(HKEY_CURRENT_USER);
         if (!lock.IsLocked()) {
-            std::fprintf(stderr, "pixsav-import: cannot lock the settings file %s: %s\n",
+            std::fprintf(stderr, "pixsav-import: %s: cannot lock the settings file (%s)\n",
                          GetRegistryFilePath(HKEY_CURRENT_USER).c_str(), DescribeRegistryError(lock.GetError()));
             return kExitFailure;
         }
@@ -114,6 +116,13 @@ int main(int argc, char** argv)
         input.m_strPicturesFolder = strFolder;
         input.m_pIndex = &index;
         input.m_pfnExists = Exists;
+        std::map<std::string, bool> showable; // each recorded photo checked once
+        input.m_pfnShowable = [&](const std::string& strPath) {
+            auto it = showable.find(strPath);
+            if (it == showable.end())
+                it = showable.emplace(strPath, CheckPhotoFile(strPath).m_result == EPhotoResult::Ok).first;
+            return it->second;
+        };
         input.m_pfnIsPicture = [&](const std::string& strName) { return IsPictureFile(strFolder, strName); };
         plan = MakeListPlan(input);
         for (const std::string& failure : plan.m_failed)
@@ -125,8 +134,7 @@ int main(int argc, char** argv)
         if (plan.IsChanged(stored)) {
             pSettings->SetImages(CStringArray(plan.m_list.begin(), plan.m_list.end()));
             if (!pSettings->Save()) {
-                std::fprintf(stderr,
-                             "pixsav-import: could not save the settings to %s; the picture list is unchanged\n",
+                std::fprintf(stderr, "pixsav-import: %s: cannot save the settings; the picture list is unchanged\n",
                              GetRegistryFilePath(HKEY_CURRENT_USER).c_str());
                 return kExitFailure;
             }
@@ -138,10 +146,11 @@ int main(int argc, char** argv)
     nFailures += deleted.m_nFailures;
     PrintSummary(plan, options.m_bSync, nFailures);
     if (deleted.m_nDeleted > 0)
-        std::printf("pixsav-import: deleted %d copies earlier versions made of listed photos\n", deleted.m_nDeleted);
+        std::printf("pixsav-import: deleted %s earlier versions made of listed photos\n",
+                    CountOf(deleted.m_nDeleted, "copy", "copies").c_str());
     if (deleted.m_bDeferred)
-        std::printf("pixsav-import: %zu copies earlier versions made stay while a saver runs; a later run deletes "
-                    "them\n",
-                    plan.m_doomed.size());
+        std::printf("pixsav-import: %s earlier versions made of listed photos stay while a saver runs; a later "
+                    "run deletes them\n",
+                    CountOf(static_cast<long long>(plan.m_doomed.size()), "copy", "copies").c_str());
     return nFailures > 0 ? kExitFailure : 0;
 }

@@ -2,6 +2,8 @@
 // or written.
 #include "tools/import/options.h"
 
+#include "tools/cli/cli.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,8 @@ const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
                       "\n"
                       "Lists made by earlier versions, which named BMP copies in the pictures folder,\n"
                       "are brought back by any run: an entry naming a copy becomes its photo's path\n"
-                      "when the photo still exists, and the copy is deleted once no running saver\n"
-                      "can still show it (otherwise by a later run).\n"
+                      "when the photo is still there and reads as one, and the copy is deleted once\n"
+                      "no running saver can still show it (otherwise by a later run).\n"
                       "\n"
                       "Options:\n"
                       "  --order name|date  each folder's photos by file name (default) or by the\n"
@@ -33,20 +35,21 @@ const char kUsage[] = "Usage: pixsav-import [OPTIONS] PATH...\n"
                       "                   them: new photos added, photos gone from disk dropped; a\n"
                       "                   photo that is there but cannot be read is reported and\n"
                       "                   kept. Entries outside the FOLDERs (added by hand or in the\n"
-                      "                   settings dialog) are kept.\n"
+                      "                   settings dialog) are kept; earlier versions made the list\n"
+                      "                   exactly the FOLDERs' photos.\n"
                       "  --dry-run, -n    say what would change, change nothing\n"
                       "  --list           show each picture of the list\n"
                       "  --size WxH, --keep\n"
                       "                   accepted and ignored: the saver fits photos itself\n"
                       "  --help           print this help\n"
+                      "  --version        print the version\n"
                       "\n"
                       "Exit status: 0 when every photo was listed, 1 when any could not be read or\n"
                       "the list could not be saved, 2 for a usage error.\n";
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "pixsav-import: %s\nTry 'pixsav-import --help'.\n", message.c_str());
-    return kExitUsage;
+    return ReportUsageError("pixsav-import", message);
 }
 
 bool ParseSize(const char* text, int& nWidth, int& nHeight)
@@ -98,24 +101,32 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
         if (arg == "--") {
             bOptionsEnd = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
             bExit = true;
-            return 0;
+            return PrintHelp(kUsage);
+        } else if (arg == "--version" && !bHasValue) {
+            bExit = true;
+            return PrintVersion("pixsav-import");
         } else if (arg == "--size") {
             std::string text;
-            if (!takeValue(text) || !ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (!ParseSize(text.c_str(), options.m_nWidth, options.m_nHeight))
                 return UsageError("--size needs WxH, two whole numbers from 1 to " + std::to_string(kMaxBoxSide));
             options.m_bSizeGiven = true;
         } else if (arg == "--order") {
             std::string text;
-            if (!takeValue(text) || (text != "name" && text != "date"))
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (text != "name" && text != "date")
                 return UsageError("--order is either name or date");
             options.m_order = text == "date" ? EPhotoOrder::Date : EPhotoOrder::Name;
         } else if (arg == "--jobs" || arg == "-j") {
             std::string text;
             char* end = nullptr;
             long n = 0;
-            if (takeValue(text) && !text.empty())
+            if (!takeValue(text))
+                return UsageError(DescribeMissingArgument(arg));
+            if (!text.empty())
                 n = std::strtol(text.c_str(), &end, 10);
             if (end == nullptr || *end != '\0' || n < 1 || n > 1024)
                 return UsageError("--jobs needs a whole number from 1 to 1024");
@@ -129,7 +140,7 @@ int ParseOptions(int argc, char** argv, COptions& options, bool& bExit)
         } else if ((arg == "--dry-run" && !bHasValue) || arg == "-n") {
             options.m_bDryRun = true;
         } else {
-            return UsageError("unknown option '" + std::string(argv[i]) + "'");
+            return UsageError(DescribeUnknownOption(argv[i]));
         }
     }
     if (options.m_bList) {

@@ -3,6 +3,7 @@
 #include "tools/import/reports.h"
 
 #include "photo/picturesfolder.h"
+#include "tools/cli/cli.h"
 #include "tools/import/options.h"
 #include "tools/import/picture_list.h"
 
@@ -35,7 +36,8 @@ void PrintCounts(const char* pszPrefix, const CListPlan& plan, bool bSync, int n
                 plan.m_nAdded, plan.m_nAlreadyListed, plan.m_nMigrated, nFailures);
     if (bSync)
         std::printf(", %d dropped", plan.m_nDropped);
-    std::printf("; the list has %zu pictures", plan.m_list.size());
+    std::printf("; the list has %s",
+                CountOf(static_cast<long long>(plan.m_list.size()), "picture", "pictures").c_str());
 }
 
 } // namespace

@@ -17,10 +17,11 @@
 #include "settings/settings.h"
 #include "show/picturestore.h"
 #include "show/showobserver.h"
+#include "tools/cli/cli.h"
+#include "tools/png/png.h"
 #include "tools/render/contactsheet.h"
 #include "show/slidepicture.h"
 #include "tools/render/options.h"
-#include "tools/render/png.h"
 #include "tools/render/recorder.h"
 
 #include <cerrno>
@@ -34,19 +35,28 @@
 namespace {
 
 // image is reused from frame to frame: only a new size makes a new one.
-bool SaveSurface(const CSurface& surface, const std::string& strPath, CImage& image)
+// FALSE with the reason in strWhy when the file could not be written.
+bool SaveSurface(const CSurface& surface, const std::string& strPath, CImage& image, std::string& strWhy)
 {
     if ((image.GetWidth() != surface.nWidth || image.GetHeight() != surface.nHeight) &&
-        !image.Create(surface.nWidth, surface.nHeight, 0))
+        !image.Create(surface.nWidth, surface.nHeight, 0)) {
+        strWhy = "not enough memory";
         return false;
+    }
     for (int y = 0; y < surface.nHeight; ++y)
         std::memcpy(image.GetPixelAddress(0, y), surface.Row(y), static_cast<size_t>(surface.nWidth) * 3);
     CFile file;
-    if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+        strWhy = CFile::DescribeError(file.GetError());
         return false;
+    }
     const BOOL bOk = image.Write(file);
     file.Close();
-    return bOk && !file.HasError();
+    if (!bOk || file.HasError()) {
+        strWhy = file.GetError() != 0 ? CFile::DescribeError(file.GetError()) : std::string("write failed");
+        return false;
+    }
+    return true;
 }
 
 std::string TickName(const std::string& strOut, int nTick)
@@ -98,8 +108,9 @@ bool CRenderRun::SaveTick()
     if (m_options.strOut.empty())
         return true;
     const std::string strPath = TickName(m_options.strOut, m_nTick) + ".bmp";
-    if (!SaveSurface(m_screen.GetFrameBuffer(), strPath, m_saved))
-        return Fail("cannot write " + strPath);
+    std::string strWhy;
+    if (!SaveSurface(m_screen.GetFrameBuffer(), strPath, m_saved, strWhy))
+        return Fail(strPath + ": cannot write (" + strWhy + ")");
     return true;
 }
 
@@ -172,13 +183,13 @@ int CRenderRun::Run()
 
     if (!m_options.strOut.empty()) {
         if (mkdir(m_options.strOut.c_str(), 0777) != 0 && errno != EEXIST) {
-            Fail("cannot make " + m_options.strOut + ": " + std::strerror(errno));
+            Fail(m_options.strOut + ": cannot make the folder (" + std::strerror(errno) + ")");
             return 1;
         }
         const std::string strShow = m_options.strOut + "/show.txt";
         m_pShowFile = std::fopen(strShow.c_str(), "w");
         if (m_pShowFile == nullptr) {
-            Fail("cannot write " + strShow);
+            Fail(strShow + ": cannot write (" + std::strerror(errno) + ")");
             return 1;
         }
     }
@@ -187,8 +198,9 @@ int CRenderRun::Run()
             char sz[32];
             std::snprintf(sz, sizeof sz, "-frame-%04d.bmp", m_nFrame++);
             const std::string strPath = TickName(m_options.strOut, m_nTick) + sz;
-            if (!m_bFrameFailed && !SaveSurface(frame, strPath, m_saved))
-                m_bFrameFailed = !Fail("cannot write " + strPath);
+            std::string strWhy;
+            if (!m_bFrameFailed && !SaveSurface(frame, strPath, m_saved, strWhy))
+                m_bFrameFailed = !Fail(strPath + ": cannot write (" + strWhy + ")");
         });
     }
 
@@ -200,7 +212,7 @@ int CRenderRun::Run()
     bool bOk = m_bOk;
     SetAudioOutput(nullptr);
     if (m_pShowFile != nullptr && std::fclose(m_pShowFile) != 0)
-        bOk = Fail("cannot write show.txt");
+        bOk = Fail(m_options.strOut + "/show.txt: cannot write (" + std::strerror(errno) + ")");
 
     if (bOk && !m_options.strContactSheet.empty()) {
         if (m_sheetPictures.size() < 9) {
@@ -212,7 +224,7 @@ int CRenderRun::Run()
             CImage sheet;
             BuildContactSheet(pictures, m_sheetCaptions, sheet);
             if (!WritePng(m_options.strContactSheet, sheet))
-                bOk = Fail("cannot write " + m_options.strContactSheet);
+                bOk = Fail(m_options.strContactSheet + ": cannot write the PNG file");
         }
     }
     return bOk ? 0 : 1;
@@ -223,17 +235,15 @@ int CRenderRun::Run()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kRenderUsage, stdout);
-            return 0;
-        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return PrintHelp(kRenderUsage);
+        if (std::strcmp(argv[i], "--version") == 0)
+            return PrintVersion("pixsav-render");
     }
     CRenderOptions options;
     std::string strError;
-    if (!ParseRenderOptions(argc, argv, options, strError)) {
-        std::fprintf(stderr, "pixsav-render: %s\n%s", strError.c_str(), kRenderUsage);
-        return 2;
-    }
+    if (!ParseRenderOptions(argc, argv, options, strError))
+        return ReportUsageError("pixsav-render", strError);
     CRenderRun run(options);
     return run.Run();
 }

@@ -2,6 +2,8 @@
 // typing mistake is reported instead of rendering something else.
 #include "tools/render/options.h"
 
+#include "tools/cli/cli.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +50,7 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
         const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&]() {
             if (pszValue == nullptr) {
-                strError = strArg + " needs a value";
+                strError = DescribeMissingArgument(strArg);
                 return false;
             }
             ++i;
@@ -113,8 +115,15 @@ bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::str
             if (!needValue())
                 return false;
             options.strContactSheet = pszValue;
+            // The sheet is a PNG file: never under another format's name.
+            if (const std::string strFormat = GetOtherPictureFormat(options.strContactSheet, "png");
+                !strFormat.empty()) {
+                strError = options.strContactSheet + ": a PNG contact sheet cannot be named for " + strFormat +
+                           " (name it .png)";
+                return false;
+            }
         } else {
-            strError = "unknown option: " + strArg;
+            strError = DescribeUnknownOption(strArg);
             return false;
         }
     }

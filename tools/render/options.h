@@ -25,7 +25,7 @@ struct CRenderOptions {
 bool ParseRenderOptions(int argc, char** argv, CRenderOptions& options, std::string& strError);
 
 constexpr const char* kRenderUsage =
-    "usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
+    "Usage: pixsav-render --size WxH --ticks N [--time T] [--frames ticks|all] [--demo]\n"
     "                     [--memory-budget MIB] [--fit WxH] [--contact-sheet FILE.png] --out DIR\n"
     "Runs the saver on a screen in memory: N slide ticks, each timer firing at once.\n"
     "Writes DIR/tick-KKKK.bmp after each tick, DIR/tick-KKKK-frame-FFFF.bmp after each\n"
@@ -35,4 +35,6 @@ constexpr const char* kRenderUsage =
     "processed pictures in memory (the rest go to the cache file). --fit fits photos\n"
     "within W x H pixels, never enlarged (default: their own size, within the slide\n"
     "limit; bitmaps keep theirs). --contact-sheet writes the first picture's nine\n"
-    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n";
+    "slides (ticks 0 to 8) as one PNG; --out may then be left out.\n"
+    "  --help       print this help\n"
+    "  --version    print the version\n";

@@ -8,6 +8,7 @@
 #include "settings/registry_access.h"
 #include "settings/settings.h"
 #include "show/slidepicture.h"
+#include "tools/cli/cli.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsageHead[] = "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
                           "\n"
@@ -39,6 +39,7 @@ const char kUsageHead[] = "Usage: pixsav-settings COMMAND [ARGUMENTS]\n"
                           "  clear-images             empty the picture list\n";
 
 const char kUsageTail[] = "  --help                   print this help\n"
+                          "  --version                print the version\n"
                           "\n"
                           "Paths are stored as absolute paths. Any change saves the picture list as the\n"
                           "saver loads it, so dropped entries leave the store.\n"
@@ -61,10 +62,9 @@ void PrintUsage()
     std::fputs(kUsageTail, stdout);
 }
 
-int UsageError(const char* message)
+int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "pixsav-settings: %s\nTry 'pixsav-settings --help'.\n", message);
-    return kExitUsage;
+    return ReportUsageError("pixsav-settings", message);
 }
 
 int Failure(const CString& message)
@@ -164,9 +164,9 @@ int Show()
     LONG nCount = static_cast<LONG>(RegReadDword(HKEY_CURRENT_USER, pSettings->GetKeyPath(), "NumImages"));
     long long nStored = static_cast<long long>(entries.size());
     long long nMissing = nCount < 1 ? 0 : static_cast<long long>(nCount) - nStored;
-    std::printf("Pictures: %d shown, %d dropped, %lld numbered values missing"
-                " (\"NumImages\" = %ld)\n",
-                nShown, static_cast<int>(entries.size()) - nShown, nMissing, static_cast<long>(nCount));
+    std::printf("Pictures: %d shown, %d dropped, %s missing (\"NumImages\" = %ld)\n", nShown,
+                static_cast<int>(entries.size()) - nShown,
+                CountOf(nMissing, "numbered value", "numbered values").c_str(), static_cast<long>(nCount));
     nShown = 0;
     for (const CImageEntry& entry : entries) {
         if (entry.m_check == EImageCheck::Kept)
@@ -185,13 +185,13 @@ int Change(const std::function<int(CSaverSettings&)>& change)
     CRegistryLock lock(HKEY_CURRENT_USER);
     CString path = GetRegistryFilePath(HKEY_CURRENT_USER);
     if (!lock.IsLocked())
-        return Failure("cannot lock the settings file " + path + ": " + DescribeRegistryError(lock.GetError()));
+        return Failure(path + ": cannot lock the settings file (" + DescribeRegistryError(lock.GetError()) + ")");
     CSaverSettings* pSettings = GetSaverSettings();
     int nResult = change(*pSettings);
     if (nResult != 0)
         return nResult;
     if (!pSettings->Save())
-        return Failure("could not save the settings to " + path);
+        return Failure(path + ": the change was not saved");
     return 0;
 }
 
@@ -216,7 +216,8 @@ int AddImages(int argc, char** argv)
             continue;
         }
         if (!HasPictureExtension(path)) {
-            refuse(arg + ": This version only supports the BMP file format.");
+            refuse(arg + ": neither a BMP file nor a photo the saver shows (This version only supports the BMP "
+                         "file format.)");
             continue;
         }
         struct stat st;
@@ -251,9 +252,9 @@ int AddImages(int argc, char** argv)
         }
         if (!bRead) {
             if (image.GetReadError() == CImage::EReadError::TooLarge)
-                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels).");
+                refuse(arg + ": too large for a slide (at most " + std::to_string(kSlideMaxPixels) + " pixels)");
             else
-                refuse(arg + ": the saver cannot read this BMP (an unknown header, or a damaged file).");
+                refuse(arg + ": a BMP file the saver cannot read (an unknown header, or a damaged file)");
             continue;
         }
         paths.push_back(path);
@@ -280,7 +281,8 @@ int RemoveImage(int argc, char** argv)
         for (pIterator->First(); !pIterator->IsDone(); pIterator->Next())
             images.push_back(pIterator->CurrentItem());
         if (static_cast<size_t>(nIndex) > images.size())
-            return Failure("no picture " + std::to_string(nIndex) + ": the list has " + std::to_string(images.size()));
+            return Failure("no picture " + std::to_string(nIndex) + ": the list has " +
+                           CountOf(static_cast<long long>(images.size()), "picture", "pictures"));
         images.erase(images.begin() + (nIndex - 1));
         settings.RemoveAllImages();
         for (const CString& path : images)
@@ -297,14 +299,13 @@ int Set(int argc, char** argv)
     const char* value = argv[1];
     const CSettingInfo* pInfo = FindSettingByCommand(name);
     if (pInfo == nullptr)
-        return UsageError(("set knows " + DescribeCommandNames()).c_str());
+        return UsageError("set knows " + DescribeCommandNames() + ", not '" + name + "'");
     const ESetting setting = pInfo->m_setting;
     if (pInfo->m_kind == ESettingKind::Number) {
         long nValue;
         if (!ParseNumber(value, pInfo->m_nMin, pInfo->m_nMax, nValue))
-            return UsageError((CString(pInfo->m_pszCommand) + " must be a whole number from " +
-                               std::to_string(pInfo->m_nMin) + " to " + std::to_string(pInfo->m_nMax))
-                                  .c_str());
+            return UsageError(CString(pInfo->m_pszCommand) + " must be a whole number from " +
+                              std::to_string(pInfo->m_nMin) + " to " + std::to_string(pInfo->m_nMax));
         return Change([&](CSaverSettings& settings) {
             settings.SetValue(setting, static_cast<int>(nValue));
             return 0;
@@ -316,7 +317,7 @@ int Set(int argc, char** argv)
             return Failure(strError);
         CFileStatus status;
         if (!path.empty() && !CFile::GetStatus(path.c_str(), status))
-            std::fprintf(stderr, "pixsav-settings: warning: %s does not exist\n", path.c_str());
+            std::fprintf(stderr, "pixsav-settings: %s: warning: no such file (stored all the same)\n", path.c_str());
         return Change([&](CSaverSettings& settings) {
             settings.SetMidiFileName(path);
             return 0;
@@ -342,8 +343,10 @@ int main(int argc, char** argv)
     char** args = argv + 2;
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
         PrintUsage();
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
+    if (std::strcmp(command, "--version") == 0)
+        return PrintVersion("pixsav-settings");
     if (std::strcmp(command, "show") == 0)
         return nArgs == 0 ? Show() : UsageError("show takes no arguments");
     if (std::strcmp(command, "add-image") == 0)
@@ -360,5 +363,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(command, "set") == 0)
         return Set(nArgs, args);
-    return UsageError((CString("unknown command '") + command + "'").c_str());
+    if (command[0] == '-')
+        return UsageError(DescribeUnknownOption(command));
+    return UsageError(CString("unknown command '") + command + "'");
 }
