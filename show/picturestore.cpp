@@ -108,10 +108,7 @@ bool CPictureStore::DropPicture(CEntry& e)
             return false;
         std::string strError;
         if (!m_cache.Append(e.pImage->GetBits(), e.pImage->GetPixelArraySize(), &e.blob, &strError)) {
-            // Said once: no later picture is offered to the cache.
-            m_bCacheWritable = false;
-            std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n",
-                         strError.c_str());
+            NoteCacheFailure(strError);
             return false;
         }
         e.bCached = true;
@@ -187,6 +184,29 @@ CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
     e.bCached = false;
     FitBudget(nKey);
     return e.pImage.get();
+}
+
+CImage* CPictureStore::AddCached(int nKey, std::unique_ptr<CImage> pImage, const CPictureCacheFile::CBlob& blob)
+{
+    CImage* pAdded = Add(nKey, std::move(pImage));
+    CEntry& e = m_entries.find(nKey)->second;
+    e.blob = blob;
+    e.bCached = true;
+    return pAdded;
+}
+
+CPictureCacheFile* CPictureStore::GetCacheForJobs()
+{
+    return m_bCacheWritable && m_nBudget != std::numeric_limits<std::size_t>::max() ? &m_cache : nullptr;
+}
+
+void CPictureStore::NoteCacheFailure(const std::string& strError)
+{
+    if (!m_bCacheWritable)
+        return;
+    // Said once: no later picture is offered to the cache.
+    m_bCacheWritable = false;
+    std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n", strError.c_str());
 }
 
 bool CPictureStore::GetSize(int nKey, int* pnWidth, int* pnHeight) const

@@ -46,6 +46,16 @@ public:
     CImage* Fetch(int nKey);
     // Stores a newly made picture and returns it as Fetch would.
     CImage* Add(int nKey, std::unique_ptr<CImage> pImage);
+    // The same, for a picture a slide's preparation has written to the
+    // cache already (as blob): it leaves memory without being compressed.
+    CImage* AddCached(int nKey, std::unique_ptr<CImage> pImage, const CPictureCacheFile::CBlob& blob);
+    // The cache a slide's preparation writes a newly fitted picture to,
+    // away from the main thread; null when this store keeps its pictures
+    // in memory (no budget, or the cache cannot be written).
+    CPictureCacheFile* GetCacheForJobs();
+    // A preparation could not write to the cache: stderr says so (once)
+    // and no picture is offered to it again.
+    void NoteCacheFailure(const std::string& strError);
     // A pinned picture stays in memory (a transition or a preparation is
     // reading it) until as many Unpin calls; pin only what is in memory.
     void Pin(int nKey);

@@ -151,6 +151,7 @@ std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea, bool bHalvedC
     }
     // The store makes room before the copy, not after it.
     m_pStore->MakeRoom(nBytes);
+    pJob->pCache = m_pStore->GetCacheForJobs();
     return pJob;
 }
 
@@ -183,7 +184,13 @@ std::unique_ptr<CSlideRun> CSlide::Begin(CDC* pDC, CRect rcArea, CTransition* pT
         if (pJob->pMade != nullptr) {
             ReportSlidePicture("pixsav", m_path, pJob->strLoadWhy);
             ReportSlidePicture("pixsav", m_path, pJob->strWhy);
-            m_pStore->Add(m_nKey, std::move(pJob->pMade));
+            if (pJob->bCached) {
+                m_pStore->AddCached(m_nKey, std::move(pJob->pMade), pJob->blob);
+            } else {
+                if (!pJob->strCacheError.empty())
+                    m_pStore->NoteCacheFailure(pJob->strCacheError);
+                m_pStore->Add(m_nKey, std::move(pJob->pMade));
+            }
         }
         if (pJob->rcArea == rcArea && pJob->nTextHeight == nTextHeight) {
             showing.rcDest = pJob->rcDest;
