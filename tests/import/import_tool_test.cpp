@@ -67,7 +67,7 @@ protected:
         std::vector<std::string> list;
         const DWORD n = RegReadDword(HKEY_CURRENT_USER, kKey, "NumImages");
         for (DWORD i = 1; i <= n; ++i)
-            list.push_back(RegReadString(HKEY_CURRENT_USER, kKey, "Image" + std::to_string(i)));
+            list.push_back(RegReadString(HKEY_CURRENT_USER, kKey, std::string("Image") + std::to_string(i)));
         return list;
     }
 
@@ -104,7 +104,8 @@ protected:
         CTempConfig::WriteText(PicturesFolder() / "sources.txt", index);
         ASSERT_EQ(RegWriteDword(HKEY_CURRENT_USER, kKey, "NumImages", static_cast<DWORD>(list.size())), 0);
         for (size_t i = 0; i < list.size(); ++i)
-            ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, "Image" + std::to_string(i + 1), list[i]), 0);
+            ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, kKey, std::string("Image") + std::to_string(i + 1), list[i]),
+                      0);
     }
 };
 
@@ -348,7 +349,7 @@ TEST_F(ImportMigrationTest, AMigrationKilledAfterAnyWriteLosesNothing)
             });
             if (nRun == 0) {
                 bKilled = r.m_nStatus == 128 + SIGKILL;
-                expectShowable("killed after write " + std::to_string(nKill));
+                expectShowable(std::string("killed after write ") + std::to_string(nKill));
             } else {
                 ASSERT_EQ(r.m_nStatus, 0) << r.m_strErr;
             }
@@ -406,13 +407,14 @@ std::string PngHeaderOnly(uint32_t nWidth, uint32_t nHeight)
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
-    std::string ihdr = "IHDR" + be(nWidth) + be(nHeight) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string ihdr = std::string("IHDR") + be(nWidth) + be(nHeight) + std::string("\x08\x02\x00\x00\x00", 5);
     // A first row of pixel data, as a stored (uncompressed) zlib block of
     // 16 zero bytes, for readers that look at it before saying the size.
-    const std::string idat = "IDAT" + std::string("\x78\x01\x01\x10\x00\xef\xff", 7) + std::string(16, '\0') +
-                             be(0x00100001);
+    const std::string idat = std::string("IDAT") + std::string("\x78\x01\x01\x10\x00\xef\xff", 7) +
+                             std::string(16, '\0') + be(0x00100001);
     return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(Crc32(ihdr)) +
-           be(static_cast<uint32_t>(idat.size() - 4)) + idat + be(Crc32(idat)) + be(0) + "IEND" + be(Crc32("IEND"));
+           be(static_cast<uint32_t>(idat.size() - 4)) + idat + be(Crc32(idat)) + be(0) + std::string("IEND") +
+           be(Crc32("IEND"));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ class PhotoEngineTest : public ::testing::Test {
 protected:
     PhotoEngineTest()
     {
-        m_dir = fs::path(::testing::TempDir()) / ("pixsav-photo-" + std::to_string(::getpid()));
+        m_dir = fs::path(::testing::TempDir()) / (std::string("pixsav-photo-") + std::to_string(::getpid()));
         fs::create_directories(m_dir);
     }
     ~PhotoEngineTest() override
@@ -140,7 +140,7 @@ TEST_F(PhotoEngineTest, EveryFormatAndTurnComesOutUprightInSrgb)
         for (int nOrientation : {1, 3, 6, 8}) {
             if (nOrientation != 1 && !c.m_bTurns)
                 continue;
-            SCOPED_TRACE(std::string(c.m_pszName) + " orientation " + std::to_string(nOrientation));
+            SCOPED_TRACE(std::string(c.m_pszName) + std::string(" orientation ") + std::to_string(nOrientation));
             const std::string strPath = Photo(std::to_string(nOrientation) + "-" + c.m_pszName, c.m_format, 64, 48,
                                               nOrientation);
             CString strWhy;
@@ -174,7 +174,8 @@ TEST_F(PhotoEngineTest, PhotosFitTheCallersBoxAndAreNeverEnlarged)
         {strTurned, 0, 0, 300, 200},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.m_strPath + " in " + std::to_string(c.m_nBoxW) + "x" + std::to_string(c.m_nBoxH));
+        SCOPED_TRACE(c.m_strPath + std::string(" in ") + std::to_string(c.m_nBoxW) + std::string("x") +
+                     std::to_string(c.m_nBoxH));
         CString strWhy;
         std::unique_ptr<CImage> pImage = LoadSlidePicture(c.m_strPath.c_str(), strWhy, nullptr, c.m_nBoxW, c.m_nBoxH);
         EXPECT_EQ(pImage->GetWidth(), c.m_nWidth);
@@ -327,7 +328,7 @@ TEST_F(PhotoEngineTest, DecodesOnManyThreadsWaitForRoomInTheBudget)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < 4; ++i)
-        paths.push_back(Photo("p" + std::to_string(i) + ".png", EFixture::PngAlpha, 400, 300));
+        paths.push_back(Photo(std::string("p") + std::to_string(i) + ".png", EFixture::PngAlpha, 400, 300));
     // Each costs 400 x 300 x 4 x 0.6 = 288,000 bytes: room for two at once.
     const std::size_t nOne = EstimateDecodeBytes(EPhotoFormat::Png, false, 400, 300, 4, 1);
     CDecodeBudget& budget = CDecodeBudget::GetProcessBudget();
