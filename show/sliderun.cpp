@@ -62,7 +62,8 @@ BOOL CSlideRun::Open(CDC* pDC)
     if (!m_showing.bPicture)
         return FALSE;
     if (GetSaverSettings()->GetEnableTransitions() && m_showing.pTransition != nullptr) {
-        m_pFrames = m_showing.pTransition->Begin(pDC, m_pImage, m_showing.rcDest);
+        m_pFrames = m_showing.pTransition->BeginWithCopies(pDC, m_pImage, m_showing.rcDest,
+                                                           std::move(m_showing.halves));
         m_drawn.bTransition = TRUE;
         m_state = EState::Frames;
         return DrawFrame(pDC);
