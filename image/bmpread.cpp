@@ -23,6 +23,24 @@ DWORD Dword(const BYTE* p)
            (static_cast<DWORD>(p[3]) << 24);
 }
 
+// The 40 bytes every info header (40, 108 or 124 bytes long) starts with.
+BITMAPINFOHEADER DecodeInfoHeader(const BYTE* ih)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = static_cast<LONG>(Dword(ih + 4));
+    h.biHeight = static_cast<LONG>(Dword(ih + 8));
+    h.biPlanes = Word(ih + 12);
+    h.biBitCount = Word(ih + 14);
+    h.biCompression = Dword(ih + 16);
+    h.biSizeImage = Dword(ih + 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Dword(ih + 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Dword(ih + 28));
+    h.biClrUsed = Dword(ih + 32);
+    h.biClrImportant = Dword(ih + 36);
+    return h;
+}
+
 struct CFreeDeleter {
     void operator()(BYTE* p) const { FreePixelArray(p); }
 };
@@ -132,17 +150,7 @@ BOOL CImage::ReadFile(CFile& file, long long nMaxPixels)
     bool bCore = false;
     DWORD biSize = Dword(ih);
     if (biSize == 40) {
-        h.biSize = 40;
-        h.biWidth = static_cast<LONG>(Dword(ih + 4));
-        h.biHeight = static_cast<LONG>(Dword(ih + 8));
-        h.biPlanes = Word(ih + 12);
-        h.biBitCount = Word(ih + 14);
-        h.biCompression = Dword(ih + 16);
-        h.biSizeImage = Dword(ih + 20);
-        h.biXPelsPerMeter = static_cast<LONG>(Dword(ih + 24));
-        h.biYPelsPerMeter = static_cast<LONG>(Dword(ih + 28));
-        h.biClrUsed = Dword(ih + 32);
-        h.biClrImportant = Dword(ih + 36);
+        h = DecodeInfoHeader(ih);
     } else if (biSize == 12) {
         bCore = true;
         h.biSize = 40;
@@ -177,18 +185,7 @@ BOOL CImage::ReadExtendedFile(CFile& file, long long nMaxPixels)
         return Refuse(EReadError::Unsupported);
     if (file.Read(ih + 4, biSize - 4) != biSize - 4)
         return FALSE;
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = static_cast<LONG>(Dword(ih + 4));
-    h.biHeight = static_cast<LONG>(Dword(ih + 8));
-    h.biPlanes = Word(ih + 12);
-    h.biBitCount = Word(ih + 14);
-    h.biCompression = Dword(ih + 16);
-    h.biSizeImage = Dword(ih + 20);
-    h.biXPelsPerMeter = static_cast<LONG>(Dword(ih + 24));
-    h.biYPelsPerMeter = static_cast<LONG>(Dword(ih + 28));
-    h.biClrUsed = Dword(ih + 32);
-    h.biClrImportant = Dword(ih + 36);
+    const BITMAPINFOHEADER h = DecodeInfoHeader(ih);
     return ReadBody(file, nStart, bfSize, bfOffBits, h, false, ih + 40, nMaxPixels);
 }
 

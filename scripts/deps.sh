@@ -30,13 +30,13 @@ check=(
 )
 # Only for working on the tree: the compiler, the benchmarks, the photo
 # formats and timings they use, the MIDI soundfont, the Wayland tests'
-# compositor and tools, and the accessibility bus and reader of the dialog's
-# screen-reader test (those tests skip without them).
+# compositors (sway, phoc, weston) and tools, and the accessibility bus and
+# reader of the dialog's screen-reader test (those tests skip without them).
 develop=(
     build-essential
     libbenchmark-dev libheif1 libvips-tools time
     timgm6mb-soundfont
-    sway grim wtype
+    sway grim wtype phoc weston
     at-spi2-core python3-pyatspi dbus-daemon
 )
 

@@ -136,14 +136,16 @@ bool CPictureCacheFile::Open(std::string* pstrError)
         ::close(fd);
         return false;
     }
-    m_fd = fd;
+    // The path before the descriptor: a reader that sees the file open sees its name.
     m_strPath = strFinal;
     m_nEnd = 0;
+    m_fd = fd;
     return true;
 }
 
 bool CPictureCacheFile::Append(const unsigned char* pData, std::size_t nBytes, CBlob* pBlob, std::string* pstrError)
 {
+    const std::lock_guard<std::mutex> lock(m_appending);
     if (m_fd < 0 && !Open(pstrError))
         return false;
     ZSTD_CCtx* pCtx = ZSTD_createCCtx();
@@ -189,6 +191,12 @@ bool CPictureCacheFile::Append(const unsigned char* pData, std::size_t nBytes, C
     pBlob->nSize = nAt - m_nEnd;
     m_nEnd = nAt;
     return true;
+}
+
+const std::string& CPictureCacheFile::GetPath() const
+{
+    static const std::string strNone;
+    return m_fd >= 0 ? m_strPath : strNone;
 }
 
 bool CPictureCacheFile::Read(const CBlob& blob, unsigned char* pData, std::size_t nBytes, std::string* pstrError)

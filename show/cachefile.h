@@ -6,8 +6,10 @@
 // are unlocked and removed by the next run's Sweep.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CPictureCacheFile {
@@ -31,20 +33,22 @@ public:
     // Compresses nBytes at pData and appends them; the file is made on the
     // first call. FALSE with strError set (the file's name and strerror)
     // when the folder or the file cannot be made or written; the file is
-    // left as it was before the call.
+    // left as it was before the call. Appends may come from the slide
+    // preparer's thread while the main thread reads blobs it has.
     bool Append(const unsigned char* pData, std::size_t nBytes, CBlob* pBlob, std::string* pstrError);
     // Decompresses a blob into exactly nBytes at pData; FALSE when the file
     // cannot be read or the blob is not what was written (checksum, size).
     bool Read(const CBlob& blob, unsigned char* pData, std::size_t nBytes, std::string* pstrError);
 
     // The file's path once made, else empty.
-    const std::string& GetPath() const { return m_strPath; }
+    const std::string& GetPath() const;
 
 private:
     bool Open(std::string* pstrError);
 
     std::string m_strFolder;
     std::string m_strPath;
-    int m_fd;
-    std::uint64_t m_nEnd; // where the next blob goes
+    std::atomic<int> m_fd;
+    std::mutex m_appending; // one Append at a time
+    std::uint64_t m_nEnd;   // where the next blob goes
 };

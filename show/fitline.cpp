@@ -17,27 +17,33 @@ int MeasureWidth(CDC* pDC, const CString& str)
 
 } // namespace
 
-void DrawFittingLine(CDC* pDC, const CString& str, CRect rcBand)
+BOOL DrawFittingLine(CDC* pDC, const CString& str, CRect rcBand)
 {
     const int nWidth = MeasureWidth(pDC, str);
     if (nWidth <= rcBand.Width()) {
         pDC->DrawText(str, &rcBand, DT_CENTER);
-        return;
+        return TRUE;
     }
     const int nNormal = pDC->GetTextPixels();
     CRect rcNormal(0, 0, 0, 0);
     const int nNormalHeight = pDC->DrawText(str, &rcNormal, DT_CALCRECT);
     const int nRoom = rcBand.Width() - 2 * ScaleStepToDpi(pDC, kFitLineMargin);
-    const int nMin = std::max(1, (nNormal * kFitLineMinPercent + 99) / 100);
-    int nSize = std::clamp(static_cast<int>(static_cast<long long>(nNormal) * std::max(nRoom, 0) / nWidth) + 1, nMin,
-                           nNormal - 1);
+    const int nMin = ScaleStepToDpi(pDC, kFitLineLegiblePixels);
+    if (nNormal <= nMin || nRoom <= 0)
+        return FALSE;
+    int nSize = std::clamp(static_cast<int>(static_cast<long long>(nNormal) * nRoom / nWidth) + 1, nMin, nNormal - 1);
     const int nOld = pDC->SetTextPixels(nSize);
     while (nSize > nMin && MeasureWidth(pDC, str) > nRoom)
         pDC->SetTextPixels(--nSize);
+    if (MeasureWidth(pDC, str) > nRoom) {
+        pDC->SetTextPixels(nOld);
+        return FALSE; // too small to read
+    }
     CRect rcSmall(0, 0, 0, 0);
     const int nSmallHeight = pDC->DrawText(str, &rcSmall, DT_CALCRECT);
     CRect rcLine = rcBand;
     rcLine.top += (nNormalHeight - nSmallHeight) / 2;
     pDC->DrawText(str, &rcLine, DT_CENTER);
     pDC->SetTextPixels(nOld);
+    return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -25,7 +26,9 @@ CPictureStore::~CPictureStore() = default;
 
 std::size_t CPictureStore::GetDefaultBudget()
 {
-    std::size_t nBudget = std::size_t(2) << 30;
+    // The slides keep their copies at the size they are shown: 256 MiB holds
+    // some sixty of them at 1920 x 1080.
+    std::size_t nBudget = std::size_t(256) << 20;
     const long nPages = ::sysconf(_SC_PHYS_PAGES);
     const long nPageSize = ::sysconf(_SC_PAGESIZE);
     if (nPages > 0 && nPageSize > 0)
@@ -82,12 +85,47 @@ void CPictureStore::MakeRoom(std::size_t nBytes)
     FitBudget(-1, GetPixelArrayFootprint(nBytes));
 }
 
-void CPictureStore::Touch(int nKey, CEntry& e)
+void CPictureStore::Touch(int nKey, CEntry& e, bool bListed)
 {
-    if (e.pImage != nullptr)
+    if (bListed)
         m_inMemory.splice(m_inMemory.end(), m_inMemory, e.itInMemory);
     else
         e.itInMemory = m_inMemory.insert(m_inMemory.end(), nKey);
+}
+
+void CPictureStore::Unlist(CEntry& e)
+{
+    if (!IsListed(e))
+        m_inMemory.erase(e.itInMemory);
+}
+
+bool CPictureStore::DropPicture(CEntry& e)
+{
+    if (e.pImage == nullptr)
+        return true;
+    if (!e.bCached) {
+        if (!m_bCacheWritable)
+            return false;
+        std::string strError;
+        if (!m_cache.Append(e.pImage->GetBits(), e.pImage->GetPixelArraySize(), &e.blob, &strError)) {
+            NoteCacheFailure(strError);
+            return false;
+        }
+        e.bCached = true;
+    }
+    m_nResident -= Footprint(*e.pImage);
+    e.pImage.reset();
+    Unlist(e);
+    return true;
+}
+
+void CPictureStore::DropFitted(CEntry& e)
+{
+    if (e.pFitted == nullptr)
+        return;
+    m_nResident -= Footprint(*e.pFitted);
+    e.pFitted.reset();
+    Unlist(e);
 }
 
 CImage* CPictureStore::Fetch(int nKey)
@@ -109,14 +147,15 @@ CImage* CPictureStore::Fetch(int nKey)
             !m_cache.Read(e.blob, pImage->GetBits(), pImage->GetPixelArraySize(), &strError)) {
             std::fprintf(stderr, "pixsav: %s; the slide is made again\n",
                          strError.empty() ? "no memory for a cached picture" : strError.c_str());
+            DropFitted(e);
             m_entries.erase(nKey);
             return nullptr;
         }
         m_nResident += Footprint(*pImage);
-        Touch(nKey, e);
+        Touch(nKey, e, IsListed(e));
         e.pImage = std::move(pImage);
     } else {
-        Touch(nKey, e);
+        Touch(nKey, e, true);
     }
     FitBudget(nKey);
     return e.pImage.get();
@@ -125,8 +164,14 @@ CImage* CPictureStore::Fetch(int nKey)
 CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
 {
     CEntry& e = m_entries[nKey];
+    const bool bListed = IsListed(e);
     if (e.pImage != nullptr)
         m_nResident -= Footprint(*e.pImage);
+    if (e.pFitted != nullptr) {
+        // A copy of what was there before.
+        m_nResident -= Footprint(*e.pFitted);
+        e.pFitted.reset();
+    }
     m_nResident += Footprint(*pImage);
     const BITMAPINFO& info = *pImage->GetInfo();
     e.header = info.bmiHeader;
@@ -134,11 +179,80 @@ CImage* CPictureStore::Add(int nKey, std::unique_ptr<CImage> pImage)
     const auto* pColors = reinterpret_cast<const BYTE*>(info.bmiColors);
     const bool bColors = std::any_of(pColors, pColors + sizeof info.bmiColors, [](BYTE b) { return b != 0; });
     e.pInfo = bColors ? std::make_unique<BITMAPINFO>(info) : nullptr;
-    Touch(nKey, e);
+    Touch(nKey, e, bListed);
     e.pImage = std::move(pImage);
     e.bCached = false;
     FitBudget(nKey);
     return e.pImage.get();
+}
+
+CImage* CPictureStore::AddCached(int nKey, std::unique_ptr<CImage> pImage, const CPictureCacheFile::CBlob& blob)
+{
+    CImage* pAdded = Add(nKey, std::move(pImage));
+    CEntry& e = m_entries.find(nKey)->second;
+    e.blob = blob;
+    e.bCached = true;
+    return pAdded;
+}
+
+CPictureCacheFile* CPictureStore::GetCacheForJobs()
+{
+    return m_bCacheWritable && m_nBudget != std::numeric_limits<std::size_t>::max() ? &m_cache : nullptr;
+}
+
+void CPictureStore::NoteCacheFailure(const std::string& strError)
+{
+    if (!m_bCacheWritable)
+        return;
+    // Said once: no later picture is offered to the cache.
+    m_bCacheWritable = false;
+    std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n", strError.c_str());
+}
+
+bool CPictureStore::GetSize(int nKey, int* pnWidth, int* pnHeight) const
+{
+    const CEntry* e = Find(nKey);
+    if (e == nullptr)
+        return false;
+    *pnWidth = static_cast<int>(e->header.biWidth);
+    *pnHeight = static_cast<int>(e->header.biHeight < 0 ? -e->header.biHeight : e->header.biHeight);
+    return true;
+}
+
+std::shared_ptr<CImage> CPictureStore::FetchFitted(int nKey, int nWidth, int nHeight)
+{
+    CEntry* e = Find(nKey);
+    if (e == nullptr || e->pFitted == nullptr || e->pFitted->GetWidth() != nWidth || e->pFitted->GetHeight() != nHeight)
+        return nullptr;
+    Touch(nKey, *e, true);
+    return e->pFitted;
+}
+
+void CPictureStore::AddFitted(int nKey, std::shared_ptr<CImage> pFitted)
+{
+    CEntry* e = Find(nKey);
+    if (e == nullptr || pFitted == nullptr)
+        return;
+    if (e->pFitted != pFitted) {
+        const bool bListed = IsListed(*e);
+        if (e->pFitted != nullptr)
+            m_nResident -= Footprint(*e->pFitted);
+        m_nResident += Footprint(*pFitted);
+        e->pFitted = std::move(pFitted);
+        Touch(nKey, *e, bListed);
+    } else {
+        Touch(nKey, *e, true);
+    }
+    Settle(nKey);
+    FitBudget(nKey);
+}
+
+void CPictureStore::Settle(int nKey)
+{
+    CEntry* e = Find(nKey);
+    // Without a budget nothing is worth compressing.
+    if (e != nullptr && e->pFitted != nullptr && e->nPins == 0 && m_nBudget != std::numeric_limits<std::size_t>::max())
+        DropPicture(*e);
 }
 
 void CPictureStore::Pin(int nKey)
@@ -149,35 +263,26 @@ void CPictureStore::Pin(int nKey)
 
 void CPictureStore::Unpin(int nKey)
 {
-    if (CEntry* e = Find(nKey); e != nullptr && e->nPins > 0)
-        --e->nPins;
+    if (CEntry* e = Find(nKey); e != nullptr && e->nPins > 0) {
+        if (--e->nPins == 0)
+            Settle(nKey);
+    }
 }
 
 void CPictureStore::FitBudget(int nKeep, std::size_t nExtra)
 {
     auto it = m_inMemory.begin();
     while (m_nResident + nExtra > m_nBudget && it != m_inMemory.end()) {
-        // The least recently shown picture that can leave memory.
+        // The least recently shown entry that can leave memory: its fitted
+        // copy is simply dropped (it is made again from the picture).
         const int nKey = *it;
+        ++it; // before the entry is taken off the list
         CEntry& e = m_entries.find(nKey)->second;
-        if (nKey == nKeep || e.nPins > 0 || (!e.bCached && !m_bCacheWritable)) {
-            ++it;
+        if (nKey == nKeep || e.nPins > 0 || (e.pImage != nullptr && !e.bCached && !m_bCacheWritable))
             continue;
-        }
-        if (!e.bCached) {
-            std::string strError;
-            if (!m_cache.Append(e.pImage->GetBits(), e.pImage->GetPixelArraySize(), &e.blob, &strError)) {
-                // Said once: no later picture is offered to the cache.
-                m_bCacheWritable = false;
-                std::fprintf(stderr, "pixsav: cannot write the picture cache %s; pictures stay in memory\n",
-                             strError.c_str());
-                continue;
-            }
-            e.bCached = true;
-        }
-        m_nResident -= Footprint(*e.pImage);
-        e.pImage.reset();
-        it = m_inMemory.erase(it);
+        if (!DropPicture(e))
+            continue;
+        DropFitted(e);
     }
     // What is left stays, over the budget.
 }

@@ -96,6 +96,16 @@ CImage* CSlide::Process(CDC* pWatchedDC)
     return m_pStore->Add(m_nKey, std::move(pImage));
 }
 
+bool CSlide::GetKeptFit(CRect rcTarget, CRect* prcDest) const
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    if (!m_pStore->GetSize(m_nKey, &nWidth, &nHeight))
+        return false;
+    *prcDest = FitRect(rcTarget, CRect(0, 0, nWidth, nHeight), FALSE);
+    return true;
+}
+
 int CSlide::MeasureText(CDC* pDC, CRect rcArea) const
 {
     CRect rcScratch = rcArea;
@@ -103,13 +113,26 @@ int CSlide::MeasureText(CDC* pDC, CRect rcArea) const
     return rcScratch.bottom - rcScratch.top;
 }
 
-std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea)
+std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea, bool bHalvedCopies)
 {
     auto pJob = std::make_unique<CSlideJob>();
+    pJob->bHalvedCopies = bHalvedCopies;
     pJob->strPath = m_path;
     pJob->pEffect = m_pEffect;
     pJob->rcArea = rcArea;
     pJob->nTextHeight = MeasureText(pDC, rcArea);
+    if (m_pStore->Has(m_nKey)) {
+        // The copy kept for this window's size, when there is one.
+        const CSlideLayout layout = GetSlideLayout(rcArea, pJob->nTextHeight);
+        CRect rcDest;
+        if (layout.bPicture && GetKeptFit(layout.rcTarget, &rcDest)) {
+            if (std::shared_ptr<CImage> pFitted = m_pStore->FetchFitted(m_nKey, rcDest.Width(), rcDest.Height())) {
+                pJob->rcDest = rcDest;
+                pJob->pFitted = std::move(pFitted);
+                return pJob;
+            }
+        }
+    }
     if (CImage* pKept = m_pStore->Fetch(m_nKey)) {
         m_pStore->Pin(m_nKey); // the job reads it: it stays in memory
         pJob->pProcessed = pKept;
@@ -128,6 +151,7 @@ std::unique_ptr<CSlideJob> CSlide::MakeJob(CDC* pDC, CRect rcArea)
     }
     // The store makes room before the copy, not after it.
     m_pStore->MakeRoom(nBytes);
+    pJob->pCache = m_pStore->GetCacheForJobs();
     return pJob;
 }
 
@@ -155,41 +179,69 @@ std::unique_ptr<CSlideRun> CSlide::Begin(CDC* pDC, CRect rcArea, CTransition* pT
     showing.nLineHeight = layout.nLineHeight;
     showing.bPicture = layout.bPicture;
 
-    const CImage* pProcessed = nullptr;
     bool bFitted = false;
     if (pJob != nullptr && pJob->bDone) {
         if (pJob->pMade != nullptr) {
             ReportSlidePicture("pixsav", m_path, pJob->strLoadWhy);
             ReportSlidePicture("pixsav", m_path, pJob->strWhy);
-            pProcessed = m_pStore->Add(m_nKey, std::move(pJob->pMade));
-        } else {
-            pProcessed = pJob->pProcessed;
+            if (pJob->bCached) {
+                m_pStore->AddCached(m_nKey, std::move(pJob->pMade), pJob->blob);
+            } else {
+                if (!pJob->strCacheError.empty())
+                    m_pStore->NoteCacheFailure(pJob->strCacheError);
+                m_pStore->Add(m_nKey, std::move(pJob->pMade));
+            }
         }
         if (pJob->rcArea == rcArea && pJob->nTextHeight == nTextHeight) {
             showing.rcDest = pJob->rcDest;
             showing.pFitted = std::move(pJob->pFitted);
+            showing.halves = std::move(pJob->halves);
             bFitted = true;
         }
-        m_pStore->Pin(m_nKey);
-        DiscardJob(std::move(pJob));
-    } else {
-        DiscardJob(std::move(pJob));
-        pProcessed = Process(pDC);
-        if (pProcessed == nullptr)
-            return nullptr; // the run ended while the picture was processed: nothing more to show
-        m_pStore->Pin(m_nKey);
     }
-    showing.pProcessed = pProcessed;
-    showing.pStore = m_pStore;
-    showing.nKey = m_nKey;
+    if (!m_pStore->Has(m_nKey)) {
+        DiscardJob(std::move(pJob));
+        if (Process(pDC) == nullptr)
+            return nullptr; // the run ended while the picture was processed: nothing more to show
+    }
     if (!bFitted && layout.bPicture) {
         // The picture at its size on the screen, made while the previous
-        // slide still shows; drawing it 1:1 gives exactly the stretched pixels.
-        showing.rcDest = FitRect(layout.rcTarget, CRect(0, 0, pProcessed->GetWidth(), pProcessed->GetHeight()), FALSE);
-        if (showing.rcDest.Width() != pProcessed->GetWidth() || showing.rcDest.Height() != pProcessed->GetHeight())
-            showing.pFitted = MakeStretchedCopy(const_cast<CImage*>(pProcessed), showing.rcDest.Width(),
-                                                showing.rcDest.Height());
+        // slide still shows; drawing it 1:1 gives exactly the stretched
+        // pixels. A copy kept for this size is the same.
+        GetKeptFit(layout.rcTarget, &showing.rcDest);
+        showing.pFitted = m_pStore->FetchFitted(m_nKey, showing.rcDest.Width(), showing.rcDest.Height());
+        if (showing.pFitted == nullptr) {
+            CImage* pProcessed = Process(pDC);
+            if (pProcessed == nullptr) {
+                DiscardJob(std::move(pJob));
+                return nullptr;
+            }
+            if (showing.rcDest.Width() != pProcessed->GetWidth() || showing.rcDest.Height() != pProcessed->GetHeight())
+                showing.pFitted = MakeStretchedCopy(pProcessed, showing.rcDest.Width(), showing.rcDest.Height());
+        }
     }
+    showing.pStore = m_pStore;
+    if (showing.pFitted != nullptr) {
+        // Only the copy stays in memory; the showing shares it.
+        m_pStore->AddFitted(m_nKey, showing.pFitted);
+    } else {
+        // Drawn as it is (or not at all): the picture stays pinned.
+        showing.pProcessed = Process(pDC);
+        if (showing.pProcessed == nullptr) {
+            DiscardJob(std::move(pJob));
+            return nullptr;
+        }
+        m_pStore->Pin(m_nKey);
+        showing.nKey = m_nKey;
+    }
+    DiscardJob(std::move(pJob)); // what the job pinned is unpinned after the showing's pins
+    // The halved copies a transition draws from, when the job did not make
+    // them: made here, before the sound, not in the first frame.
+    CImage* pShown = showing.pFitted != nullptr ? showing.pFitted.get() : const_cast<CImage*>(showing.pProcessed);
+    if (showing.halves.empty() && showing.bPicture && pTransition != nullptr && pTransition->UsesHalvedCopies() &&
+        GetSaverSettings()->GetEnableTransitions() && pShown != nullptr &&
+        pShown->GetWidth() == showing.rcDest.Width() && pShown->GetHeight() == showing.rcDest.Height())
+        showing.halves = MakeHalvedCopies(pShown);
     auto pRun = std::make_unique<CSlideRun>(std::move(showing), bWaitForSound);
     return pRun;
 }

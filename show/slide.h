@@ -37,6 +37,8 @@ public:
     // valid until the store's next Fetch or Add (for ever in the slide's
     // own store).
     CImage* GetImage();
+    // The slide's key in its store.
+    int GetKey() const { return m_nKey; }
     // Whether the picture has been made (a later GetImage reads no file).
     bool IsProcessed() const;
     // bSound: the slide sound plays when the settings ask for it; a second
@@ -50,7 +52,9 @@ public:
     // The preparation of this slide's picture for rcArea, with the caption
     // measured on pDC: what is needed is taken from the store and the
     // decoded source, and the room the picture will take is made first.
-    std::unique_ptr<CSlideJob> MakeJob(CDC* pDC, CRect rcArea);
+    // With bHalvedCopies (the tick's transition draws from them), the job
+    // makes the halved copies of the fitted picture too.
+    std::unique_ptr<CSlideJob> MakeJob(CDC* pDC, CRect rcArea, bool bHalvedCopies = false);
     // A job that will not be shown: what it borrowed goes back.
     void DiscardJob(std::unique_ptr<CSlideJob> pJob);
     // The showing, from the ended job when it fits the area as it is now
@@ -65,6 +69,9 @@ private:
     // over, and null is returned (nothing kept).
     CImage* Process(CDC* pWatchedDC);
     int MeasureText(CDC* pDC, CRect rcArea) const;
+    // Where the stored picture goes in rcTarget, from its size alone; FALSE
+    // when nothing is stored yet.
+    bool GetKeptFit(CRect rcTarget, CRect* prcDest) const;
 
     CString m_path;
     CEffect* m_pEffect;

@@ -26,6 +26,13 @@ CSlideLayout GetSlideLayout(CRect rcArea, int nTextHeight)
 void RunSlideJob(CSlideJob& job, const CEffectRun& run)
 {
     job.bDone = FALSE;
+    if (job.pFitted != nullptr) {
+        // The copy kept from an earlier showing.
+        if (job.bHalvedCopies)
+            job.halves = MakeHalvedCopies(job.pFitted.get());
+        job.bDone = TRUE;
+        return;
+    }
     const CImage* pPicture = job.pProcessed;
     if (pPicture == nullptr) {
         if (job.pSource == nullptr)
@@ -49,6 +56,14 @@ void RunSlideJob(CSlideJob& job, const CEffectRun& run)
         job.rcDest = FitRect(layout.rcTarget, CRect(0, 0, pPicture->GetWidth(), pPicture->GetHeight()), FALSE);
         if (job.rcDest.Width() != pPicture->GetWidth() || job.rcDest.Height() != pPicture->GetHeight())
             job.pFitted = MakeStretchedCopy(const_cast<CImage*>(pPicture), job.rcDest.Width(), job.rcDest.Height());
+        // The picture itself is only read back to be fitted again: it is
+        // compressed here, not on the main thread.
+        if (job.pCache != nullptr && job.pMade != nullptr && job.pFitted != nullptr)
+            job.bCached = job.pCache->Append(job.pMade->GetBits(), job.pMade->GetPixelArraySize(), &job.blob,
+                                             &job.strCacheError);
+        CImage* pShown = job.pFitted != nullptr ? job.pFitted.get() : const_cast<CImage*>(pPicture);
+        if (job.bHalvedCopies && pShown->GetWidth() == job.rcDest.Width() && pShown->GetHeight() == job.rcDest.Height())
+            job.halves = MakeHalvedCopies(pShown);
     }
     job.bDone = TRUE;
 }

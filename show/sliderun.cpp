@@ -62,7 +62,8 @@ BOOL CSlideRun::Open(CDC* pDC)
     if (!m_showing.bPicture)
         return FALSE;
     if (GetSaverSettings()->GetEnableTransitions() && m_showing.pTransition != nullptr) {
-        m_pFrames = m_showing.pTransition->Begin(pDC, m_pImage, m_showing.rcDest);
+        m_pFrames = m_showing.pTransition->BeginWithCopies(pDC, m_pImage, m_showing.rcDest,
+                                                           std::move(m_showing.halves));
         m_drawn.bTransition = TRUE;
         m_state = EState::Frames;
         return DrawFrame(pDC);
@@ -82,8 +83,7 @@ void CSlideRun::DrawCaptions(CDC* pDC)
     // The area always starts at (0, 0): the saver passes the whole client.
     if (!m_showing.strPromoLine.empty() && rcArea.Width() >= kPromoLineMinWidth) {
         CRect rcPromo(0, lh, rcArea.right, 2 * lh);
-        DrawFittingLine(pDC, m_showing.strPromoLine, rcPromo);
-        m_drawn.bPromoLine = TRUE;
+        m_drawn.bPromoLine = DrawFittingLine(pDC, m_showing.strPromoLine, rcPromo);
     }
     pDC->SetTextColor(crOldText);
     pDC->SetBkMode(nOldBkMode);

@@ -21,9 +21,10 @@ struct CSlideDrawn {
     BOOL bPromoLine = FALSE;  // the promotional line was drawn
     BOOL bTransition = FALSE; // the picture came through the transition
     BOOL bSound = FALSE;      // the slide sound was played
-    // The processed picture, before it is fitted to the area; valid while
-    // the showing lasts (pinned), then until the store's next Fetch or
-    // Add. Null when nothing was drawn.
+    // The processed picture, before it is fitted to the area, when the
+    // showing draws it itself (it is pinned): valid while the showing
+    // lasts, then until the store's next Fetch or Add. Null when a fitted
+    // copy is drawn (CSlide::GetImage gives the picture back) or nothing.
     const CImage* pPicture = nullptr;
 };
 
@@ -33,12 +34,15 @@ struct CSlideShowing {
     CString strPromoLine; // empty: none
     CRect rcArea;         // the whole client area
     int nLineHeight = 0;
-    bool bPicture = false;              // the area has room for the picture
-    CRect rcDest;                       // where the picture goes
-    const CImage* pProcessed = nullptr; // the slide's picture, pinned in pStore under nKey for the showing
-    std::unique_ptr<CImage> pFitted;    // the picture at rcDest's size, or null: pProcessed has it
+    bool bPicture = false; // the area has room for the picture
+    CRect rcDest;          // where the picture goes
+    // The slide's picture, pinned in pStore under nKey for the showing,
+    // when it is drawn itself; null when the fitted copy is drawn.
+    const CImage* pProcessed = nullptr;
+    std::shared_ptr<CImage> pFitted; // the picture at rcDest's size (shared with the store), or null
     CPictureStore* pStore = nullptr;
-    int nKey = -1;
+    int nKey = -1;                      // -1: nothing pinned
+    CHalvedCopies halves;               // made ahead for a transition that draws from them, or empty
     CTransition* pTransition = nullptr; // null: the picture comes at once
     BOOL bSound = FALSE;                // play the slide sound first
 };

@@ -106,7 +106,9 @@ void CSlideShow::PrepareNext(CDC* pDC, CRect rcArea)
         return;
     const int nTick = m_nTick + (m_pRun != nullptr ? 1 : 0);
     m_nNextSlide = GetSlideOfTick(nTick);
-    m_pNext = m_pWorker->Submit(m_slides[static_cast<std::size_t>(m_nNextSlide)]->MakeJob(pDC, rcArea));
+    const CTransition* pTransition = m_transitions[static_cast<std::size_t>(nTick) % m_transitions.size()].get();
+    const bool bHalvedCopies = GetSaverSettings()->GetEnableTransitions() && pTransition->UsesHalvedCopies();
+    m_pNext = m_pWorker->Submit(m_slides[static_cast<std::size_t>(m_nNextSlide)]->MakeJob(pDC, rcArea, bHalvedCopies));
 }
 
 bool CSlideShow::IsNextPrepared() const
@@ -218,8 +220,12 @@ void CSlideShow::EndTick()
             tick.strPromoLine = drawn.bPromoLine ? m_strRunPromoLine : CString();
             tick.bSound = drawn.bSound;
             tick.pPicture = drawn.pPicture;
+            if (tick.pPicture == nullptr && m_options.pObserver->WantsPicture())
+                tick.pPicture = m_slides[static_cast<std::size_t>(m_nRunSlide)]->GetImage();
         }
         m_options.pObserver->OnTick(tick);
+        if (drawn.bDrawn && drawn.pPicture == nullptr)
+            m_pStore->Settle(m_slides[static_cast<std::size_t>(m_nRunSlide)]->GetKey());
     }
     m_pRun.reset(); // the picture is unpinned after the observer has seen it
 }

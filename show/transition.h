@@ -11,6 +11,11 @@
 #include "platform/types/wintypes.h"
 
 #include <memory>
+#include <vector>
+
+// Halved copies of a picture at its target's size, largest first, down to
+// a pixel's width or height: what the zoom's smaller frames draw from.
+using CHalvedCopies = std::vector<std::unique_ptr<CImage>>;
 
 // One transition under way: what used to live on Draw's stack (the picture
 // it draws from, the rectangles it has reached) between frames.
@@ -33,6 +38,17 @@ public:
     virtual std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) = 0;
     // All the frames, one after another.
     void Draw(CDC* pDC, CImage* pImage, CRect rcTarget);
+    // Whether the frames draw from halved copies of the picture, which the
+    // slide's preparation can then make ahead, away from the frames.
+    virtual bool UsesHalvedCopies() const { return false; }
+    // Begin, with the halved copies of pImage made ahead (MakeHalvedCopies;
+    // empty: the frames make them when they need them).
+    virtual std::unique_ptr<CTransitionFrames> BeginWithCopies(CDC* pDC, CImage* pImage, CRect rcTarget,
+                                                               CHalvedCopies copies)
+    {
+        (void)copies;
+        return Begin(pDC, pImage, rcTarget);
+    }
 
     // Every frame stretches the whole picture again: the reference the
     // frames copied from a once-stretched picture are tested against.

@@ -15,13 +15,32 @@ std::unique_ptr<CImage> MakeStretchedCopy(CImage* pImage, int nWidth, int nHeigh
     return pCopy;
 }
 
-CTransitionPicture::CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain)
+CHalvedCopies MakeHalvedCopies(CImage* pTarget)
+{
+    CHalvedCopies chain;
+    CImage* pLast = pTarget;
+    while (pLast->GetWidth() > 1 && pLast->GetHeight() > 1) {
+        std::unique_ptr<CImage> pHalf = MakeStretchedCopy(pLast, pLast->GetWidth() / 2, pLast->GetHeight() / 2);
+        if (!pHalf)
+            break;
+        chain.push_back(std::move(pHalf));
+        pLast = chain.back().get();
+    }
+    return chain;
+}
+
+CTransitionPicture::CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain, CHalvedCopies copies)
     : m_pImage(pImage), m_bPlain(bPlain), m_pTarget(nullptr), m_bChainMade(false)
 {
     if (m_bPlain || nWidth <= 0 || nHeight <= 0 || pImage->GetSurface().pBits == nullptr)
         return;
     if (pImage->GetWidth() == nWidth && pImage->GetHeight() == nHeight) {
         m_pTarget = pImage; // 1:1 is an exact copy
+        // Copies made ahead are taken only when they halve this picture.
+        if (!copies.empty() && copies[0]->GetWidth() == nWidth / 2 && copies[0]->GetHeight() == nHeight / 2) {
+            m_chain = std::move(copies);
+            m_bChainMade = true;
+        }
         return;
     }
     m_pFitted = MakeStretchedCopy(pImage, nWidth, nHeight);
@@ -47,14 +66,7 @@ void CTransitionPicture::DrawFrame(CDC* pDC, const CRect& rcPlace, std::initiali
 void CTransitionPicture::MakeChain()
 {
     m_bChainMade = true;
-    CImage* pLast = m_pTarget;
-    while (pLast->GetWidth() > 1 && pLast->GetHeight() > 1) {
-        std::unique_ptr<CImage> pHalf = MakeStretchedCopy(pLast, pLast->GetWidth() / 2, pLast->GetHeight() / 2);
-        if (!pHalf)
-            return; // the frames draw from the larger copies
-        m_chain.push_back(std::move(pHalf));
-        pLast = m_chain.back().get();
-    }
+    m_chain = MakeHalvedCopies(m_pTarget);
 }
 
 void CTransitionPicture::DrawScaledFrame(CDC* pDC, const CRect& rc)

@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "platform/draw/dc.h"
 #include "platform/types/wintypes.h"
+#include "show/transition.h"
 
 #include <initializer_list>
 #include <memory>
@@ -19,10 +20,16 @@
 // The whole of pImage stretched into a new picture of nWidth x nHeight, as
 // drawing it into that rectangle would; null when there is no memory for it.
 std::unique_ptr<CImage> MakeStretchedCopy(CImage* pImage, int nWidth, int nHeight);
+// The halved copies of a picture at its target's size, each stretched from
+// the one before; fewer when memory runs out (the frames draw from the
+// larger ones).
+CHalvedCopies MakeHalvedCopies(CImage* pTarget);
 
 class CTransitionPicture {
 public:
-    CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain);
+    // copies: the halved copies of the picture at nWidth x nHeight, made
+    // ahead; empty (or not of that size), they are made on first need.
+    CTransitionPicture(CImage* pImage, int nWidth, int nHeight, bool bPlain, CHalvedCopies copies = {});
 
     // One frame: the picture stretched into rcPlace (of the target's size),
     // where only the rectangles changed differ from what the previous
@@ -39,7 +46,7 @@ private:
     bool m_bPlain;
     std::unique_ptr<CImage> m_pFitted; // null when the picture already has the target's size
     CImage* m_pTarget;                 // the picture at the target's size, or null (plain)
-    // Halved copies of *m_pTarget, largest first; made on first need.
-    std::vector<std::unique_ptr<CImage>> m_chain;
+    // Halved copies of *m_pTarget, largest first; given or made on first need.
+    CHalvedCopies m_chain;
     bool m_bChainMade;
 };

@@ -9,8 +9,9 @@ namespace {
 
 class CZoomFrames : public CTransitionFrames {
 public:
-    CZoomFrames(CDC* pDC, CImage* pImage, CRect rcTarget, int nStep, bool bPlain)
-        : m_picture(pImage, rcTarget.Width(), rcTarget.Height(), bPlain), m_rcTarget(rcTarget), m_bGrowing(false)
+    CZoomFrames(CDC* pDC, CImage* pImage, CRect rcTarget, int nStep, bool bPlain, CHalvedCopies copies)
+        : m_picture(pImage, rcTarget.Width(), rcTarget.Height(), bPlain, std::move(copies)), m_rcTarget(rcTarget),
+          m_bGrowing(false)
     {
         const int nWidth = rcTarget.Width();
         const int nHeight = rcTarget.Height();
@@ -63,5 +64,11 @@ private:
 
 std::unique_ptr<CTransitionFrames> CZoomTransition::Begin(CDC* pDC, CImage* pImage, CRect rcTarget)
 {
-    return std::make_unique<CZoomFrames>(pDC, pImage, rcTarget, m_nStep, m_bPlainFrames);
+    return std::make_unique<CZoomFrames>(pDC, pImage, rcTarget, m_nStep, m_bPlainFrames, CHalvedCopies());
+}
+
+std::unique_ptr<CTransitionFrames> CZoomTransition::BeginWithCopies(CDC* pDC, CImage* pImage, CRect rcTarget,
+                                                                    CHalvedCopies copies)
+{
+    return std::make_unique<CZoomFrames>(pDC, pImage, rcTarget, m_nStep, m_bPlainFrames, std::move(copies));
 }

@@ -8,6 +8,9 @@ class CZoomTransition : public CTransition {
 public:
     explicit CZoomTransition(int nStep) : m_nStep(nStep) {}
     std::unique_ptr<CTransitionFrames> Begin(CDC* pDC, CImage* pImage, CRect rcTarget) override;
+    bool UsesHalvedCopies() const override { return !m_bPlainFrames; }
+    std::unique_ptr<CTransitionFrames> BeginWithCopies(CDC* pDC, CImage* pImage, CRect rcTarget,
+                                                       CHalvedCopies copies) override;
 
     int m_nStep; // base growth per frame on each side, in pixels
 };

@@ -4,10 +4,14 @@
 // copied from it. Each case times every frame on its own and reports the
 // mean and the slowest frame as multiples of a memcpy of one frame buffer,
 // measured in the same run. The "plain" cases stretch the whole picture for
-// one frame, as every frame did before.
+// one frame, as every frame did before. "ZoomPrepared" is the zoom with its
+// halved copies made ahead, as the slide's preparation makes them: every
+// frame, the first included, is then a frame like the others
+// (max_all_x_copy), and prepare_ms is what the preparation spends on them.
 #include "show/fitrect.h"
 #include "show/horzclose.h"
 #include "show/slidetransition.h"
+#include "show/transitionpicture.h"
 #include "show/vertclose.h"
 #include "show/zoom.h"
 
@@ -93,6 +97,8 @@ private:
     CClock::time_point m_last;
 };
 
+constexpr int kZoomPrepared = 5;
+
 std::unique_ptr<CTransition> MakeTransition(int nKind)
 {
     switch (nKind) {
@@ -120,10 +126,23 @@ void Frames(benchmark::State& state, int nKind, int w, int h)
     // Each frame's fastest time over the runs, so that a frame is not
     // charged for the machine's other work.
     std::vector<double> best;
+    double dPrepare = 0;
     for (auto _ : state) {
         CTimingDC dc(&screen);
-        dc.Start();
-        pTransition->Draw(&dc, &fitted, rcDest);
+        if (nKind == kZoomPrepared) {
+            const auto t0 = CClock::now();
+            CHalvedCopies copies = MakeHalvedCopies(&fitted);
+            const double d = std::chrono::duration<double, std::nano>(CClock::now() - t0).count();
+            dPrepare = dPrepare == 0 ? d : std::min(dPrepare, d);
+            std::unique_ptr<CTransitionFrames> pFrames = pTransition->BeginWithCopies(&dc, &fitted, rcDest,
+                                                                                      std::move(copies));
+            dc.Start();
+            while (pFrames->DrawFrame(&dc)) {
+            }
+        } else {
+            dc.Start();
+            pTransition->Draw(&dc, &fitted, rcDest);
+        }
         if (best.empty())
             best = dc.m_frames;
         for (std::size_t i = 0; i < best.size() && i < dc.m_frames.size(); ++i)
@@ -145,6 +164,10 @@ void Frames(benchmark::State& state, int nKind, int w, int h)
     state.counters["copy_ms"] = dCopy / 1e6;
     state.counters["mean_x_copy"] = dSum / nRest / dCopy;
     state.counters["max_x_copy"] = dMax / dCopy;
+    const double dMaxAll = best.empty() ? 0.0 : std::max(dMax, best[0]);
+    state.counters["max_all_x_copy"] = dMaxAll / dCopy;
+    if (nKind == kZoomPrepared)
+        state.counters["prepare_ms"] = dPrepare / 1e6;
 }
 
 // One frame as every frame was drawn before: the whole picture stretched.
@@ -174,13 +197,13 @@ void BM_Fit(benchmark::State& state, int w, int h)
     }
 }
 
-const char* const kNames[] = {"HorzClose", "VertClose", "SlideRight", "SlideLeft", "Zoom"};
+const char* const kNames[] = {"HorzClose", "VertClose", "SlideRight", "SlideLeft", "Zoom", "ZoomPrepared"};
 
 void Register()
 {
     for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string strSize = std::to_string(w) + "x" + std::to_string(h);
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 6; ++k)
             benchmark::RegisterBenchmark(("BM_Frames/" + std::string(kNames[k]) + "/" + strSize).c_str(),
                                          [k, w = w, h = h](benchmark::State& s) { Frames(s, k, w, h); })
                 ->Unit(benchmark::kMillisecond)

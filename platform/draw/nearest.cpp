@@ -26,21 +26,26 @@ void Gather(const BYTE* pSrc, const int* pOffsets, int n, BYTE* pOut)
 {
     if (n <= 0)
         return;
+    // The offsets grow: the pixels that may move as 4 bytes come first.
     const int nLast = pOffsets[n - 1];
-    for (int i = 0; i + 1 < n; ++i, pOut += 3) {
-        const BYTE* p = pSrc + pOffsets[i];
-        if (pOffsets[i] + 3 <= nLast) {
-            std::memcpy(pOut, p, 4);
-        } else {
-            pOut[0] = p[0];
-            pOut[1] = p[1];
-            pOut[2] = p[2];
-        }
+    int nWide = n - 1;
+    while (nWide > 0 && pOffsets[nWide - 1] + 3 > nLast)
+        --nWide;
+    int i = 0;
+    for (; i + 4 <= nWide; i += 4, pOut += 12) {
+        std::memcpy(pOut, pSrc + pOffsets[i], 4);
+        std::memcpy(pOut + 3, pSrc + pOffsets[i + 1], 4);
+        std::memcpy(pOut + 6, pSrc + pOffsets[i + 2], 4);
+        std::memcpy(pOut + 9, pSrc + pOffsets[i + 3], 4);
     }
-    const BYTE* p = pSrc + nLast;
-    pOut[0] = p[0];
-    pOut[1] = p[1];
-    pOut[2] = p[2];
+    for (; i < nWide; ++i, pOut += 3)
+        std::memcpy(pOut, pSrc + pOffsets[i], 4);
+    for (; i < n; ++i, pOut += 3) {
+        const BYTE* p = pSrc + pOffsets[i];
+        pOut[0] = p[0];
+        pOut[1] = p[1];
+        pOut[2] = p[2];
+    }
 }
 
 } // namespace

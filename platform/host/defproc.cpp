@@ -1,5 +1,6 @@
 // The framework's default handling of saver messages: input ends a full-screen
-// run, closing destroys the window, destroying ends the loop, erasing paints
+// run, closing destroys the window, destroying ends the loop (unless the
+// window's monitor went and others remain), erasing paints
 // the class background (black); and whether input waiting ends the run,
 // for drawing that is still in progress.
 #include "platform/host/clientdc.h"
@@ -82,7 +83,19 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
             CloseOnInput(pWnd);
         return 0;
     case WM_CLOSE: pWnd->DestroyWindow(); return 0;
-    case WM_DESTROY: pWnd->GetQueue()->PostQuit(0); return 0;
+    case WM_DESTROY: {
+        // A window whose monitor went leaves the others running, unless it
+        // was the last.
+        CMessageQueue* pQueue = pWnd->GetQueue();
+        const std::vector<HWND>& windows = pQueue->GetEventWindows();
+        const bool bOthersLive = std::any_of(windows.begin(), windows.end(), [hWnd](HWND h) {
+            const CWnd* p = CWnd::FromHandle(h);
+            return h != hWnd && p != nullptr && p->IsWindow();
+        });
+        if (!pWnd->IsDestroyedAlone() || !bOthersLive)
+            pQueue->PostQuit(0);
+        return 0;
+    }
     case WM_ERASEBKGND: {
         CRect rc;
         pWnd->GetClientRect(&rc);

@@ -75,6 +75,24 @@ CHeadlessScreen* CHeadlessScreen::AddWindow(int nWidth, int nHeight)
     return m_windows.back().get();
 }
 
+CHeadlessScreen* CHeadlessScreen::PlugWindow(int nWidth, int nHeight)
+{
+    CHeadlessScreen* pWindow = m_pMain->AddWindow(nWidth, nHeight);
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindAdded;
+    ev.nWindow = m_pMain->GetWindowCount() - 1;
+    m_pMain->m_events.push_back(ev);
+    return pWindow;
+}
+
+void CHeadlessScreen::UnplugWindow(int nWindow)
+{
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindRemoved;
+    ev.nWindow = nWindow;
+    m_pMain->m_events.push_back(ev);
+}
+
 CScreenEvent CHeadlessScreen::WaitForEvent(std::uint64_t nUntilMillis)
 {
     if (m_pMain != this)

@@ -31,6 +31,11 @@ public:
     // One more window (a further monitor) of nWidth x nHeight, sharing this
     // screen's clock and events; it is window GetWindowCount() - 1.
     CHeadlessScreen* AddWindow(int nWidth, int nHeight);
+    // A monitor coming and going while the run goes on: a window added and
+    // announced (kindAdded), or window nWindow announced gone (kindRemoved;
+    // its screen stays).
+    CHeadlessScreen* PlugWindow(int nWidth, int nHeight);
+    void UnplugWindow(int nWindow);
 
     // Called with the frame buffer after each picture drawing.
     void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }

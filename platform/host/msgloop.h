@@ -14,8 +14,9 @@ using CMessageHook = std::function<void(const MSG& msg)>;
 
 // Creates a window with pfnWndProc (normally ScreenSaverProc) for each of
 // the screen's windows, sends each WM_CREATE in order, dispatches messages
-// until WM_QUIT (the first window destroyed), flushing the screens after
-// each one. Every window still alive then is destroyed, so WM_DESTROY
+// until WM_QUIT (a window closed, or the last one whose monitor went),
+// flushing the screens after each one. A monitor that comes (kindAdded)
+// gets a window created then; one that goes (kindRemoved) loses its own. Every window still alive then is destroyed, so WM_DESTROY
 // always reaches the procedure for each.
 int RunScreenSaverWindow(CScreen* pScreen, WNDPROC pfnWndProc, BOOL bCloseOnInput,
                          const CMessageHook& afterMessage = CMessageHook());

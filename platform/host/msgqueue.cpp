@@ -94,6 +94,11 @@ void CMessageQueue::KillTimers(HWND hWnd)
 
 void CMessageQueue::PostScreenEvent(const CScreenEvent& ev)
 {
+    // A new window has no handle yet: the message loop opens it.
+    if (ev.kind == CScreenEvent::kindAdded) {
+        Post(MSG{nullptr, WM_SCREENADDED, static_cast<WPARAM>(ev.nWindow), 0});
+        return;
+    }
     if (ev.nWindow < 0 || static_cast<std::size_t>(ev.nWindow) >= m_eventWindows.size())
         return;
     HWND hWnd = m_eventWindows[static_cast<std::size_t>(ev.nWindow)];
@@ -111,6 +116,8 @@ void CMessageQueue::PostScreenEvent(const CScreenEvent& ev)
         break;
     case CScreenEvent::kindExpose: Post(MSG{hWnd, WM_ERASEBKGND, 0, 0}); break;
     case CScreenEvent::kindFrame: Post(MSG{hWnd, WM_FRAME, 0, 0}); break;
+    case CScreenEvent::kindRemoved: Post(MSG{hWnd, WM_SCREENREMOVED, 0, 0}); break;
+    case CScreenEvent::kindAdded: break;
     case CScreenEvent::kindNone: break;
     }
 }

@@ -33,6 +33,8 @@ public:
     // screen's windows (each CWnd adds itself and answers its index).
     int AddEventWindow(HWND hWnd);
     void RemoveEventWindow(HWND hWnd);
+    // By window index; null where a window was removed.
+    const std::vector<HWND>& GetEventWindows() const { return m_eventWindows; }
 
     void Post(const MSG& msg);
     // GetMessage answers FALSE (WM_QUIT) once the queue before it is empty.

@@ -23,6 +23,9 @@ struct CScreenEvent {
         kindResize,    // the client area is now x by y pixels; the frame buffer was remade
         kindExpose,    // rc needs redrawing (the framework blackens the whole window)
         kindFrame,     // the frame nWindow asked for with RequestFrame may be drawn now
+        kindAdded,     // a monitor came: nWindow is a new window, GetWindowScreen(nWindow) its screen
+        kindRemoved,   // window nWindow's monitor went: that window ends, the others go on (its
+                       // screen stays valid, unseen, until this screen goes)
     };
     Kind kind = kindNone;
     int x = 0;
@@ -85,7 +88,8 @@ public:
     virtual void HideWindow() {}
 
     // A full-screen run on several monitors has a window on each: window 0
-    // is this screen; every window has its own frame buffer, presenting and
+    // is this screen; monitors that come while it runs add windows at the
+    // end (kindAdded), those that go keep their index (kindRemoved); every window has its own frame buffer, presenting and
     // frames through its own screen object, while the clock and the events
     // of all of them are this screen's (CScreenEvent::nWindow tells which).
     // The screens live as long as this one.

@@ -37,6 +37,11 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_APP = 0x8000;
 // The frame a window asked for (CWnd::RequestFrame) may be drawn now.
 constexpr UINT WM_FRAME = WM_APP + 1;
+// A monitor came while the saver runs: the message loop opens a saver window
+// on the screen's window wParam (a thread message: no window yet).
+constexpr UINT WM_SCREENADDED = WM_APP + 2;
+// The window's monitor went: the window is destroyed, the others go on.
+constexpr UINT WM_SCREENREMOVED = WM_APP + 3;
 
 constexpr LPARAM MAKELPARAM(int lo, int hi)
 {

@@ -46,6 +46,14 @@ BOOL CWnd::DestroyWindow()
     return TRUE;
 }
 
+BOOL CWnd::DestroyAlone()
+{
+    if (!IsWindow())
+        return FALSE;
+    m_bAlone = TRUE;
+    return DestroyWindow();
+}
+
 void CWnd::RequestFrame()
 {
     if (IsWindow() && !m_pQueue->HasFrame(m_hWnd))

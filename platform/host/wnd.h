@@ -27,6 +27,11 @@ public:
     // Hides the window (CScreen::HideWindow), sends WM_DESTROY (once) and
     // stops the window's timers; later messages are not delivered.
     BOOL DestroyWindow();
+    // Destroys the window as DestroyWindow does while the run goes on in the
+    // other windows (its monitor went); the last window so destroyed ends
+    // the run too.
+    BOOL DestroyAlone();
+    BOOL IsDestroyedAlone() const { return m_bAlone; }
     BOOL IsWindow() const { return m_bCreated && !m_bDestroyed; }
 
     // {0, 0, width, height} of the frame buffer, read again on every call.
@@ -64,6 +69,7 @@ private:
     int m_nRunWindowCount = 1;
     BOOL m_bCreated;
     BOOL m_bDestroyed;
+    BOOL m_bAlone = FALSE;
 };
 
 // The Win32-style calls on a handle.

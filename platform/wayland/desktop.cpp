@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -36,6 +37,50 @@ bool HasHungUp(int fd, short nRevents)
     char ch = 0;
     const ssize_t n = ::recv(fd, &ch, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// What the compositor offers, read on a connection of its own before GTK
+// starts: GTK and gtk-layer-shell print a critical and a warning when they
+// look for a seat or the layer shell that is not there.
+struct CGlobals {
+    bool bSeat = false;
+    bool bLayerShell = false;
+};
+
+void OnGlobal(void* pData, wl_registry*, uint32_t, const char* pszInterface, uint32_t)
+{
+    auto* pGlobals = static_cast<CGlobals*>(pData);
+    pGlobals->bSeat |= std::strcmp(pszInterface, "wl_seat") == 0;
+    pGlobals->bLayerShell |= std::strcmp(pszInterface, "zwlr_layer_shell_v1") == 0;
+}
+
+void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+CGlobals ReadGlobals()
+{
+    CGlobals globals;
+    wl_display* pDisplay = wl_display_connect(nullptr);
+    if (pDisplay == nullptr) {
+        globals.bSeat = true; // GTK will say what is wrong
+        return globals;
+    }
+    static const wl_registry_listener listener = {&OnGlobal, &OnGlobalRemoved};
+    wl_registry* pRegistry = wl_display_get_registry(pDisplay);
+    wl_registry_add_listener(pRegistry, &listener, &globals);
+    wl_display_roundtrip(pDisplay);
+    wl_registry_destroy(pRegistry);
+    wl_display_disconnect(pDisplay);
+    return globals;
+}
+
+// Without a seat GDK asks for the keyboard of no seat while it starts (and
+// may again later); that is known, and said once with PIXSAV_DEBUG instead.
+void DropSeatlessCriticals(const gchar* pszDomain, GLogLevelFlags nLevel, const gchar* pszMessage, gpointer pData)
+{
+    if (pszMessage != nullptr && std::strstr(pszMessage, "GDK_IS_SEAT") != nullptr) {
+        return;
+    }
+    g_log_default_handler(pszDomain, nLevel, pszMessage, pData);
 }
 
 void MarkCompositorGone(CWaylandDesktop::CState* pDesk)
@@ -66,6 +111,15 @@ gboolean OnTerminate(gpointer pData)
     return G_SOURCE_CONTINUE;
 }
 
+gboolean OnEndRequest(gint, GIOCondition, gpointer pData)
+{
+    auto* pDesk = static_cast<CWaylandDesktop::CState*>(pData);
+    if (pDesk->fnTakeEndRequest()) {
+        pDesk->EndOnRequest();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 gboolean OnSigTerm(gpointer pData)
 {
     NoteStopSignal(SIGTERM);
@@ -82,6 +136,11 @@ gboolean OnTimeout(gpointer pData)
 {
     *static_cast<bool*>(pData) = true;
     return G_SOURCE_REMOVE;
+}
+
+void OnMonitorAdded(GdkDisplay*, GdkMonitor* pMonitor, gpointer pData)
+{
+    static_cast<CWaylandDesktop::CState*>(pData)->OnOutputAdded(pMonitor);
 }
 
 void OnMonitorRemoved(GdkDisplay*, GdkMonitor* pMonitor, gpointer pData)
@@ -134,6 +193,31 @@ void CWaylandDesktop::CState::EndRun()
     }
 }
 
+void CWaylandDesktop::CState::EndOnRequest()
+{
+    EndRun();
+    if (!screens.empty()) {
+        CScreenEvent ev;
+        ev.kind = CScreenEvent::kindClose;
+        screens.front()->GetState()->queued.push_back(ev);
+    }
+}
+
+void CWaylandDesktop::FollowOutputs()
+{
+    m_pState->bFollowing = true;
+}
+
+void CWaylandDesktop::EndOnRequest(int fd, std::function<bool()> fnTake)
+{
+    CState& s = *m_pState;
+    if (fd < 0 || s.nEndRequests != 0) {
+        return;
+    }
+    s.fnTakeEndRequest = std::move(fnTake);
+    s.nEndRequests = g_unix_fd_add(fd, G_IO_IN, &OnEndRequest, &s);
+}
+
 void CWaylandDesktop::CState::Pump(int nTimeoutMs)
 {
     // GDK ends the process when it cannot flush to a lost compositor, and it
@@ -160,6 +244,9 @@ CWaylandDesktop::~CWaylandDesktop()
         g_source_remove(s.nSigTerm);
         g_source_remove(s.nSigInt);
     }
+    if (s.nEndRequests != 0) {
+        g_source_remove(s.nEndRequests);
+    }
     // Without a compositor every request would go nowhere: the surfaces are
     // left to the process's end.
     if (s.bGone) {
@@ -184,6 +271,12 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     // costs a second when there is none.
     setenv("NO_AT_BRIDGE", "1", 0);
     gdk_set_allowed_backends("wayland");
+    const CGlobals globals = ReadGlobals();
+    s.bSeat = globals.bSeat;
+    if (!globals.bSeat) {
+        g_log_set_handler("Gdk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          &DropSeatlessCriticals, nullptr);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* pszName = std::getenv("WAYLAND_DISPLAY");
         *pstrError = std::string("cannot connect to the Wayland compositor \"") + (pszName != nullptr ? pszName : "") +
@@ -202,11 +295,13 @@ bool CWaylandDesktop::Open(std::string* pstrError)
     g_main_context_set_poll_func(nullptr, &PollWatchingCompositor);
     s.nSigTerm = g_unix_signal_add(SIGTERM, &OnSigTerm, &s);
     s.nSigInt = g_unix_signal_add(SIGINT, &OnSigInt, &s);
+    g_signal_connect(s.pDisplay, "monitor-added", G_CALLBACK(&OnMonitorAdded), &s);
     g_signal_connect(s.pDisplay, "monitor-removed", G_CALLBACK(&OnMonitorRemoved), &s);
     // Tests set PIXSAV_TEST_NO_LAYER_SHELL=1 to see the windows a compositor
     // without the layer shell gets.
     const char* pszNoLayer = std::getenv("PIXSAV_TEST_NO_LAYER_SHELL");
-    s.bLayerShell = gtk_layer_is_supported() && !(pszNoLayer != nullptr && std::string(pszNoLayer) == "1");
+    s.bLayerShell = globals.bLayerShell && !(pszNoLayer != nullptr && std::string(pszNoLayer) == "1") &&
+                    gtk_layer_is_supported();
     return true;
 }
 
@@ -219,6 +314,31 @@ int CWaylandDesktop::GetOutputCount() const
 bool CWaylandDesktop::HasLayerShell() const
 {
     return m_pState->bLayerShell;
+}
+
+bool CWaylandDesktop::HasSeat() const
+{
+    return m_pState->bSeat;
+}
+
+bool CWaylandDesktop::PlacesWindowOnItsOutput(const CWaylandScreen* pScreen) const
+{
+    // Where a window lies is the compositor's secret on Wayland; its size is
+    // not: a window stretched beyond its output lies over others too.
+    const CWaylandScreen::CState& s = *pScreen->GetState();
+    if (s.bLayer || s.pWindow == nullptr) {
+        return true;
+    }
+    return gtk_widget_get_allocated_width(s.pWindow) <= s.output.nWidth &&
+           gtk_widget_get_allocated_height(s.pWindow) <= s.output.nHeight;
+}
+
+void CWaylandDesktop::CloseScreensFrom(int nFirst)
+{
+    CState& s = *m_pState;
+    while (int(s.screens.size()) > std::max(nFirst, 1)) {
+        s.screens.pop_back();
+    }
 }
 
 // OpenScreen is in screen.cpp, beside the surface it makes.

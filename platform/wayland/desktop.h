@@ -6,15 +6,16 @@
 // a desktop shares one event loop, and the first screen opened reports the
 // events of all of them (CScreenEvent::nWindow: the output's index).
 //
-// Input on any surface, SIGTERM or SIGINT, or losing the compositor ends the
-// run: every surface is hidden at once, so the desktop comes back within a
-// frame, and a transition under way stops at its next frame. An
-// output unplugged takes its surface away; its window goes on unseen until
-// the run ends, the last output gone ends it.
+// Input on any surface, SIGTERM or SIGINT, a request to end (pixsav --quit)
+// or losing the compositor ends the run: every surface is hidden at once, so the desktop comes back within a
+// frame, and a transition under way stops at its next frame. An output
+// plugged in gets a surface and a window of its own; one unplugged takes its
+// surface and window away, the last output gone ends the run.
 #pragma once
 
 #include "platform/host/screen.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,25 @@ public:
     // How many outputs the compositor has.
     int GetOutputCount() const;
     bool HasLayerShell() const;
+    // Whether the compositor has a seat: without one no input reaches the
+    // run (a headless compositor), only --quit and the signals end it.
+    bool HasSeat() const;
+
+    // From now on an output that comes gets a surface of its own, told by
+    // the first screen as kindAdded once shown (at the end of the screens).
+    void FollowOutputs();
+
+    // Watches fd (readable) for requests to end the run: when fnTake says one
+    // came, the run ends as on input. Once the screens are open.
+    void EndOnRequest(int fd, std::function<bool()> fnTake);
+
+    // Without the layer shell: whether the compositor kept the screen's
+    // full-screen window within its output's size. A kiosk that stretches
+    // every window over all its outputs does not; one window is then all the
+    // run uses, the others closed (from nFirst on, never the first) before
+    // the run starts.
+    bool PlacesWindowOnItsOutput(const CWaylandScreen* pScreen) const;
+    void CloseScreensFrom(int nFirst);
 
     // A surface covering output nOutput (0 to GetOutputCount() - 1), shown
     // and sized by the compositor when this returns; the desktop owns it.

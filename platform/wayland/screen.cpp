@@ -238,15 +238,15 @@ void CWaylandScreen::CState::MarkGone()
     if (pWindow != nullptr && !pDesk->bGone) {
         gtk_widget_hide(pWindow);
     }
-    // The run's windows end together, so an output's window stays, unseen,
-    // while others are left; the last one gone ends the run.
-    for (const std::unique_ptr<CWaylandScreen>& pScreen : pDesk->screens) {
-        if (!pScreen->GetState()->bGone) {
-            return;
-        }
-    }
+    // An output's window ends alone while others are left; the last one
+    // gone ends the run.
     CScreenEvent ev;
     ev.kind = CScreenEvent::kindClose;
+    for (const std::unique_ptr<CWaylandScreen>& pScreen : pDesk->screens) {
+        if (!pScreen->GetState()->bGone) {
+            ev.kind = CScreenEvent::kindRemoved;
+        }
+    }
     queued.push_back(ev);
 }
 
@@ -257,10 +257,66 @@ CWaylandScreen* CWaylandDesktop::OpenScreen(int nOutput, std::string* pstrError)
         *pstrError = "there is no output " + std::to_string(nOutput);
         return nullptr;
     }
+    CWaylandScreen::CState* p = s.MakeScreen(gdk_display_get_monitor(s.pDisplay, nOutput));
+    // Shown once the compositor has configured it and its first frame is painted.
+    if (!s.PumpUntil([p] { return p->IsShown() || p->bGone; }, kShowLimitMs) || p->bGone || s.bGone) {
+        *pstrError = "the compositor did not show a surface on output " + std::to_string(nOutput) + " (" +
+                     p->output.strName + ")";
+        s.screens.pop_back();
+        return nullptr;
+    }
+    p->Finish();
+    return s.screens.back().get();
+}
+
+bool CWaylandScreen::CState::IsShown() const
+{
+    return bMapped && nPaints > 0;
+}
+
+void CWaylandScreen::CState::Finish()
+{
+    // A monitor that has just come is described only now.
+    output = DescribeWaylandMonitor(pMonitor);
+    nScale = std::max(gtk_widget_get_scale_factor(pWindow), 1);
+    nDpi = GetBaseDpi() * nScale;
+    AllocateFrameBuffer(gtk_widget_get_allocated_width(pWindow) * nScale,
+                        gtk_widget_get_allocated_height(pWindow) * nScale);
+}
+
+void CWaylandDesktop::CState::OnOutputAdded(GdkMonitor* pMonitor)
+{
+    if (!bFollowing || bEnding) {
+        return;
+    }
+    pending.push_back(MakeScreen(pMonitor));
+}
+
+void CWaylandDesktop::CState::TakeShownScreens()
+{
+    for (auto it = pending.begin(); it != pending.end();) {
+        CWaylandScreen::CState* p = *it;
+        if (p->bGone) {
+            it = pending.erase(it); // never shown: it stays gone, without a window
+        } else if (p->IsShown()) {
+            p->Finish();
+            CScreenEvent ev;
+            ev.kind = CScreenEvent::kindAdded;
+            p->queued.push_front(ev);
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CWaylandScreen::CState* CWaylandDesktop::CState::MakeScreen(GdkMonitor* pMonitor)
+{
+    CState& s = *this;
     auto pState = std::make_unique<CWaylandScreen::CState>();
     CWaylandScreen::CState* p = pState.get();
     p->pDesk = &s;
-    p->pMonitor = gdk_display_get_monitor(s.pDisplay, nOutput);
+    p->pMonitor = pMonitor;
     p->output = DescribeWaylandMonitor(p->pMonitor);
     p->bLayer = s.bLayerShell;
 
@@ -282,7 +338,12 @@ CWaylandScreen* CWaylandDesktop::OpenScreen(int nOutput, std::string* pstrError)
     } else {
         gtk_window_set_decorated(pWindow, FALSE);
         gtk_window_set_default_size(pWindow, p->output.nWidth, p->output.nHeight);
-        gtk_window_fullscreen_on_monitor(pWindow, gdk_display_get_default_screen(s.pDisplay), nOutput);
+        int nMonitor = 0;
+        while (nMonitor < gdk_display_get_n_monitors(s.pDisplay) &&
+               gdk_display_get_monitor(s.pDisplay, nMonitor) != pMonitor) {
+            ++nMonitor;
+        }
+        gtk_window_fullscreen_on_monitor(pWindow, gdk_display_get_default_screen(s.pDisplay), nMonitor);
     }
     gtk_widget_add_events(p->pWindow,
                           GDK_KEY_PRESS_MASK | GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
@@ -306,19 +367,7 @@ CWaylandScreen* CWaylandDesktop::OpenScreen(int nOutput, std::string* pstrError)
     gtk_widget_show(p->pWindow);
 
     s.screens.push_back(std::unique_ptr<CWaylandScreen>(new CWaylandScreen(std::move(pState))));
-    CWaylandScreen* pScreen = s.screens.back().get();
-    // Shown once the compositor has configured it and its first frame is painted.
-    if (!s.PumpUntil([p] { return (p->bMapped && p->nPaints > 0) || p->bGone; }, kShowLimitMs) || p->bGone || s.bGone) {
-        *pstrError = "the compositor did not show a surface on output " + std::to_string(nOutput) + " (" +
-                     p->output.strName + ")";
-        s.screens.pop_back();
-        return nullptr;
-    }
-    p->nScale = std::max(gtk_widget_get_scale_factor(p->pWindow), 1);
-    p->nDpi = GetBaseDpi() * p->nScale;
-    p->AllocateFrameBuffer(gtk_widget_get_allocated_width(p->pWindow) * p->nScale,
-                           gtk_widget_get_allocated_height(p->pWindow) * p->nScale);
-    return pScreen;
+    return p;
 }
 
 CWaylandScreen::CWaylandScreen(std::unique_ptr<CState> pState) : m_pState(std::move(pState)) {}
@@ -402,6 +451,7 @@ std::uint64_t CWaylandScreen::GetTimeMillis()
 // the frames granted.
 bool CWaylandDesktop::CState::TakeQueued(CScreenEvent* pEvent, bool bResizeToo)
 {
+    TakeShownScreens();
     for (std::size_t i = 0; i < screens.size(); ++i) {
         CWaylandScreen::CState& s = *screens[i]->GetState();
         for (auto it = s.queued.begin(); it != s.queued.end(); ++it) {

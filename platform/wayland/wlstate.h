@@ -10,22 +10,37 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 struct CWaylandDesktop::CState {
     GdkDisplay* pDisplay = nullptr;
     bool bLayerShell = false;
+    bool bSeat = true; // false: no input can reach the run
     int fdCompositor = -1;
     bool bGone = false;      // the compositor's connection was lost
     bool bSignalled = false; // SIGTERM or SIGINT arrived
     bool bEnding = false;    // surfaces hidden; frames go unseen
     guint nSigTerm = 0;
     guint nSigInt = 0;
+    guint nEndRequests = 0; // the watch on the quit requests' socket
+    std::function<bool()> fnTakeEndRequest;
     std::vector<std::unique_ptr<CWaylandScreen>> screens;
     std::deque<int> frames; // the windows whose frames were granted, in that order
+    // Outputs that came while the run goes on: their surfaces until shown.
+    bool bFollowing = false;
+    std::vector<CWaylandScreen::CState*> pending;
 
     // Hides every surface at once.
     void EndRun();
+    // A surface made and shown on the monitor, at the end of the screens; not
+    // yet drawable (Finish).
+    CWaylandScreen::CState* MakeScreen(GdkMonitor* pMonitor);
+    // A monitor that came: its surface, told as kindAdded once shown.
+    void OnOutputAdded(GdkMonitor* pMonitor);
+    void TakeShownScreens();
+    // Ends the run as input does: every surface hidden, the first window closed.
+    void EndOnRequest();
     // One turn of the event loop: blocks up to nTimeoutMs (0: does not block).
     void Pump(int nTimeoutMs);
     // Runs the loop until bDone() holds or nLimitMs pass; answers bDone().
@@ -63,6 +78,10 @@ struct CWaylandScreen::CState {
     std::int64_t nClockAtLast = 0;
 
     void AllocateFrameBuffer(int w, int h);
+    // Configured and painted once: it can be drawn on after Finish, which
+    // makes its frame buffer at its size.
+    bool IsShown() const;
+    void Finish();
     // Copies the changed rectangles to the surface's image and damages
     // them; false when nothing changed.
     bool ShowDirty();

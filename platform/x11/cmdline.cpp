@@ -45,6 +45,26 @@ bool IsOption(const char* psz, const char* pszName)
     return std::strcmp(p, pszName) == 0;
 }
 
+// What may follow the C or A letter in its word and the words after it: an
+// owner's id as the framework appends it ("/c:1234", "/a 99"), or nothing.
+bool IsOwnerIdOrNothing(std::string str)
+{
+    if (!str.empty() && str.front() == ':') {
+        str.erase(0, 1);
+    }
+    const std::size_t nFirst = str.find_first_not_of(" \t");
+    if (nFirst == std::string::npos) {
+        return true;
+    }
+    const std::size_t nLast = str.find_last_not_of(" \t");
+    for (std::size_t i = nFirst; i <= nLast; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(str[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // "-word" or "--word" of two letters or more: an option, not a mode letter
 // ("-s", "--s", "/p4096" and "-p4096" stay letters).
 bool IsLongOption(const char* psz)
@@ -87,6 +107,11 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
         if (IsOption(psz, "version")) {
             CSaverCommand cmd;
             cmd.m_nMode = CSaverCommand::modeVersion;
+            return cmd;
+        }
+        if (IsOption(psz, "quit")) {
+            CSaverCommand cmd;
+            cmd.m_nMode = CSaverCommand::modeQuit;
             return cmd;
         }
         if (IsOption(psz, "demo")) {
@@ -137,13 +162,27 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
     }
     const char chLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(strRest[i])));
     const std::string strArg = strRest.substr(i + 1);
+    const std::string strUnknown = "unknown mode '" + strRest.substr(i) + "'";
     switch (chLetter) {
-    case 'S': cmd.m_nMode = CSaverCommand::modeFullScreen; return cmd;
+    case 'S':
+        if (strArg.find_first_not_of(" \t") != std::string::npos) {
+            return Error(strUnknown);
+        }
+        cmd.m_nMode = CSaverCommand::modeFullScreen;
+        return cmd;
     case 'C':
+        if (!IsOwnerIdOrNothing(strArg)) {
+            return Error(strUnknown);
+        }
         cmd.m_nMode = CSaverCommand::modeConfigure;
         cmd.m_bOwned = true;
         return cmd;
-    case 'A': cmd.m_nMode = CSaverCommand::modePassword; return cmd;
+    case 'A':
+        if (!IsOwnerIdOrNothing(strArg)) {
+            return Error(strUnknown);
+        }
+        cmd.m_nMode = CSaverCommand::modePassword;
+        return cmd;
     case 'P':
     case 'L':
         cmd.m_nMode = CSaverCommand::modePreview;
@@ -152,7 +191,7 @@ CSaverCommand ParseSaverCommandLine(int argc, const char* const* argv, const cha
                          " needs the decimal id of the parent window");
         }
         return cmd;
-    default: return Error("unknown mode '" + strRest.substr(i) + "'");
+    default: return Error(strUnknown);
     }
 }
 
@@ -173,6 +212,8 @@ const char* GetSaverUsage()
            "  --backend x11|wayland\n"
            "                  where /s runs; without it, on Wayland when\n"
            "                  $WAYLAND_DISPLAY names a live compositor, else on X11\n"
+           "  --quit          end the full-screen saver that runs (X11 or Wayland);\n"
+           "                  exit status 1 when none runs\n"
            "  --help          this text\n"
            "  --version       the program's version\n"
            "Mode letters may be written /s, -s, s or S alike.\n"

@@ -1,6 +1,7 @@
-// The saver's command line: the XScreenSaver options first (-window-id,
-// -root, --help, --version, --demo), then the screen-saver letter (S, P/L, C, A) after
-// any blanks, "-" and "/", in any case.
+// The saver's command line: the options first (-window-id, -root, --help,
+// --version, --demo, --quit), then the screen-saver letter (S, P/L, C, A)
+// after any blanks, "-" and "/", in any case. The letter is a word of its
+// own: "/s" and "-S" are full screen, "--stop" or "/save" are errors.
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -17,6 +18,7 @@ struct CSaverCommand {
         modePassword,   // "A": the system's screen locker's business
         modeHelp,       // --help
         modeVersion,    // --version
+        modeQuit,       // --quit: ends the full-screen saver that runs
         modeError,      // m_strError says why
     };
     Mode m_nMode = modeConfigure;

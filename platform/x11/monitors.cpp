@@ -118,3 +118,80 @@ bool GetLargestMonitorSize(const char* pszDisplay, int& nWidth, int& nHeight)
     XCloseDisplay(pDisplay);
     return nBest > 0;
 }
+
+int WatchX11Monitors(Display* pDisplay, int nScreen)
+{
+    const Window root = RootWindow(pDisplay, nScreen);
+    XWindowAttributes wa{};
+    XGetWindowAttributes(pDisplay, root, &wa);
+    XSelectInput(pDisplay, root, wa.your_event_mask | StructureNotifyMask);
+    int nEventBase = 0;
+    int nErrorBase = 0;
+    int nMajor = 1;
+    int nMinor = 5;
+    if (!XRRQueryExtension(pDisplay, &nEventBase, &nErrorBase) || !XRRQueryVersion(pDisplay, &nMajor, &nMinor)) {
+        return -1;
+    }
+    XRRSelectInput(pDisplay, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return nEventBase;
+}
+
+bool IsX11MonitorEvent(Display* pDisplay, int nScreen, int nEventBase, void* pEvent)
+{
+    XEvent& ev = *static_cast<XEvent*>(pEvent);
+    if (ev.type == ConfigureNotify) {
+        return ev.xconfigure.window == RootWindow(pDisplay, nScreen);
+    }
+    if (nEventBase < 0) {
+        return false;
+    }
+    if (ev.type == nEventBase + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&ev);
+        return true;
+    }
+    return ev.type == nEventBase + RRNotify;
+}
+
+CMonitorChanges CompareMonitors(const std::vector<CRect>& before, const std::vector<CRect>& after)
+{
+    CMonitorChanges changes;
+    changes.kept.assign(before.size(), -1);
+    std::vector<bool> taken(after.size(), false);
+    // Unchanged ones first, so that a resize never takes another's place.
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            if (!taken[j] && after[j] == before[i]) {
+                changes.kept[i] = int(j);
+                taken[j] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        for (std::size_t j = 0; j < after.size() && changes.kept[i] < 0; ++j) {
+            if (!taken[j] && after[j].left == before[i].left && after[j].top == before[i].top) {
+                changes.kept[i] = int(j);
+                taken[j] = true;
+            }
+        }
+    }
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        if (!taken[j]) {
+            changes.added.push_back(int(j));
+        }
+    }
+    return changes;
+}
+
+bool CMonitorChanges::IsNone(const std::vector<CRect>& before, const std::vector<CRect>& after) const
+{
+    if (!added.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] < 0 || after[std::size_t(kept[i])] != before[i]) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -36,6 +36,9 @@ namespace {
 constexpr int kDemoWidth = 800;
 constexpr int kDemoHeight = 600;
 constexpr char kTitle[] = "Pixwell Screen Saver";
+// How often a full-screen run looks at the monitor list, for servers that
+// do not tell of every change.
+constexpr std::uint64_t kMonitorLookMs = 400;
 
 } // namespace
 
@@ -45,6 +48,7 @@ struct CX11Output {
     Window window = None;
     CRect rcRoot; // where a full-screen window lies on the root window
     bool bWindowGone = false;
+    bool bRemoved = false; // its monitor went: the window is destroyed, the run goes on
     std::unique_ptr<CX11Image> pImage;
     CFrameBuffer frame{false}; // top down, as the image sends it
     CRect rcExpose;
@@ -80,6 +84,7 @@ private:
 };
 
 struct CX11Screen::CState {
+    CX11Screen* pOwner = nullptr;
     CSaverCommand::Mode nMode = CSaverCommand::modeFullScreen;
     Display* pDisplay = nullptr;
     int nScreen = 0;
@@ -98,6 +103,11 @@ struct CX11Screen::CState {
     Atom atomDelete = None;
     Atom atomProtocols = None;
     Atom atomRaise = None;
+    Atom atomQuit = None;
+    // Full screen: following the monitors as they come and go.
+    int nRandrBase = -1;
+    bool bMonitorsMayChange = false;
+    std::uint64_t nNextMonitorLook = 0;
     int nDpi = 96;
     CSignalPipe signals;
     std::deque<CScreenEvent> queued;
@@ -114,6 +124,13 @@ struct CX11Screen::CState {
     int FindOutput(Window w) const;
     bool AllocateFrameBuffer(CX11Output& out, int w, int h);
     bool MakeFullScreen(std::string* pstrError);
+    // A full-screen window covering rc, not yet mapped.
+    Window MakeFullScreenWindow(const CRect& rc);
+    // The monitor list looked at again: windows re-fitted, removed and added
+    // to match, each told as an event.
+    void FollowMonitors();
+    void AddOutput(const CRect& rc);
+    void RemoveOutput(std::size_t nOutput);
     bool MakePreview(unsigned long nParent, std::string* pstrError);
     bool MakeTarget(const CSaverCommand& cmd, std::string* pstrError);
     bool MakeDemo(std::string* pstrError);
@@ -156,6 +173,7 @@ int CX11Screen::CState::FindFirstSlot() const
 
 CX11Screen::CX11Screen() : m_pState(std::make_unique<CState>())
 {
+    m_pState->pOwner = this;
     m_pState->outputs.resize(1);
 }
 
@@ -204,22 +222,14 @@ bool CX11Screen::CState::MakeFullScreen(std::string* pstrError)
     cursor = XCreatePixmapCursor(pDisplay, blank, blank, &black, &black, 0, 0);
     XFreePixmap(pDisplay, blank);
 
-    XSetWindowAttributes attr{};
-    attr.override_redirect = True; // above everything, with or without a window manager
-    attr.background_pixel = BlackPixel(pDisplay, nScreen);
-    attr.cursor = cursor;
-    attr.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
-                      StructureNotifyMask;
-    // A window on each monitor, so that no slide lies across a bezel.
+    // A window on each monitor, so that no slide lies across a bezel; the
+    // monitors are followed from now on.
+    nRandrBase = WatchX11Monitors(pDisplay, nScreen);
     const std::vector<CRect> monitors = GetX11Monitors(pDisplay, nScreen);
     outputs.resize(monitors.size());
     for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const CRect& rc = monitors[i];
-        outputs[i].rcRoot = rc;
-        outputs[i].window = XCreateWindow(pDisplay, root, rc.left, rc.top, unsigned(rc.Width()), unsigned(rc.Height()),
-                                          0, nDepth, InputOutput, pVisual,
-                                          CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attr);
-        XStoreName(pDisplay, outputs[i].window, kTitle);
+        outputs[i].rcRoot = monitors[i];
+        outputs[i].window = MakeFullScreenWindow(monitors[i]);
     }
     bOwnWindow = true;
     const Window window = Main().window;
@@ -260,6 +270,106 @@ bool CX11Screen::CState::MakeFullScreen(std::string* pstrError)
         }
     }
     return true;
+}
+
+Window CX11Screen::CState::MakeFullScreenWindow(const CRect& rc)
+{
+    XSetWindowAttributes attr{};
+    attr.override_redirect = True; // above everything, with or without a window manager
+    attr.background_pixel = BlackPixel(pDisplay, nScreen);
+    attr.cursor = cursor;
+    attr.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
+                      StructureNotifyMask;
+    const Window window = XCreateWindow(pDisplay, RootWindow(pDisplay, nScreen), rc.left, rc.top, unsigned(rc.Width()),
+                                        unsigned(rc.Height()), 0, nDepth, InputOutput, pVisual,
+                                        CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attr);
+    XStoreName(pDisplay, window, kTitle);
+    return window;
+}
+
+void CX11Screen::CState::FollowMonitors()
+{
+    std::vector<std::size_t> live;
+    std::vector<CRect> before;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (!outputs[i].bRemoved) {
+            live.push_back(i);
+            before.push_back(outputs[i].rcRoot);
+        }
+    }
+    const std::vector<CRect> after = GetX11Monitors(pDisplay, nScreen);
+    CMonitorChanges changes = CompareMonitors(before, after);
+    if (changes.IsNone(before, after)) {
+        return;
+    }
+    std::deque<int> added(changes.added.begin(), changes.added.end());
+    // Window 0 holds the grabs and the claim: when its monitor goes it
+    // takes the place of a new monitor, or else of another window, whose
+    // show then ends.
+    if (changes.kept[0] < 0) {
+        if (!added.empty()) {
+            changes.kept[0] = added.front();
+            added.pop_front();
+        } else {
+            for (std::size_t j = 1; j < changes.kept.size(); ++j) {
+                if (changes.kept[j] >= 0) {
+                    std::swap(changes.kept[0], changes.kept[j]);
+                    break;
+                }
+            }
+        }
+    }
+    for (std::size_t j = 0; j < live.size(); ++j) {
+        CX11Output& out = outputs[live[j]];
+        if (changes.kept[j] < 0) {
+            RemoveOutput(live[j]);
+            continue;
+        }
+        const CRect& rc = after[std::size_t(changes.kept[j])];
+        if (rc != out.rcRoot) {
+            // Re-fitted through the ConfigureNotify that follows.
+            out.rcRoot = rc;
+            XMoveResizeWindow(pDisplay, out.window, rc.left, rc.top, unsigned(rc.Width()), unsigned(rc.Height()));
+            XRaiseWindow(pDisplay, out.window);
+        }
+    }
+    for (int j : added) {
+        AddOutput(after[std::size_t(j)]);
+    }
+    XFlush(pDisplay);
+}
+
+void CX11Screen::CState::AddOutput(const CRect& rc)
+{
+    CX11Output out;
+    out.rcRoot = rc;
+    out.window = MakeFullScreenWindow(rc);
+    XMapRaised(pDisplay, out.window);
+    out.pacer = CFramePacer(GetX11RefreshRate(pDisplay, out.window));
+    outputs.push_back(std::move(out));
+    const int nIndex = int(outputs.size()) - 1;
+    AllocateFrameBuffer(outputs.back(), rc.Width(), rc.Height());
+    outputScreens.push_back(std::make_unique<CX11OutputScreen>(pOwner, nIndex));
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindAdded;
+    ev.nWindow = nIndex;
+    queued.push_back(ev);
+}
+
+void CX11Screen::CState::RemoveOutput(std::size_t nOutput)
+{
+    CX11Output& out = outputs[nOutput];
+    out.bRemoved = true;
+    out.frame.DropDirty();
+    out.nPendingWidth = -1;
+    out.bFrameRequested = false;
+    // Gone before its window hears of it: no event of the window counts any more.
+    XDestroyWindow(pDisplay, out.window);
+    out.window = None;
+    CScreenEvent ev;
+    ev.kind = CScreenEvent::kindRemoved;
+    ev.nWindow = int(nOutput);
+    queued.push_back(ev);
 }
 
 bool CX11Screen::CState::MakePreview(unsigned long nParent, std::string* pstrError)
@@ -363,6 +473,7 @@ CX11Screen::OpenResult CX11Screen::Open(const CSaverCommand& cmd, std::string* p
     s.atomDelete = XInternAtom(s.pDisplay, "WM_DELETE_WINDOW", False);
     s.atomProtocols = XInternAtom(s.pDisplay, "WM_PROTOCOLS", False);
     s.atomRaise = CSingleInstance::GetRaiseAtom(s.pDisplay);
+    s.atomQuit = CSingleInstance::GetQuitAtom(s.pDisplay);
 
     bool bMade = false;
     switch (cmd.m_nMode) {
@@ -430,7 +541,7 @@ void CX11Screen::CState::ShowDirty(CX11Output& out)
     if (!out.frame.HasDirty()) {
         return;
     }
-    if (bDisplayGone || out.bWindowGone) {
+    if (bDisplayGone || out.bWindowGone || out.bRemoved) {
         out.frame.DropDirty();
         return;
     }
@@ -461,7 +572,8 @@ void CX11Screen::OnFrameDrawn(int nWindow)
     // A run that must end (a signal, the window destroyed) shows nothing
     // more; the transition stops at its next frame.
     XEvent ev;
-    if (!s.bDisplayGone && !out.bWindowGone && XCheckTypedWindowEvent(s.pDisplay, out.window, DestroyNotify, &ev)) {
+    if (!s.bDisplayGone && !out.bWindowGone && !out.bRemoved &&
+        XCheckTypedWindowEvent(s.pDisplay, out.window, DestroyNotify, &ev)) {
         out.bWindowGone = true;
     }
     if (s.signals.HasSignal()) {
@@ -527,7 +639,7 @@ void CX11Screen::RequestFrame()
 void CX11Screen::RequestFrame(int nWindow)
 {
     CX11Output& out = m_pState->outputs[std::size_t(nWindow)];
-    if (out.bFrameRequested) {
+    if (out.bFrameRequested || out.bRemoved) {
         return;
     }
     out.bFrameRequested = true;
@@ -569,6 +681,10 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
 {
     CScreenEvent out;
     const bool bFullScreen = nMode == CSaverCommand::modeFullScreen;
+    if (bFullScreen && bOwnWindow && IsX11MonitorEvent(pDisplay, nScreen, nRandrBase, &ev)) {
+        bMonitorsMayChange = true;
+        return std::nullopt;
+    }
     // Which of the windows it concerns; events of other windows (a parent)
     // are for the first.
     const int nOutput = FindOutput(ev.xany.window);
@@ -663,6 +779,11 @@ std::optional<CScreenEvent> CX11Screen::CState::Translate(XEvent& ev)
             out.kind = CScreenEvent::kindClose;
             return out;
         }
+        // pixsav --quit: the run ends as on input, on every monitor.
+        if (ev.xclient.message_type == atomQuit && bFullScreen) {
+            out.kind = CScreenEvent::kindClose;
+            return out;
+        }
         if (ev.xclient.message_type == atomRaise && bFullScreen) {
             for (const CX11Output& o : outputs) {
                 XRaiseWindow(pDisplay, o.window);
@@ -712,6 +833,14 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
                 return resize;
             }
         }
+        // A drawing holds the windows as they are: monitors are followed
+        // between drawings.
+        const bool bFollowing = s.nMode == CSaverCommand::modeFullScreen && s.bOwnWindow && !s.bPolling;
+        if (bFollowing && (s.bMonitorsMayChange || GetTimeMillis() >= s.nNextMonitorLook)) {
+            s.bMonitorsMayChange = false;
+            s.nNextMonitorLook = GetTimeMillis() + kMonitorLookMs;
+            s.FollowMonitors();
+        }
         if (!s.queued.empty()) {
             const CScreenEvent ev = s.queued.front();
             s.queued.pop_front();
@@ -747,11 +876,14 @@ CScreenEvent CX11Screen::WaitForEvent(std::uint64_t nUntilMillis)
         if (nUntilMillis != kWaitForever && nNow >= nUntilMillis) {
             return CScreenEvent{};
         }
-        // Until the first of the timers' deadline and the first slot, at
-        // most a minute; to the nanosecond.
+        // Until the first of the timers' deadline, the first slot and the
+        // next look at the monitors, at most a minute; to the nanosecond.
         std::int64_t nWake = nNowNanos + std::int64_t(60000) * 1000000;
         if (nUntilMillis != kWaitForever) {
             nWake = std::min(nWake, std::int64_t(nUntilMillis) * 1000000);
+        }
+        if (bFollowing) {
+            nWake = std::min(nWake, std::int64_t(s.nNextMonitorLook) * 1000000);
         }
         if (nSlotted >= 0) {
             nWake = std::min(nWake, s.outputs[std::size_t(nSlotted)].nFrameSlot);

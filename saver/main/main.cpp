@@ -12,6 +12,7 @@
 #include "platform/wayland/instance.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/cmdline.h"
+#include "platform/x11/quit.h"
 #include "platform/x11/x11screen.h"
 #include "resources/module.h"
 #include "saver/saverproc.h"
@@ -39,6 +40,13 @@ bool IsTracing()
     return psz != nullptr && std::string(psz) == "1";
 }
 
+// PIXSAV_DEBUG=1 asks for notices of how the saver runs on this desktop.
+bool IsDebugging()
+{
+    const char* psz = std::getenv("PIXSAV_DEBUG");
+    return psz != nullptr && *psz != '\0' && std::string(psz) != "0";
+}
+
 // Tests set PIXSAV_TEST_PICTURE_BUDGET_KB to a small budget to see
 // processed pictures go to the cache file within a short run.
 void ApplyTestPictureBudget()
@@ -58,6 +66,10 @@ std::function<std::string(CScreen*)> g_fnTakeFrames;
 std::function<std::string(CScreen*)> g_fnWhere = [](CScreen*) { return std::string(); };
 // Whether the tick being drawn has shown a frame yet.
 bool g_bFrameSeen = false;
+// What a window's screen is (Wayland: its output), for windows beyond the
+// first g_nDescribed, which come with their monitors.
+std::function<void(CScreen*)> g_fnDescribe;
+int g_nDescribed = 0;
 
 // Each window's tick, begun and drawn, as the trace tells it.
 class CTickTrace : public CSaverTickObserver {
@@ -89,6 +101,19 @@ LRESULT TracingSaverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     CWnd* pWnd = CWnd::FromHandle(hWnd);
     CScreen* pScreen = pWnd != nullptr ? pWnd->GetScreen() : nullptr;
     const std::string strWhere = g_fnWhere(pScreen);
+    if (message == WM_CREATE && g_fnDescribe && pWnd->GetIndex() >= g_nDescribed) {
+        g_fnDescribe(pScreen);
+    }
+    // What ends a run, so that a trace tells why it ended.
+    if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_CLOSE ||
+        (message == WM_ACTIVATEAPP && !wParam)) {
+        std::fprintf(stderr, "pixsav-trace: %s%s\n",
+                     message == WM_KEYDOWN       ? "key"
+                     : message == WM_LBUTTONDOWN ? "button"
+                     : message == WM_CLOSE       ? "WM_CLOSE"
+                                                 : "focus lost",
+                     strWhere.c_str());
+    }
     const LRESULT lResult = ScreenSaverProc(hWnd, message, wParam, lParam);
     if (message == WM_DESTROY) {
         std::fprintf(stderr, "pixsav-trace: WM_DESTROY%s\n", strWhere.c_str());
@@ -221,6 +246,10 @@ int RunOnWayland(bool bTrace)
     case CWaylandInstance::resultOtherRunning: return 0; // its surfaces are on top already
     case CWaylandInstance::resultOwner: break;
     }
+    if (!strError.empty()) {
+        std::fprintf(stderr, "pixsav: --quit cannot reach this run: %s\n", strError.c_str());
+        strError.clear();
+    }
     CWaylandDesktop desktop;
     if (!desktop.Open(&strError)) {
         std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
@@ -231,8 +260,11 @@ int RunOnWayland(bool bTrace)
         std::fprintf(stderr, "pixsav: the Wayland compositor has no outputs\n");
         return 1;
     }
-    if (!desktop.HasLayerShell()) {
-        std::fputs("pixsav: the compositor has no layer shell; using a full-screen window on each output\n", stderr);
+    if (IsDebugging() && (!desktop.HasLayerShell() || !desktop.HasSeat())) {
+        std::fprintf(stderr, "pixsav: the compositor has %s%s\n",
+                     desktop.HasLayerShell() ? "a layer shell"
+                                             : "no layer shell; using a full-screen window on each output",
+                     desktop.HasSeat() ? "" : "; it has no seat, so only pixsav --quit or a signal ends the run");
     }
     ApplyTestPictureBudget();
     std::vector<CWaylandScreen*> screens;
@@ -244,34 +276,108 @@ int RunOnWayland(bool bTrace)
         }
         screens.push_back(pScreen);
     }
+    // A kiosk puts every window over all its outputs: one is enough, also
+    // when more outputs come.
+    bool bKiosk = false;
+    for (CWaylandScreen* pScreen : screens) {
+        if (screens.size() > 1 && !desktop.PlacesWindowOnItsOutput(pScreen)) {
+            bKiosk = true;
+            if (IsDebugging()) {
+                std::fputs("pixsav: the compositor puts every window over all its outputs; using one window\n", stderr);
+            }
+            desktop.CloseScreensFrom(1);
+            screens.erase(screens.begin() + 1, screens.end());
+            break;
+        }
+    }
     if (bTrace) {
-        auto indexOf = [screens](CScreen* pScreen) {
-            for (std::size_t m = 0; m < screens.size(); ++m) {
-                if (screens[m] == pScreen) {
-                    return int(m);
+        // Outputs that come while the run goes on are windows at the end.
+        CWaylandScreen* pFirst = screens.front();
+        auto indexOf = [pFirst](CScreen* pScreen) {
+            for (int m = 0; m < pFirst->GetWindowCount(); ++m) {
+                if (pFirst->GetWindowScreen(m) == pScreen) {
+                    return m;
                 }
             }
             return -1;
         };
         g_fnWhere = [indexOf](CScreen* pScreen) { return " on output " + std::to_string(indexOf(pScreen)); };
-        g_fnTakeFrames = [screens, indexOf](CScreen* pScreen) {
+        g_fnTakeFrames = [](CScreen* pScreen) {
             double dSpan = 0.0;
             int nOutputFrames = 0;
-            const int m = indexOf(pScreen);
-            const int nFrames = m >= 0 ? screens[std::size_t(m)]->TakeFrameCount(&dSpan, &nOutputFrames) : 0;
+            const int nFrames = static_cast<CWaylandScreen*>(pScreen)->TakeFrameCount(&dSpan, &nOutputFrames);
             char buf[96];
             std::snprintf(buf, sizeof buf, "%d frames in %.0f ms, %d output frames", nFrames, dSpan, nOutputFrames);
             return std::string(buf);
         };
-        for (std::size_t m = 0; m < screens.size(); ++m) {
-            const CWaylandOutput& out = screens[m]->GetOutput();
-            const CSurface frame = screens[m]->GetFrameBuffer();
-            std::fprintf(stderr, "pixsav-trace: output %zu at %d,%d size %dx%d scale %d dpi %d refresh %.2f layer %s\n",
-                         m, out.nX, out.nY, frame.nWidth, frame.nHeight, out.nScale, screens[m]->GetDpi(),
-                         out.dRefreshHz, screens[m]->IsLayerSurface() ? "yes" : "no");
+        g_fnDescribe = [indexOf](CScreen* pScreen) {
+            const auto* pOutput = static_cast<CWaylandScreen*>(pScreen);
+            const CWaylandOutput& out = pOutput->GetOutput();
+            const CSurface frame = pScreen->GetFrameBuffer();
+            std::fprintf(stderr, "pixsav-trace: output %d at %d,%d size %dx%d scale %d dpi %d refresh %.2f layer %s\n",
+                         indexOf(pScreen), out.nX, out.nY, frame.nWidth, frame.nHeight, out.nScale, pOutput->GetDpi(),
+                         out.dRefreshHz, pOutput->IsLayerSurface() ? "yes" : "no");
+        };
+        for (CWaylandScreen* pScreen : screens) {
+            g_fnDescribe(pScreen);
+        }
+        g_nDescribed = int(screens.size());
+    }
+    if (!bKiosk) {
+        desktop.FollowOutputs();
+    }
+    desktop.EndOnRequest(instance.GetQuitFd(), [&instance] { return instance.TakeQuitRequest(); });
+    return RunSaverOn(screens.front(), TRUE, bTrace);
+}
+
+// pixsav --quit: the full-screen saver of this Wayland compositor and of
+// this X display (or of the one --backend names) is asked to end, and
+// waited for.
+int RunQuit(EBackend asked)
+{
+    constexpr int kWaitMs = 5000;
+    bool bEnded = false;
+    bool bFailed = false;
+    const std::string strSocket = GetWaylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    if (asked != EBackend::x11 && !strSocket.empty()) {
+        std::string strError;
+        switch (CWaylandInstance::Quit(strSocket, kWaitMs, &strError)) {
+        case CWaylandInstance::quitEnded: bEnded = true; break;
+        case CWaylandInstance::quitNoneRunning: break;
+        case CWaylandInstance::quitStillRunning:
+            std::fprintf(stderr, "pixsav: the saver on Wayland did not end within %d s\n", kWaitMs / 1000);
+            bFailed = true;
+            break;
+        case CWaylandInstance::quitFailed:
+            std::fprintf(stderr, "pixsav: cannot ask the saver on Wayland to end: %s\n", strError.c_str());
+            bFailed = true;
+            break;
         }
     }
-    return RunSaverOn(screens.front(), TRUE, bTrace);
+    if (asked != EBackend::wayland) {
+        std::string strError;
+        switch (QuitX11Saver(kWaitMs, &strError)) {
+        case EX11Quit::ended: bEnded = true; break;
+        case EX11Quit::noneRunning:
+            if (asked == EBackend::x11 && !strError.empty()) {
+                std::fprintf(stderr, "pixsav: %s\n", strError.c_str());
+                return 1;
+            }
+            break;
+        case EX11Quit::stillRunning:
+            std::fprintf(stderr, "pixsav: the saver on X11 did not end within %d s\n", kWaitMs / 1000);
+            bFailed = true;
+            break;
+        }
+    }
+    if (bFailed) {
+        return 1;
+    }
+    if (!bEnded) {
+        std::fprintf(stderr, "pixsav: no full-screen saver is running\n");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -293,6 +399,7 @@ int main(int argc, char** argv)
     case CSaverCommand::modeVersion: return PrintVersion("pixsav");
     case CSaverCommand::modeError: return ReportUsageError("pixsav", cmd.m_strError);
     case CSaverCommand::modeConfigure: return RunConfiguration(cmd);
+    case CSaverCommand::modeQuit: return RunQuit(asked);
     case CSaverCommand::modePassword:
         std::fprintf(stderr, "pixsav: passwords belong to the system's screen locker\n");
         return 0;

@@ -549,4 +549,58 @@ TEST(DrawStretch, NoAreaOrUnsupportedFormatsDrawNothing)
             ASSERT_EQ(surface.At(x, y), kBack);
 }
 
+// Nearest-sample drawing (the zoom's frames) against its rule: destination
+// pixel d of n reads source sample ((2d + 1) * size) / (2n). The cases take
+// the kernel's paths: stretches long enough to be copied whole, short ones
+// gathered pixel by pixel (shrinking a little, by half and more), enlarging,
+// and a rectangle the surface's edges cut.
+struct NearestCase {
+    const char* pszName;
+    int nSourceWidth;
+    int nSourceHeight;
+    CRect rcDest;
+    int nWidth;
+    int nHeight;
+};
+
+class NearestTest : public testing::TestWithParam<NearestCase> {};
+
+TEST_P(NearestTest, EachPixelIsTheSourceSampleUnderItsCentre)
+{
+    const NearestCase& c = GetParam();
+    CTestSurface source(c.nSourceWidth, c.nSourceHeight);
+    for (int y = 0; y < c.nSourceHeight; ++y)
+        for (int x = 0; x < c.nSourceWidth; ++x)
+            source.Set(x, y, RGB(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4));
+    CTestSurface surface(c.nWidth, c.nHeight);
+    CDC dc;
+    dc.AttachSurface(surface.Get());
+    dc.StretchNearest(c.rcDest, source.Get());
+    const long long dw = c.rcDest.Width();
+    const long long dh = c.rcDest.Height();
+    for (int y = 0; y < c.nHeight; ++y)
+        for (int x = 0; x < c.nWidth; ++x) {
+            COLORREF crExpected = kBack;
+            if (x >= c.rcDest.left && x < c.rcDest.right && y >= c.rcDest.top && y < c.rcDest.bottom) {
+                const int sx = static_cast<int>((2 * (x - c.rcDest.left) + 1) * c.nSourceWidth / (2 * dw));
+                const int sy = static_cast<int>((2 * (y - c.rcDest.top) + 1) * c.nSourceHeight / (2 * dh));
+                crExpected = source.At(sx, sy);
+            }
+            ASSERT_EQ(surface.At(x, y), crExpected) << "at " << x << ", " << y;
+        }
+    EXPECT_TRUE(surface.GuardIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NearestTest,
+                         testing::Values(NearestCase{"LongStretchesCopied", 400, 4, CRect(0, 0, 396, 4), 396, 4},
+                                         NearestCase{"ShrunkALittle", 300, 20, CRect(0, 0, 281, 19), 281, 19},
+                                         NearestCase{"ShrunkByAThird", 91, 31, CRect(2, 1, 63, 22), 66, 24},
+                                         NearestCase{"ShrunkBelowHalf", 100, 50, CRect(0, 0, 30, 14), 31, 15},
+                                         NearestCase{"Enlarged", 7, 5, CRect(1, 1, 30, 22), 32, 24},
+                                         NearestCase{"CutByTheEdges", 50, 40, CRect(-5, -3, 60, 45), 40, 30},
+                                         NearestCase{"WideSource", 700, 3, CRect(0, 0, 650, 3), 650, 3}),
+                         [](const testing::TestParamInfo<NearestCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
+
 } // namespace

@@ -1,7 +1,8 @@
 // The framework core: input ends a full-screen run but not a preview, the
 // pointer may wander a few pixels, a screen's close always reaches
 // WM_DESTROY, timers run on the screen's clock, and a drawing in progress
-// learns whether the run is over.
+// learns whether the run is over; monitors coming and going add and remove
+// windows while the run goes on.
 #include "platform/host/headless.h"
 #include "platform/host/msgloop.h"
 #include "platform/host/msgqueue.h"
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -208,6 +210,92 @@ TEST(HostLoop, AKilledTimerSendsNothingMore)
     g_pSeen = nullptr;
     EXPECT_EQ(CountOf(seen, WM_TIMER), 0);
     EXPECT_EQ(CountOf(seen, WM_DESTROY), 1);
+}
+
+// Monitors coming and going while the loop runs: each message as the
+// procedure saw it, with the window's index and the run's window count then.
+struct CSeenMessage {
+    int nIndex;
+    UINT message;
+    int nRunWindows;
+};
+std::vector<CSeenMessage>* g_pSeenByWindow = nullptr;
+
+LRESULT RecordingByWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    g_pSeenByWindow->push_back(CSeenMessage{pWnd->GetIndex(), message, pWnd->GetRunWindowCount()});
+    if (message == WM_CREATE)
+        SetTimer(hWnd, 7, 1000, nullptr);
+    return DefScreenSaverProc(hWnd, message, wParam, lParam);
+}
+
+int CountFor(const std::vector<CSeenMessage>& seen, int nIndex, UINT message)
+{
+    return static_cast<int>(std::count_if(
+        seen.begin(), seen.end(), [&](const CSeenMessage& m) { return m.nIndex == nIndex && m.message == message; }));
+}
+
+// A monitor plugged in gets a window of its own at once, created with the
+// run's new window count, with its own timer; unplugging the first monitor
+// destroys only its window, and the run goes on in the other until that
+// one closes.
+TEST(HostLoop, AMonitorThatComesGetsAWindowAndOneThatGoesLosesOnlyItsOwn)
+{
+    std::vector<CSeenMessage> seen;
+    g_pSeenByWindow = &seen;
+    CHeadlessScreen screen(32, 24);
+    int nTicks = 0;
+    const int nExit = RunScreenSaverWindow(&screen, RecordingByWindowProc, TRUE, [&](const MSG& msg) {
+        if (msg.message != WM_TIMER)
+            return;
+        ++nTicks;
+        if (nTicks == 1)
+            screen.PlugWindow(16, 12);
+        if (nTicks == 4)
+            screen.UnplugWindow(0);
+        if (nTicks == 8)
+            PostMessage(msg.hwnd, WM_CLOSE, 0, 0);
+    });
+    g_pSeenByWindow = nullptr;
+    EXPECT_EQ(nExit, 0);
+    ASSERT_EQ(CountFor(seen, 1, WM_CREATE), 1) << "no window for the new monitor";
+    const auto created = std::find_if(seen.begin(), seen.end(),
+                                      [](const CSeenMessage& m) { return m.nIndex == 1 && m.message == WM_CREATE; });
+    EXPECT_EQ(created->nRunWindows, 2);
+    EXPECT_EQ(CountFor(seen, 0, WM_DESTROY), 1);
+    EXPECT_EQ(CountFor(seen, 1, WM_DESTROY), 1);
+    // After window 0 went, only window 1 ticked: the run went on.
+    const auto gone = std::find_if(seen.begin(), seen.end(),
+                                   [](const CSeenMessage& m) { return m.nIndex == 0 && m.message == WM_DESTROY; });
+    ASSERT_NE(gone, seen.end());
+    int nAfter = 0;
+    for (auto it = gone + 1; it != seen.end(); ++it) {
+        EXPECT_NE(it->nIndex, 0) << "window 0 got a message after it was destroyed";
+        nAfter += it->message == WM_TIMER;
+    }
+    EXPECT_GE(nAfter, 3);
+}
+
+// The last monitor going ends the run.
+TEST(HostLoop, TheLastMonitorGoingEndsTheRun)
+{
+    std::vector<CSeenMessage> seen;
+    g_pSeenByWindow = &seen;
+    CHeadlessScreen screen(32, 24);
+    screen.AddWindow(16, 12);
+    int nTicks = 0;
+    const int nExit = RunScreenSaverWindow(&screen, RecordingByWindowProc, TRUE, [&](const MSG& msg) {
+        if (msg.message == WM_TIMER && ++nTicks == 2) {
+            screen.UnplugWindow(1);
+            screen.UnplugWindow(0);
+        }
+    });
+    g_pSeenByWindow = nullptr;
+    EXPECT_EQ(nExit, 0);
+    EXPECT_EQ(CountFor(seen, 0, WM_DESTROY), 1);
+    EXPECT_EQ(CountFor(seen, 1, WM_DESTROY), 1);
+    EXPECT_EQ(nTicks, 2) << "the run went on without a monitor";
 }
 
 } // namespace

@@ -117,6 +117,54 @@ TEST_F(RenderTest, NoLineBelowWidth320AndNoTransitionWhenTheyAreOff)
                   (std::vector<std::string>{std::to_string(k), std::to_string(k), kCaptions[k], "-", "", "no"}));
 }
 
+// The preview a settings program draws into: at 320 x 240 every promotional
+// line and caption lies whole inside the window (nothing lit in the margins
+// at its edges); at 160 x 120 the promotional band stays black and the
+// captions still fit.
+TEST_F(RenderTest, TheSmallestPreviewsKeepTheirTextInsideTheWindow)
+{
+    StoreSettings({WritePicture("a.bmp", 12, 9)}, 0, 0);
+    CImage probe;
+    probe.Create(8, 8, 0);
+    CFrameCountingDC dcProbe(&probe);
+    const int lh = MeasureLineHeight(dcProbe, "Jigsaw Puzzle");
+    for (const std::pair<int, int>& size : {std::pair{320, 240}, std::pair{160, 120}}) {
+        const int nWidth = size.first;
+        const int nHeight = size.second;
+        const std::string strOut = m_strOut + "-" + std::to_string(nWidth);
+        ASSERT_EQ(Render("--size " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
+                         " --ticks 9 --time 1000000000 --out " + strOut),
+                  0);
+        for (int k = 0; k < 9; ++k) {
+            CImage tick;
+            ASSERT_TRUE(tick.Load((strOut + "/tick-000" + std::to_string(k) + ".bmp").c_str()));
+            // Where the text of a band is lit, in columns.
+            auto litColumns = [&](int y0, int y1) {
+                CRect rc(nWidth, 0, -1, 0);
+                for (int y = y0; y < y1; ++y)
+                    for (int x = 0; x < nWidth; ++x)
+                        if (tick.GetPixel(x, y) != RGB(0, 0, 0)) {
+                            rc.left = std::min<LONG>(rc.left, x);
+                            rc.right = std::max<LONG>(rc.right, x + 1);
+                        }
+                return rc;
+            };
+            const CRect rcPromo = litColumns(lh, 2 * lh);
+            const CRect rcCaption = litColumns(nHeight - lh, nHeight);
+            if (nWidth >= 320) {
+                ASSERT_LT(rcPromo.left, rcPromo.right) << nWidth << ": no promotional line at tick " << k;
+                EXPECT_GE(rcPromo.left, 2) << nWidth << ": tick " << k << " cut at the left";
+                EXPECT_LE(rcPromo.right, nWidth - 2) << nWidth << ": tick " << k << " cut at the right";
+            } else {
+                EXPECT_GT(rcPromo.left, rcPromo.right) << nWidth << ": a promotional line at tick " << k;
+            }
+            ASSERT_LT(rcCaption.left, rcCaption.right) << nWidth << ": no caption at tick " << k;
+            EXPECT_GE(rcCaption.left, 2) << nWidth << ": caption of tick " << k << " cut";
+            EXPECT_LE(rcCaption.right, nWidth - 2) << nWidth << ": caption of tick " << k << " cut";
+        }
+    }
+}
+
 TEST_F(RenderTest, WithoutPicturesEveryTickIsTheText)
 {
     StoreSettings({}, 1, 1);

@@ -472,6 +472,79 @@ TEST_F(SaverProcTest, OnAScreenTheFirstSlideComesAtOnce)
     EXPECT_EQ(black, (std::vector<bool>{true, false, false}));
 }
 
+namespace {
+
+// Which slide each window drew on each tick, and when, in a run whose
+// monitors come and go.
+struct CHotplugLog : CSaverTickObserver, CShowObserver {
+    CHeadlessScreen* pScreen = nullptr;
+    int nLastSlide = -1; // of the tick just drawn (the show tells before the window)
+    std::vector<std::vector<int>> slides = std::vector<std::vector<int>>(2);
+    std::vector<std::vector<std::uint64_t>> begins = std::vector<std::vector<std::uint64_t>>(2);
+    std::vector<int> destroyed = std::vector<int>(2, 0);
+    std::uint64_t nPlugged = 0;
+    static inline CHotplugLog* s_pLog = nullptr;
+
+    static LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_DESTROY)
+            ++s_pLog->destroyed[static_cast<std::size_t>(CWnd::FromHandle(hWnd)->GetIndex())];
+        return ScreenSaverProc(hWnd, message, wParam, lParam);
+    }
+    void OnTick(const CShowTick& tick) override { nLastSlide = tick.nSlide; }
+    void OnTickBegin(HWND hWnd) override
+    {
+        begins[static_cast<std::size_t>(CWnd::FromHandle(hWnd)->GetIndex())].push_back(pScreen->GetTimeMillis());
+    }
+    void OnTickEnd(HWND hWnd) override
+    {
+        const int i = CWnd::FromHandle(hWnd)->GetIndex();
+        slides[static_cast<std::size_t>(i)].push_back(nLastSlide);
+        // The second monitor comes after the first one's first slide, the
+        // first goes after its second; the second ends the run after three.
+        if (i == 0 && slides[0].size() == 1) {
+            pScreen->PlugWindow(120, 90);
+            nPlugged = pScreen->GetTimeMillis();
+        }
+        if (i == 0 && slides[0].size() == 2)
+            pScreen->UnplugWindow(0);
+        if (i == 1 && slides[1].size() == 3)
+            PostMessage(hWnd, WM_CLOSE, 0, 0);
+    }
+};
+
+} // namespace
+
+// A monitor plugged in mid-run gets a show of its own at once, starting on
+// the picture its place among the monitors gives it (the second of two, on
+// the second picture); unplugging the first leaves the second running.
+TEST_F(SaverProcTest, AMonitorPluggedInGetsItsOwnShowAtOnceAndOutlivesOneUnplugged)
+{
+    GetSaverSettings()->SetImages(
+        {WritePicture("a.bmp", 8, 6, RGB(200, 30, 30)), WritePicture("b.bmp", 8, 6, RGB(30, 200, 30))});
+    GetSaverSettings()->SetSpeed(100);
+    SetSaverRunOptions(CSaverRunOptions{true});
+    CHeadlessScreen screen(160, 120);
+    CHotplugLog log;
+    log.pScreen = &screen;
+    CHotplugLog::s_pLog = &log;
+    SetSaverTickObserver(&log);
+    SetSaverShowObserver(&log);
+    const int nExit = RunScreenSaverWindow(&screen, &CHotplugLog::Proc, FALSE);
+    SetSaverShowObserver(nullptr);
+    SetSaverTickObserver(nullptr);
+    SetSaverRunOptions(CSaverRunOptions());
+    CHotplugLog::s_pLog = nullptr;
+
+    EXPECT_EQ(nExit, 0);
+    EXPECT_EQ(log.slides[0], (std::vector<int>{0, 1})) << "the first monitor's show, undisturbed";
+    ASSERT_EQ(log.slides[1].size(), 3u) << "the plugged monitor's show went on after the first was unplugged";
+    EXPECT_EQ(log.slides[1], (std::vector<int>{9, 10, 11})) << "it starts on the second picture";
+    EXPECT_EQ(log.begins[1].front(), log.nPlugged) << "its first slide at once";
+    EXPECT_EQ(log.destroyed, (std::vector<int>{1, 1}));
+    EXPECT_FALSE(AllBlack(*static_cast<CHeadlessScreen*>(screen.GetWindowScreen(1))));
+}
+
 // An expose in the middle of a transition blackens the window; the slide
 // is drawn again whole at once, and the tick ends as it would have.
 TEST_F(SaverProcTest, AnExposeMidTransitionRedrawsTheSlideWhole)

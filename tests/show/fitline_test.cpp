@@ -1,6 +1,6 @@
 // Caption lines fitted to their band: a line that fits is drawn as before
 // byte for byte; a wider one shrinks to fit with its margins, never below the
-// smallest size, and is cut at both ends only below that.
+// smallest legible size, and is left out when even that is too wide.
 #include "show/fitline.h"
 #include "tests/show/show_fixtures.h"
 
@@ -54,7 +54,7 @@ CInk DrawInBand(int nWidth, int nDpi, CImage& image, int* pnLine)
     CRect rcMeasure(0, 0, 0, 0);
     *pnLine = dc.DrawText(kLongLine, &rcMeasure, DT_CALCRECT);
     const int nBefore = dc.GetTextPixels();
-    DrawFittingLine(&dc, kLongLine, CRect(0, 10, nWidth, 10 + *pnLine));
+    EXPECT_TRUE(DrawFittingLine(&dc, kLongLine, CRect(0, 10, nWidth, 10 + *pnLine)));
     EXPECT_EQ(dc.GetTextPixels(), nBefore) << "the normal size again afterwards";
     return FindInk(image);
 }
@@ -92,8 +92,9 @@ void PrintTo(const ShrinkCase& c, std::ostream* pOut)
 
 class FitLineShrinkTest : public testing::TestWithParam<ShrinkCase> {};
 
-// Down to 60 % of the normal size the whole line shows inside the margins,
-// using most of the room; its middle stays where the normal line's is.
+// Down to the smallest legible size the whole line shows inside the
+// margins, using most of the room; its middle stays where the normal line's
+// is. Below 60 % of the normal width is a small preview's case.
 TEST_P(FitLineShrinkTest, AWiderLineShrinksToFitWithItsMargins)
 {
     const ShrinkCase& c = GetParam();
@@ -112,33 +113,30 @@ TEST_P(FitLineShrinkTest, AWiderLineShrinksToFitWithItsMargins)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, FitLineShrinkTest,
-                         testing::Values(ShrinkCase{96, 95}, ShrinkCase{96, 80}, ShrinkCase{96, 66},
-                                         ShrinkCase{192, 90}, ShrinkCase{192, 70}),
+                         testing::Values(ShrinkCase{96, 95}, ShrinkCase{96, 80}, ShrinkCase{96, 66}, ShrinkCase{96, 55},
+                                         ShrinkCase{96, 50}, ShrinkCase{192, 90}, ShrinkCase{192, 70},
+                                         ShrinkCase{192, 50}),
                          [](const testing::TestParamInfo<ShrinkCase>& info) {
                              return "Dpi" + std::to_string(info.param.nDpi) + "Band" +
                                     std::to_string(info.param.nBandPercent);
                          });
 
-// Too narrow even for the smallest size: the line at that size, cut at both
-// ends as an unfitted line would be, and smaller than the normal line.
-TEST(FitLine, BelowTheSmallestSizeTheLineIsCutAtBothEnds)
+// Too narrow even for the smallest legible size (7 pixels at 96 DPI): the
+// line is left out and the band stays as it was.
+TEST(FitLine, TooNarrowForTheSmallestLegibleSizeTheLineIsLeftOut)
 {
-    const int nBand = NormalWidth(96) * 45 / 100;
-    CImage image;
-    int nLine = 0;
-    const CInk ink = DrawInBand(nBand, 96, image, &nLine);
-    ASSERT_TRUE(ink.Any());
-    EXPECT_LE(ink.rc.left, 1);
-    EXPECT_GE(ink.rc.right, nBand - 1);
-
-    CImage normal;
-    normal.Create(nBand, image.GetHeight(), 0);
-    CFrameCountingDC dc(&normal);
-    dc.SetTextColor(RGB(255, 255, 255));
-    dc.SetBkMode(TRANSPARENT);
-    CRect rc(0, 10, nBand, 10 + nLine);
-    dc.DrawText(kLongLine, &rc, DT_CENTER);
-    EXPECT_LT(ink.rc.Height(), FindInk(normal).rc.Height()) << "drawn at the smallest size, not the normal one";
+    for (int nDpi : {96, 192}) {
+        const int nBand = NormalWidth(nDpi) * 35 / 100;
+        CImage image;
+        image.Create(nBand, 40 + 2 * 16 * nDpi / 96, 0);
+        CFrameCountingDC dc(&image, nDpi);
+        dc.SetTextColor(RGB(255, 255, 255));
+        dc.SetBkMode(TRANSPARENT);
+        const int nBefore = dc.GetTextPixels();
+        EXPECT_FALSE(DrawFittingLine(&dc, kLongLine, CRect(0, 10, nBand, 40))) << nDpi << " DPI";
+        EXPECT_EQ(dc.GetTextPixels(), nBefore);
+        EXPECT_FALSE(FindInk(image).Any()) << nDpi << " DPI: nothing drawn";
+    }
 }
 
 } // namespace

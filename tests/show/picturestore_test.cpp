@@ -10,6 +10,8 @@
 #include "show/cachefile.h"
 #include "show/picturestore.h"
 #include "show/slideshow.h"
+#include "show/slidetransition.h"
+#include "show/zoom.h"
 #include "tests/common/picture_file.h"
 #include "tests/show/show_fixtures.h"
 
@@ -129,6 +131,9 @@ protected:
     static constexpr int kHeight = 31;
     // Bytes of one picture's pixel array: rows padded to 4 bytes.
     static constexpr std::size_t kPictureBytes = ((kWidth * 3 + 3) & ~3) * kHeight;
+    // The copy the 120 x 100 window shows: the picture's odd margins make it
+    // a pixel larger each way. Only these copies stay in memory.
+    static constexpr std::size_t kShownBytes = (((kWidth + 1) * 3 + 3) & ~3) * (kHeight + 1);
     std::unique_ptr<CPrivateConfig> m_pConfig;
 };
 
@@ -136,8 +141,8 @@ TEST_F(PictureStoreShowTest, ABudgetOfAFewPicturesDrawsEveryTickAsWithAllInMemor
 {
     GetSaverSettings()->SetImages({WritePicture("a.bmp", 1), WritePicture("b.bmp", 2), WritePicture("c.bmp", 3)});
     bool bCached = false;
-    const auto all = RunTwoLaps(0, 27 * kPictureBytes, &bCached);
-    EXPECT_FALSE(bCached) << "27 small pictures fit the default budget";
+    const auto all = RunTwoLaps(0, 27 * kShownBytes, &bCached);
+    EXPECT_TRUE(bCached) << "the pictures go to the cache once fitted, though the default budget holds them";
     // Four pictures in memory at most, besides the one being shown.
     const auto bounded = RunTwoLaps(4 * kPictureBytes, 5 * kPictureBytes, &bCached);
     EXPECT_TRUE(bCached);
@@ -152,12 +157,11 @@ TEST_F(PictureStoreShowTest, SlidesPreparedAheadDrawEveryTickAsMadeWhenShown)
 {
     GetSaverSettings()->SetImages({WritePicture("a.bmp", 1), WritePicture("b.bmp", 2), WritePicture("c.bmp", 3)});
     bool bCached = false;
-    const auto all = RunTwoLaps(0, 27 * kPictureBytes, &bCached);
+    const auto all = RunTwoLaps(0, 27 * kShownBytes, &bCached);
     for (std::size_t nBudget : {std::size_t(0), 4 * kPictureBytes}) {
         // Besides the budget: the picture shown (pinned) and the one made room for.
-        const auto ahead = RunTwoLaps(nBudget, nBudget == 0 ? 27 * kPictureBytes : 6 * kPictureBytes, &bCached, 1,
-                                      true);
-        EXPECT_EQ(bCached, nBudget != 0);
+        const auto ahead = RunTwoLaps(nBudget, nBudget == 0 ? 27 * kShownBytes : 6 * kPictureBytes, &bCached, 1, true);
+        EXPECT_TRUE(bCached);
         ASSERT_EQ(ahead.size(), all.size());
         for (std::size_t k = 0; k < all.size(); ++k)
             ASSERT_EQ(ahead[k], all[k]) << "tick " << k << ", budget " << nBudget;
@@ -188,6 +192,71 @@ TEST(PictureStoreTest, APinnedPictureStaysInMemoryOverTheBudget)
     EXPECT_FALSE(store.IsInMemory(nFirst)) << "unpinned, the oldest leaves";
     ASSERT_NE(store.Fetch(nFirst), nullptr);
     EXPECT_EQ(store.Fetch(nFirst)->GetPixel(3, 4), a.GetPixel(3, 4));
+}
+
+// A window resized mid-show (a preview's parent, a new scale): each slide's
+// picture comes back from the cache and is fitted to the new size without
+// its effect running again, and every tick at the new size draws what a
+// show at that size from the start draws (whose second lap draws the kept
+// copies). Afterwards only the fitted copies are in memory.
+TEST_F(PictureStoreShowTest, AResizedWindowRefitsFromTheCacheAsAFreshShowDraws)
+{
+    std::vector<std::string> paths;
+    for (unsigned i = 0; i < 3; ++i) {
+        CImage image;
+        FillNoise(image, 150, 110, i + 1); // larger than either window: always fitted
+        paths.push_back(WritePictureFile(m_pConfig->Root() + "/large" + std::to_string(i) + ".bmp", image));
+    }
+    GetSaverSettings()->SetImages(paths);
+    const CRect rcSmall(0, 0, 120, 100);
+    const CRect rcLarge(0, 0, 200, 160);
+    constexpr int kTicks = 9;   // three laps of three slides
+    constexpr int kResized = 4; // the first tick at the large size, in the second lap
+    auto drawTicks = [&](bool bResize, bool bWorker) {
+        CPictureStore::SetBudgetLimit(std::size_t(1) << 20);
+        std::vector<std::unique_ptr<CEffect>> effects;
+        effects.push_back(std::make_unique<CCountingEffect>());
+        const CCountingEffect* pEffect = static_cast<CCountingEffect*>(effects.back().get());
+        std::vector<std::unique_ptr<CTransition>> transitions;
+        transitions.push_back(std::make_unique<CZoomTransition>(4));
+        transitions.push_back(std::make_unique<CSlideTransition>(1, 5));
+        std::vector<std::vector<COLORREF>> ticks;
+        CSlideWorker worker;
+        CSlideShow show(std::move(effects), std::move(transitions));
+        show.Initialize();
+        CImage screen;
+        screen.Create(rcLarge.Width(), rcLarge.Height(), 0);
+        auto sizeOf = [&](int k) { return bResize && k < kResized ? rcSmall : rcLarge; };
+        if (bWorker) {
+            show.SetWorker(&worker);
+            CImageDC dc(&screen);
+            show.PrepareNext(&dc, sizeOf(0));
+        }
+        for (int k = 0; k < kTicks; ++k) {
+            CImageDC dc(&screen);
+            if (!bWorker)
+                show.ShowNext(&dc, sizeOf(k));
+            else if (show.BeginNext(&dc, sizeOf(k)))
+                while (show.StepNext(&dc)) {
+                }
+            if (k >= kResized)
+                ticks.push_back(ReadRows(screen, 0, rcLarge.Height()));
+        }
+        show.CancelPreparation();
+        EXPECT_EQ(pEffect->m_nApplied, 3) << "each slide's effect runs once, resize: " << bResize;
+        for (int i = 0; i < show.GetSlideCount(); ++i)
+            EXPECT_FALSE(show.GetStore()->IsInMemory(show.GetSlide(i).GetKey()))
+                << "slide " << i << ": only its fitted copy stays in memory";
+        EXPECT_FALSE(show.GetStore()->GetCachePath().empty());
+        return ticks;
+    };
+    for (bool bWorker : {false, true}) {
+        const auto fresh = drawTicks(false, bWorker);
+        const auto resized = drawTicks(true, bWorker);
+        ASSERT_EQ(resized.size(), fresh.size());
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+            EXPECT_EQ(resized[k], fresh[k]) << "tick " << k + kResized << ", worker: " << bWorker;
+    }
 }
 
 TEST_F(PictureStoreShowTest, TheShowsOfSeveralMonitorsShareOneBudget)

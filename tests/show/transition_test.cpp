@@ -4,6 +4,7 @@
 #include "show/horzclose.h"
 #include "show/slidetransition.h"
 #include "show/vertclose.h"
+#include "show/transitionpicture.h"
 #include "show/zoom.h"
 #include "tests/show/show_fixtures.h"
 
@@ -369,6 +370,36 @@ TEST_P(TransitionCopyTest, ZoomFramesStayWithinThePictureUnderThem)
                     ASSERT_LE(v, hi + 1) << "frame " << f << " at " << x << ", " << y;
                 }
             }
+    }
+}
+
+// The halved copies the slide's preparation makes ahead give the zoom the
+// frames it draws when it makes them itself; copies of another size (made
+// for a window since resized) are not used.
+TEST_P(TransitionCopyTest, ZoomFramesFromCopiesMadeAheadAreTheFramesMadeInPlace)
+{
+    const CopyCase& c = GetParam();
+    CImage picture;
+    FillPhotoLike(picture, c.nPictureWidth, c.nPictureHeight);
+    // The picture as the slide draws it: at the target's size.
+    std::unique_ptr<CImage> pFitted = MakeStretchedCopy(&picture, c.rcTarget.Width(), c.rcTarget.Height());
+    ASSERT_NE(pFitted, nullptr);
+    CZoomTransition zoom(3);
+    const auto expected = RecordFrames(zoom, *pFitted, c.rcTarget, c.nScreenWidth, c.nScreenHeight, c.nDpi);
+    std::unique_ptr<CImage> pOther = MakeStretchedCopy(&picture, c.rcTarget.Width() + 6, c.rcTarget.Height() + 4);
+    for (CImage* pFrom : {pFitted.get(), pOther.get()}) {
+        CImage screen;
+        screen.Create(c.nScreenWidth, c.nScreenHeight, 0);
+        CFrameCountingDC dc(&screen, c.nDpi);
+        std::vector<std::vector<COLORREF>> frames;
+        dc.m_onFrame = [&](int) { frames.push_back(ReadRows(screen, 0, c.nScreenHeight)); };
+        CHalvedCopies copies = MakeHalvedCopies(pFrom);
+        ASSERT_FALSE(copies.empty());
+        std::unique_ptr<CTransitionFrames> pFrames = zoom.BeginWithCopies(&dc, pFitted.get(), c.rcTarget,
+                                                                          std::move(copies));
+        while (pFrames->DrawFrame(&dc)) {
+        }
+        EXPECT_EQ(frames, expected) << (pFrom == pOther.get() ? "copies of another size" : "copies made ahead");
     }
 }
 

@@ -37,6 +37,16 @@ TEST(CommandLineTest, ScreenSaverLetters)
         {{"/p", "0x10"}, CSaverCommand::modeError, 0}, // the preview's id is decimal
         {{"/p", "12ab"}, CSaverCommand::modeError, 0},
         {{"/x"}, CSaverCommand::modeError, 0},
+        // A letter is a word of its own: these are not "s", "c", "a" or "p".
+        {{"--stop"}, CSaverCommand::modeError, 0},
+        {{"/save"}, CSaverCommand::modeError, 0},
+        {{"/s", "now"}, CSaverCommand::modeError, 0},
+        {{"-config"}, CSaverCommand::modeError, 0},
+        {{"/c:12ab"}, CSaverCommand::modeError, 0},
+        {{"/ask"}, CSaverCommand::modeError, 0},
+        {{"/preview", "12"}, CSaverCommand::modeError, 0},
+        {{"--quit"}, CSaverCommand::modeQuit, 0},
+        {{"-quit", "/s"}, CSaverCommand::modeQuit, 0},
         {{"--help"}, CSaverCommand::modeHelp, 0},
         {{"/s", "-help"}, CSaverCommand::modeHelp, 0},
         {{"--version"}, CSaverCommand::modeVersion, 0},

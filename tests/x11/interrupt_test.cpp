@@ -1,4 +1,4 @@
-// Input and SIGTERM during a transition of a 12-megapixel photograph on a
+// Input, SIGTERM and pixsav --quit during a transition of a 12-megapixel photograph on a
 // 1920 x 1080 full screen: the run ends within a tenth of a second, without
 // drawing the rest of the transition.
 #include <gtest/gtest.h>
@@ -186,10 +186,28 @@ void Terminate(Display*, CSaverProcess& saver)
     saver.Signal(SIGTERM);
 }
 
+// The request pixsav --quit sends (the program itself is tried in the saver
+// and multi-monitor tests; sent from here, the moment it leaves is known).
+void AskToQuit(Display* pDisplay, CSaverProcess&)
+{
+    const Window owner = XGetSelectionOwner(
+        pDisplay,
+        XInternAtom(pDisplay, ("_PIXSAV_FULLSCREEN_" + std::to_string(DefaultScreen(pDisplay))).c_str(), False));
+    ASSERT_NE(owner, 0ul) << "no saver owns the selection";
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = owner;
+    ev.xclient.message_type = XInternAtom(pDisplay, "_PIXSAV_QUIT", False);
+    ev.xclient.format = 32;
+    XSendEvent(pDisplay, owner, False, NoEventMask, &ev);
+    XSync(pDisplay, False);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, InterruptTest,
                          testing::Values(InterruptCase{"Key", &PressKey}, InterruptCase{"Button", &PressButton},
                                          InterruptCase{"Motion", &MovePointer},
-                                         InterruptCase{"Sigterm", &Terminate, SIGTERM}),
+                                         InterruptCase{"Sigterm", &Terminate, SIGTERM},
+                                         InterruptCase{"Quit", &AskToQuit}),
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.pszName);
                          });

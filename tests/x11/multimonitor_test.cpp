@@ -1,7 +1,7 @@
 // Full screen on several monitors (XRandR monitors set by the test, beside
 // the server's whole-screen one): a window covering exactly each monitor,
 // each with a whole slide and its caption inside it, the monitors animating
-// at the same time, and a key ending all.
+// at the same time, and a key or pixsav --quit ending all.
 #include <gtest/gtest.h>
 // (before the X headers, whose None macro it would clash with)
 #include "platform/types/wintypes.h"
@@ -30,6 +30,7 @@ constexpr int kScreenHeight = 600;
 struct MonitorsCase {
     const char* pszName;
     std::vector<CRect> monitors;
+    bool bQuit = false; // ended by pixsav --quit, not by a key
 };
 
 // The test's output names the case, not its bytes.
@@ -171,10 +172,18 @@ TEST_P(MultiMonitorTest, EachMonitorHasAWindowWithAWholeSlideAndItsCaption)
         EXPECT_NEAR(rcCaption.left + rcCaption.right, nW, 4) << "window " << i << ": centred in its monitor";
     }
 
-    const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
-    XTestFakeKeyEvent(pDisplay, key, True, CurrentTime);
-    XTestFakeKeyEvent(pDisplay, key, False, CurrentTime);
-    XSync(pDisplay, False);
+    if (GetParam().bQuit) {
+        CSaverProcess quit;
+        ASSERT_TRUE(quit.Start({PIXSAV_PROGRAM, "--quit"}, {{"DISPLAY", s_xvfb.GetDisplayName()}}));
+        EXPECT_EQ(quit.WaitForExit(10s), 0) << quit.GetOutput();
+        std::vector<Window> left;
+        EXPECT_TRUE(FindSaverWindows(pDisplay, &left).empty()) << "--quit returned before every window went";
+    } else {
+        const KeyCode key = XKeysymToKeycode(pDisplay, XK_a);
+        XTestFakeKeyEvent(pDisplay, key, True, CurrentTime);
+        XTestFakeKeyEvent(pDisplay, key, False, CurrentTime);
+        XSync(pDisplay, False);
+    }
     EXPECT_EQ(saver.WaitForExit(10s), 0) << saver.GetOutput();
     windows.clear();
     EXPECT_TRUE(FindSaverWindows(pDisplay, &windows).empty()) << "every window went";
@@ -234,7 +243,8 @@ TEST_F(MultiMonitorTest, BothMonitorsAnimateAtOnce)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MultiMonitorTest,
     testing::Values(MonitorsCase{"Two", {CRect(0, 0, 1200, 600), CRect(1200, 0, 2400, 600)}},
-                    MonitorsCase{"Three", {CRect(0, 0, 800, 600), CRect(800, 0, 1600, 600), CRect(1600, 0, 2400, 600)}},
+                    MonitorsCase{
+                        "Three", {CRect(0, 0, 800, 600), CRect(800, 0, 1600, 600), CRect(1600, 0, 2400, 600)}, true},
                     // Monitors of different sizes, not filling the screen.
                     MonitorsCase{"Uneven", {CRect(0, 0, 1024, 576), CRect(1024, 0, 2304, 600)}}),
     [](const testing::TestParamInfo<MonitorsCase>& info) { return std::string(info.param.pszName); });

@@ -586,6 +586,11 @@ TEST_F(SaverTest, FailuresSayWhyAndExit)
         {{"/q"}, {}, 2, "pixsav: unknown mode 'q'; try 'pixsav --help'"},
         {{"--bogus", "/s"}, {}, 2, "pixsav: unknown option '--bogus'; try 'pixsav --help'"},
         {{"-window-id"}, {}, 2, "pixsav: option '-window-id' needs an argument; try 'pixsav --help'"},
+        {{"--stop"}, {}, 2, "pixsav: unknown option '--stop'; try 'pixsav --help'"},
+        {{"/save"}, {}, 2, "pixsav: unknown mode 'save'; try 'pixsav --help'"},
+        {{"--quit"}, {}, 1, "no full-screen saver is running"},
+        {{"--quit"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1, "no full-screen saver is running"},
+        {{"--backend", "x11", "--quit"}, {{"DISPLAY", ":4711"}}, 1, "cannot open the display \":4711\""},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;

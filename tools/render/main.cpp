@@ -76,6 +76,7 @@ public:
 
     int Run();
     void OnTick(const CShowTick& tick) override;
+    bool WantsPicture() const override;
 
 private:
     bool Fail(const std::string& strMessage)
@@ -122,6 +123,12 @@ void CRenderRun::WriteShowLine(const CShowTick& tick)
     const std::string strTransition = tick.nTransition >= 0 ? std::to_string(tick.nTransition) : "-";
     std::fprintf(m_pShowFile, "%d\t%s\t%s\t%s\t%s\t%s\n", m_nTick, strSlide.c_str(), strCaption.c_str(),
                  strTransition.c_str(), tick.strPromoLine.c_str(), tick.bSound ? "yes" : "no");
+}
+
+bool CRenderRun::WantsPicture() const
+{
+    // Only the contact sheet looks at the whole picture.
+    return !m_options.strContactSheet.empty() && m_nTick <= 8;
 }
 
 void CRenderRun::OnTick(const CShowTick& tick)
