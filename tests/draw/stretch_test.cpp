@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 
 namespace {
@@ -562,6 +563,12 @@ struct NearestCase {
     int nWidth;
     int nHeight;
 };
+
+// The test's output names the case, not its bytes.
+void PrintTo(const NearestCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class NearestTest : public testing::TestWithParam<NearestCase> {};
 

@@ -23,10 +23,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+
+// In the enumeration's own namespace, where the test's output looks for it:
+// the compositor's name, not its bytes.
+static void PrintTo(ECompositor kind, std::ostream* pOut)
+{
+    *pOut << CCompositor::GetName(kind);
+}
 
 namespace {
 

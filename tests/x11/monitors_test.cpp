@@ -56,6 +56,12 @@ struct ChangeCase {
     bool bNone;
 };
 
+// The test's output names the case, not its bytes.
+void PrintTo(const ChangeCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
 class CompareMonitorsTest : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(CompareMonitorsTest, TellsWhatStaysGoesAndComes)
