@@ -2,8 +2,10 @@
 // ((2d + 1) * size) / (2n), the one under its centre. Columns are worked out
 // once per call, with the stretches of destination pixels that read
 // consecutive source pixels; a picture drawn at nearly its own size is then
-// a few long copies per row, and a smaller one a gather of pixels.
+// a few long copies per row, and a smaller one a gather of pixels (the
+// row kernel in nearest_gather.h).
 #include "platform/draw/dc.h"
+#include "platform/draw/nearest_gather.h"
 
 #include <cstring>
 #include <vector>
@@ -18,35 +20,6 @@ struct CRun {
     int x0;
     int x1;
 };
-
-// Pixels [x0, x1) through their source offsets. A pixel whose source is not
-// the last one read moves as 4 bytes (the byte after it is the next source
-// pixel's, and the next destination pixel overwrites the extra byte).
-void Gather(const BYTE* pSrc, const int* pOffsets, int n, BYTE* pOut)
-{
-    if (n <= 0)
-        return;
-    // The offsets grow: the pixels that may move as 4 bytes come first.
-    const int nLast = pOffsets[n - 1];
-    int nWide = n - 1;
-    while (nWide > 0 && pOffsets[nWide - 1] + 3 > nLast)
-        --nWide;
-    int i = 0;
-    for (; i + 4 <= nWide; i += 4, pOut += 12) {
-        std::memcpy(pOut, pSrc + pOffsets[i], 4);
-        std::memcpy(pOut + 3, pSrc + pOffsets[i + 1], 4);
-        std::memcpy(pOut + 6, pSrc + pOffsets[i + 2], 4);
-        std::memcpy(pOut + 9, pSrc + pOffsets[i + 3], 4);
-    }
-    for (; i < nWide; ++i, pOut += 3)
-        std::memcpy(pOut, pSrc + pOffsets[i], 4);
-    for (; i < n; ++i, pOut += 3) {
-        const BYTE* p = pSrc + pOffsets[i];
-        pOut[0] = p[0];
-        pOut[1] = p[1];
-        pOut[2] = p[2];
-    }
-}
 
 } // namespace
 
@@ -73,6 +46,8 @@ BOOL CDC::StretchNearest(const CRect& rcDest, const CSurface& src)
             nRunStart = x;
         }
     }
+    draw::CNearestGather gather;
+    gather.Plan(offsets.data(), vis.Width(), src.nWidth * 3);
     std::vector<std::pair<int, int>> spans;
     for (int y = vis.top; y < vis.bottom; ++y) {
         GetRowSpans(y, vis.left, vis.right, spans);
@@ -91,7 +66,7 @@ BOOL CDC::StretchNearest(const CRect& rcDest, const CSurface& src)
                     x = x1;
                 } else {
                     const int x1 = i < runs.size() ? std::min(b, runs[i].x0) : b;
-                    Gather(pSrc, offsets.data() + (x - vis.left), x1 - x, pDest + x * 3);
+                    gather.Draw(pSrc, x - vis.left, x1 - vis.left, pDest + x * 3);
                     x = x1;
                 }
             }

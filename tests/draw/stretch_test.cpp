@@ -1,5 +1,6 @@
 // Stretched drawing of bitmaps: exact at 1:1 for every source depth and
 // both row orders, area averages when shrinking, bilinear when enlarging.
+#include "platform/draw/nearest_gather.h"
 #include "tests/draw/test_surface.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -605,9 +609,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, NearestTest,
                                          NearestCase{"ShrunkBelowHalf", 100, 50, CRect(0, 0, 30, 14), 31, 15},
                                          NearestCase{"Enlarged", 7, 5, CRect(1, 1, 30, 22), 32, 24},
                                          NearestCase{"CutByTheEdges", 50, 40, CRect(-5, -3, 60, 45), 40, 30},
-                                         NearestCase{"WideSource", 700, 3, CRect(0, 0, 650, 3), 650, 3}),
+                                         NearestCase{"WideSource", 700, 3, CRect(0, 0, 650, 3), 650, 3},
+                                         NearestCase{"NearlyHalvedAndCut", 199, 9, CRect(-7, 0, 93, 9), 80, 9},
+                                         NearestCase{"NearlyItsOwnSize", 1001, 3, CRect(0, 0, 1000, 3), 1000, 3}),
                          [](const testing::TestParamInfo<NearestCase>& info) {
                              return std::string(info.param.pszName);
                          });
+
+// The nearest-sample row kernel against the rule, plain and shuffled: a
+// span [i0, i1) of n columns from a source row of nSource pixels, held in a
+// buffer of exactly its size so that a read past its end is caught under
+// the address sanitizer. Bytes outside the span stay as they were.
+struct GatherCase {
+    const char* pszName;
+    int nSource;
+    int nColumns;
+    int i0;
+    int i1;
+};
+
+void PrintTo(const GatherCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class NearestGatherTest : public testing::TestWithParam<std::tuple<GatherCase, bool>> {};
+
+TEST_P(NearestGatherTest, SpanIsTheSourceSamplesUnderItsColumns)
+{
+    const auto& [c, bShuffle] = GetParam();
+    if (bShuffle && !draw::CNearestGather::HasShuffle())
+        GTEST_SKIP() << "no SSSE3";
+    std::vector<BYTE> source(static_cast<std::size_t>(c.nSource) * 3);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<BYTE>(i * 7 + i / 251);
+    std::vector<int> offsets(static_cast<std::size_t>(c.nColumns));
+    for (int d = 0; d < c.nColumns; ++d)
+        offsets[d] = static_cast<int>((2LL * d + 1) * c.nSource / (2LL * c.nColumns)) * 3;
+    draw::CNearestGather gather;
+    gather.Plan(offsets.data(), c.nColumns, c.nSource * 3, bShuffle);
+    constexpr BYTE kUntouched = 0xA5;
+    std::vector<BYTE> out(static_cast<std::size_t>(c.nColumns) * 3, kUntouched);
+    gather.Draw(source.data(), c.i0, c.i1, out.data() + c.i0 * 3);
+    for (int d = 0; d < c.nColumns; ++d)
+        for (int k = 0; k < 3; ++k) {
+            const bool bInSpan = d >= c.i0 && d < c.i1;
+            ASSERT_EQ(out[d * 3 + k], bInSpan ? source[offsets[d] + k] : kUntouched) << "at " << d << ", byte " << k;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearestGatherTest,
+    testing::Combine(
+        testing::Values(GatherCase{"NearlyHalved", 199, 100, 0, 100}, GatherCase{"NearlyHalvedCut", 199, 100, 3, 97},
+                        GatherCase{"ExactlyHalved", 200, 100, 0, 100}, GatherCase{"NearlyItsOwnSize", 101, 100, 0, 100},
+                        GatherCase{"ItsOwnSize", 64, 64, 0, 64}, GatherCase{"NotAWholeChunk", 64, 37, 0, 37},
+                        GatherCase{"ChunkEdges", 150, 101, 5, 95}, GatherCase{"OnePixel", 150, 101, 7, 8},
+                        GatherCase{"Empty", 150, 101, 40, 40}, GatherCase{"ShorterThanAChunk", 7, 4, 0, 4},
+                        GatherCase{"Enlarged", 40, 97, 1, 96}, GatherCase{"ShrunkBelowHalf", 300, 100, 0, 100},
+                        GatherCase{"WideRow", 3839, 1921, 2, 1920}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<GatherCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).pszName) + (std::get<1>(info.param) ? "Shuffled" : "Plain");
+    });
 
 } // namespace
