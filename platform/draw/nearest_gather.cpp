@@ -58,39 +58,40 @@ void CNearestGather::Plan(const int* pOffsets, int n, int nSourceBytes, bool bSh
     m_chunks.clear();
     if (!bShuffle || !HasShuffle())
         return;
-    m_chunks.resize(static_cast<std::size_t>(n / kChunk));
-    for (std::size_t k = 0; k < m_chunks.size(); ++k) {
-        CChunk& chunk = m_chunks[k];
+    // The leading chunks whose source bytes lie in 32 from their first and
+    // whose loads stay inside the source row: all but the row's last few
+    // where a picture is shrunk by less than half.
+    for (int k = 0; (k + 1) * kChunk <= n; ++k) {
         const int* p = pOffsets + k * kChunk;
+        if (p[0] + 32 > nSourceBytes || p[kChunk - 1] + 2 - p[0] >= 32)
+            break;
+        CChunk& chunk = m_chunks.emplace_back();
         chunk.nBase = p[0];
-        // Both loads stay inside the source row.
-        if (p[0] + 32 > nSourceBytes)
-            chunk.nBase = -1;
-        for (int j = 0; j < 16 && chunk.nBase >= 0; ++j) {
+        for (int j = 0; j < 16; ++j) {
             const int nFrom = j < 3 * kChunk ? p[j / 3] - p[0] + j % 3 : -1;
-            if (nFrom >= 32)
-                chunk.nBase = -1; // a shrink of half or more
             chunk.lo[j] = nFrom >= 0 && nFrom < 16 ? static_cast<BYTE>(nFrom) : 0x80;
             chunk.hi[j] = nFrom >= 16 ? static_cast<BYTE>(nFrom - 16) : 0x80;
         }
     }
 }
 
-namespace {
-
 #ifdef PIXSAV_NEAREST_SHUFFLE
-// 16 bytes out, the first 15 from the chunk's source bytes.
-__attribute__((target("ssse3"))) void ShuffleChunk(const BYTE* pSrc, const BYTE* pLo, const BYTE* pHi, BYTE* pOut)
+// Chunks [k0, k1) into pOut, each 16 bytes out of which the first 15 are
+// its pixels; the loop stays in one function built for SSSE3.
+__attribute__((target("ssse3"))) void CNearestGather::ShuffleChunks(const BYTE* pSrc, int k0, int k1, BYTE* pOut) const
 {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 16));
-    const __m128i lo = _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(pLo)));
-    const __m128i hi = _mm_shuffle_epi8(b, _mm_load_si128(reinterpret_cast<const __m128i*>(pHi)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_or_si128(lo, hi));
+    const CChunk* pChunk = m_chunks.data(); // not reloaded after each store
+    for (int k = k0; k < k1; ++k, pOut += 3 * kChunk) {
+        const CChunk& chunk = pChunk[k];
+        const BYTE* p = pSrc + chunk.nBase;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i lo = _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(chunk.lo)));
+        const __m128i hi = _mm_shuffle_epi8(b, _mm_load_si128(reinterpret_cast<const __m128i*>(chunk.hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_or_si128(lo, hi));
+    }
 }
 #endif
-
-} // namespace
 
 void CNearestGather::Draw(const BYTE* pSrc, int i0, int i1, BYTE* pOut) const
 {
@@ -104,14 +105,12 @@ void CNearestGather::Draw(const BYTE* pSrc, int i0, int i1, BYTE* pOut) const
         GatherPixels(pSrc, m_pOffsets + i, nStart - i, pOut);
         pOut += (nStart - i) * 3;
         i = nStart;
-        for (std::size_t k = static_cast<std::size_t>(nFirst); k < m_chunks.size() && i + kChunk < i1; ++k) {
-            const CChunk& chunk = m_chunks[k];
-            if (chunk.nBase >= 0)
-                ShuffleChunk(pSrc + chunk.nBase, chunk.lo, chunk.hi, pOut);
-            else
-                GatherPixels(pSrc, m_pOffsets + i, kChunk, pOut);
-            i += kChunk;
-            pOut += 3 * kChunk;
+        // The last chunk shuffled ends before i1.
+        const int nEnd = std::min(static_cast<int>(m_chunks.size()), (i1 - 1) / kChunk);
+        if (nEnd > nFirst) {
+            ShuffleChunks(pSrc, nFirst, nEnd, pOut);
+            pOut += (nEnd - nFirst) * 3 * kChunk;
+            i = nEnd * kChunk;
         }
     }
 #endif

@@ -36,8 +36,10 @@ private:
     struct CChunk {
         alignas(16) BYTE lo[16];
         alignas(16) BYTE hi[16];
-        int nBase; // -1: gathered plainly
+        int nBase;
     };
+
+    void ShuffleChunks(const BYTE* pSrc, int k0, int k1, BYTE* pOut) const;
 
     const int* m_pOffsets = nullptr;
     std::vector<CChunk> m_chunks;
