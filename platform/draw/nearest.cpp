@@ -12,10 +12,8 @@
 
 namespace {
 
-// Stretches shorter than this are gathered; the shuffled gather keeps up
-// with a copy until stretches are long.
+// Stretches shorter than this are gathered pixel by pixel.
 constexpr int kCopyRun = 16;
-constexpr int kShuffledCopyRun = 64;
 
 // Destination columns [x0, x1) read consecutive source pixels.
 struct CRun {
@@ -37,14 +35,13 @@ BOOL CDC::StretchNearest(const CRect& rcDest, const CSurface& src)
     const long long dh = rcDest.Height();
     std::vector<int> offsets(static_cast<std::size_t>(vis.Width()));
     std::vector<CRun> runs; // the long ones only
-    const int nCopyRun = draw::CNearestGather::HasShuffle() ? kShuffledCopyRun : kCopyRun;
     int nRunStart = vis.left;
     for (int x = vis.left; x <= vis.right; ++x) {
         const bool bEnd = x == vis.right;
         if (!bEnd)
             offsets[x - vis.left] = static_cast<int>((2 * (x - rcDest.left) + 1) * src.nWidth / (2 * dw)) * 3;
         if (x > nRunStart && (bEnd || offsets[x - vis.left] != offsets[x - 1 - vis.left] + 3)) {
-            if (x - nRunStart >= nCopyRun)
+            if (x - nRunStart >= kCopyRun)
                 runs.push_back(CRun{nRunStart, x});
             nRunStart = x;
         }

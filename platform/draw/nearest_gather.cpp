@@ -58,9 +58,10 @@ void CNearestGather::Plan(const int* pOffsets, int n, int nSourceBytes, bool bSh
     m_chunks.clear();
     if (!bShuffle || !HasShuffle())
         return;
-    // The leading chunks whose source bytes lie in 32 from their first and
-    // whose loads stay inside the source row: all but the row's last few
-    // where a picture is shrunk by less than half.
+    // The leading chunks whose source bytes lie within 32 of their first
+    // and whose loads stay inside the source row: for a picture shrunk by
+    // less than half all but the row's last few, shrunk further perhaps none.
+    m_chunks.reserve(static_cast<std::size_t>(n / kChunk));
     for (int k = 0; (k + 1) * kChunk <= n; ++k) {
         const int* p = pOffsets + k * kChunk;
         if (p[0] + 32 > nSourceBytes || p[kChunk - 1] + 2 - p[0] >= 32)
